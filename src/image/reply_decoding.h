@@ -1,0 +1,22 @@
+// Read data of an accepted reply into the image or the station store. The
+// decoders never store outside an image array.
+#pragma once
+
+#include "dvp_driver.h"
+#include "image/register_image.h"
+#include "image/station_store.h"
+
+namespace dvp {
+
+// Data characters [dataOffset, dataOffset + dataLength) of the reply; only
+// elements whose characters all lie inside the reply are decoded.
+void DecodeBits(const QByteArray &reply, int dataOffset, int dataLength, int start, BitSpan bits);
+void DecodeWords(const QByteArray &reply, int dataOffset, int dataLength, int start,
+                 WordSpan words);
+void DecodeDoubleWords(const QByteArray &reply, int dataOffset, int dataLength, int start,
+                       DoubleWordSpan values);
+
+void DecodeReply(const QByteArray &reply, const ComFrame &frame, bool multiStation,
+                 RegisterImage &image, StationRegisterList &store);
+
+} // namespace dvp

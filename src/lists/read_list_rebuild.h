@@ -1,0 +1,29 @@
+// Rebuild of the cyclic read list from the host's variable list: cut into
+// chunks, sort, merge neighbours into blocks of at most MaxBlockLength.
+#pragma once
+
+#include "lists/request_lists.h"
+
+namespace dvp {
+
+struct RebuildSettings {
+    int maxBlockLength = 1; // values below 1 are taken as 1
+    int station = 0;        // single-station mode
+    bool multiStation = false;
+    int frameVariant = 0;
+    int requestTag = 0;
+};
+
+struct RebuildResult {
+    RequestList readList;
+    int result = 0; // 0 in single-station mode, block count in multi-station mode
+};
+
+void SplitIntoChunks(int count, int length, VarRequest &request, RequestList &list);
+void SortByStart(RequestList &list);
+void MergeWordRequests(const RequestList &list, int limit, RequestList &readList);
+void MergeBitRequests(const RequestList &list, int limitPoints, RequestList &readList);
+
+RebuildResult BuildReadList(const QList<ReadVarItem> &items, const RebuildSettings &settings);
+
+} // namespace dvp

@@ -1,0 +1,18 @@
+// SetRegisterData in write mode 2: one write request per bit point, word
+// writes cut into blocks a single Write Multiple Registers frame can carry.
+#pragma once
+
+#include "lists/request_lists.h"
+
+namespace dvp {
+
+// Registers one Write Multiple Registers frame can carry.
+constexpr int kMaxRegistersPerWrite = 123;
+
+// `base` carries every field but start, count and valueBytes. Returns no
+// request for DevX, a type outside 1 to 9, or a count below 1. Missing value
+// bytes are sent as zeros.
+RequestList CutWriteIntoRequests(const VarRequest &base, int offset, const QByteArray &values,
+                                 int count, int maxBlockLength);
+
+} // namespace dvp

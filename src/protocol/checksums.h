@@ -1,0 +1,17 @@
+// Checksums and hex digits of the frame builders and reply decoders.
+#pragma once
+
+#include <cstdint>
+
+namespace dvp {
+
+// Modbus LRC; an empty input or a sum whose low byte is 0 gives 256, which
+// goes out as the digits "00".
+int ComputeLrc(const uint8_t *bytes, int length);
+// Plain sum of the bytes, untruncated.
+int ComputeSum(const uint8_t *bytes, int length);
+char NibbleToHex(int value);
+// Not masked: lower-case digits give 42 to 47.
+int HexToNibble(int character);
+
+} // namespace dvp
