@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Build, test and demo the DVP driver, its host and its simulator.
+#   ./dvp.sh test    install what is missing, build every configuration, run every test
+#   ./dvp.sh demo    install what is missing, build, poll the animated simulator
+#   ./dvp.sh build   build the default configuration (Qt 6) into build/
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang
+          qt6-base-dev qt6-serialport-dev qtbase5-dev libqt5serialport5-dev
+          libgtest-dev libgmock-dev libbenchmark-dev socat python3 python3-pymodbus)
+PACKAGES_I386=(qtbase5-dev:i386 libgtest-dev:i386)
+
+missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+install_packages() {
+  local missing
+  missing="$(missing_packages "${PACKAGES[@]}")"
+  if ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386; then
+    missing="$missing ${PACKAGES_I386[*]}"
+  else
+    missing="$missing $(missing_packages "${PACKAGES_I386[@]}")"
+  fi
+  missing="$(echo $missing)"
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "dvp.sh: these Debian packages are missing; install them as root:" >&2
+    echo "  dpkg --add-architecture i386 && apt-get update && apt-get install $missing" >&2
+    exit 1
+  fi
+  echo "== installing: $missing"
+  dpkg --add-architecture i386
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+}
+
+# configure_build DIR [cmake options...]
+configure_build() {
+  local dir="$1"; shift
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$ROOT/$dir" -j "$JOBS"
+}
+
+run_tests() {
+  ctest --test-dir "$ROOT/$1" -j "$JOBS" --output-on-failure --timeout 300 "${@:2}"
+}
+
+check_exports() {
+  local lib="$ROOT/$1/libdvpdriver.so" expected actual
+  expected="AddListOnceReadVar AddListReadVar AddListWriteVar ComCommunication DataCom FlashLocalRegister GetRegisterData PLCAddressChangeIntef QueryFinishFlag ReCreatReadVarList RegistCallBackFuncIntf SetComInfo SetRegisterData _ZN16Delta_DVP_SeriesC1Ev _ZN16Delta_DVP_SeriesC2Ev"
+  actual="$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWwDdBbRrVvi]$/ {print $3}' | sed 's/@.*//' | sort -u | tr '\n' ' ')"
+  if [ "$(echo $actual)" != "$expected" ]; then
+    echo "exports of $lib differ:" >&2
+    echo "  expected: $expected" >&2
+    echo "  actual:   $actual" >&2
+    return 1
+  fi
+  echo "exports of $1/libdvpdriver.so: the 13 plain names and the constructor"
+}
+
+check_windows_header() {
+  local qt=/usr/include/i386-linux-gnu/qt5 side
+  for side in "" "-DDVP_BUILDING_DRIVER"; do
+    i686-w64-mingw32-g++ -std=c++17 -fsyntax-only -Wall -Wextra $side \
+      -I"$ROOT/include" -isystem "$qt" -isystem "$qt/QtCore" "$ROOT/tests/windows_header_check.cpp"
+  done
+  echo "public header compiles for 32-bit Windows (import and export side)"
+}
+
+cmd_build() {
+  install_packages
+  configure_build build -DCMAKE_BUILD_TYPE=Release
+}
+
+cmd_test() {
+  install_packages
+  echo "== Qt 6"
+  configure_build build -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_BENCH=ON
+  check_exports build
+  run_tests build
+  echo "== Qt 5"
+  configure_build build-qt5 -DDVP_QT_MAJOR=5
+  check_exports build-qt5
+  run_tests build-qt5
+  echo "== 32-bit, Qt 5"
+  configure_build build-i386 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/i386-linux-gnu.cmake"
+  check_exports build-i386
+  run_tests build-i386
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer, Qt 6"
+  configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=address,undefined -DDVP_BUILD_FUZZ=ON
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+  echo "== ThreadSanitizer, Qt 6"
+  configure_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=thread -DDVP_BUILD_TOOLS=OFF
+  TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan
+  echo "== Windows header"
+  check_windows_header
+  echo "== all configurations passed"
+}
+
+cmd_demo() {
+  install_packages
+  configure_build build -DCMAKE_BUILD_TYPE=Release -DDVP_BUILD_TESTS=OFF
+  local port=5020 sim
+  "$ROOT/build/dvp-sim" --tcp "127.0.0.1:$port" --animate &
+  sim=$!
+  trap 'kill $sim 2>/dev/null || true' EXIT
+  sleep 0.5
+  "$ROOT/build/dvp-host" --tcp "127.0.0.1:$port" poll D0:4 M0:8 T0 TV0 CV200:2 --interval 500 --cycles 10
+}
+
+case "${1:-}" in
+  test) cmd_test ;;
+  demo) cmd_demo ;;
+  build) cmd_build ;;
+  *) echo "usage: $0 test|demo|build" >&2; exit 2 ;;
+esac
