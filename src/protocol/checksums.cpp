@@ -1,1 +1,46 @@
-// placeholder
+#include "protocol/checksums.h"
+
+namespace dvp {
+
+namespace {
+
+// The count is a 16-bit quantity on the wire side; a missing buffer sums to 0.
+int SumBytes(const uint8_t *bytes, int length)
+{
+    if (bytes == nullptr)
+        return 0;
+    const int count = uint16_t(length);
+    int sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += bytes[i];
+    return sum;
+}
+
+} // namespace
+
+int ComputeLrc(const uint8_t *bytes, int length)
+{
+    return (~SumBytes(bytes, length) & 0xFF) + 1;
+}
+
+int ComputeSum(const uint8_t *bytes, int length)
+{
+    return SumBytes(bytes, length);
+}
+
+char NibbleToHex(int value)
+{
+    const int nibble = value & 0x0F;
+    return char(nibble <= 9 ? '0' + nibble : nibble + 55);
+}
+
+int HexToNibble(int character)
+{
+    if (character < 0x30 || character == 0x40)
+        return 0;
+    if (character <= 0x3F)
+        return character - 0x30;
+    return character - 55;
+}
+
+} // namespace dvp

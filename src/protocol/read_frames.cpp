@@ -1,1 +1,107 @@
-// placeholder
+#include "protocol/read_frames.h"
+
+#include "device/device_map.h"
+#include "protocol/ascii_frame.h"
+#include "protocol/frame_entry.h"
+
+#include <cstdint>
+
+namespace dvp {
+
+namespace {
+
+constexpr int kPointsPerGroup = 8;
+constexpr int kCharsPerGroup = 2;
+constexpr int kCharsPerWord = 4;
+constexpr int kCharsPerDoubleWord = 8;
+
+// 64-bit so that no start or count of a bad request overflows the test.
+bool CrossesBoundary(int64_t start, int64_t units, int boundary)
+{
+    return start < boundary && start + units > boundary;
+}
+
+// One frame at `target`; no frame when the map knows no such device.
+FrameList ReadFrameAt(const ProtocolTarget &target, int quantity, const VarRequest &part,
+                      int dataLength)
+{
+    if (target.function == kFunctionNone)
+        return {};
+    const QByteArray frame =
+        EncodeAsciiFrame(MakeRequestMessage(part.station, target.function, target.address, quantity));
+    return {MakeReadEntry(frame, part, dataLength)};
+}
+
+FrameList JoinParts(const FrameList &lower, const FrameList &upper)
+{
+    if (lower.isEmpty() || upper.isEmpty())
+        return {};
+    return lower + upper;
+}
+
+} // namespace
+
+FrameList EncodeReadRequest(const VarRequest &request)
+{
+    switch (ElementKindOf(request.deviceType)) {
+    case ElementKind::Bit:
+        if (request.deviceType == DevM
+            && CrossesBoundary(request.start, int64_t(request.count) * kPointsPerGroup,
+                               kRelayBoundary))
+            return EncodeRelaySplitRead(request);
+        return EncodeBitRead(request);
+    case ElementKind::Word:
+    case ElementKind::DoubleWord:
+        if (request.deviceType == DevD
+            && CrossesBoundary(request.start, request.count, kDataRegisterBoundary))
+            return EncodeDataRegisterSplitRead(request);
+        return EncodeWordRead(request);
+    case ElementKind::None:
+        break;
+    }
+    return {};
+}
+
+FrameList EncodeBitRead(const VarRequest &request)
+{
+    return ReadFrameAt(ReadTarget(request.deviceType, request.start),
+                       ScaledCount(request.count, kPointsPerGroup), request,
+                       ScaledCount(request.count, kCharsPerGroup));
+}
+
+FrameList EncodeWordRead(const VarRequest &request)
+{
+    const int charsPerUnit = ElementKindOf(request.deviceType) == ElementKind::DoubleWord
+                                 ? kCharsPerDoubleWord
+                                 : kCharsPerWord;
+    return ReadFrameAt(ReadTarget(request.deviceType, request.start), request.count, request,
+                       ScaledCount(request.count, charsPerUnit));
+}
+
+FrameList EncodeDataRegisterSplitRead(const VarRequest &request)
+{
+    const int first = int(kDataRegisterBoundary - int64_t(request.start));
+    const int second = int(request.count - int64_t(first));
+    const VarRequest lower = RequestPart(request, request.start, first);
+    const VarRequest upper = RequestPart(request, kDataRegisterBoundary, second);
+    return JoinParts(ReadFrameAt(ReadTarget(DevD, lower.start), first, lower,
+                                 ScaledCount(first, kCharsPerWord)),
+                     ReadFrameAt(ReadTarget(DevD, upper.start), second, upper,
+                                 ScaledCount(second, kCharsPerWord)));
+}
+
+FrameList EncodeRelaySplitRead(const VarRequest &request)
+{
+    // Points on the wire; the request copies count whole groups of 8.
+    const int firstPoints = int(kRelayBoundary - int64_t(request.start));
+    const int secondPoints = int(int64_t(request.count) * kPointsPerGroup - firstPoints);
+    const VarRequest lower = RequestPart(request, request.start, firstPoints / kPointsPerGroup);
+    const VarRequest upper =
+        RequestPart(request, kRelayBoundary, secondPoints / kPointsPerGroup);
+    return JoinParts(ReadFrameAt(ReadTarget(DevM, lower.start), firstPoints, lower,
+                                 ScaledCount(lower.count, kCharsPerGroup)),
+                     ReadFrameAt(ReadTarget(DevM, upper.start), secondPoints, upper,
+                                 ScaledCount(upper.count, kCharsPerGroup)));
+}
+
+} // namespace dvp

@@ -1,1 +1,98 @@
-// placeholder
+#include "protocol/write_frames.h"
+
+#include "device/device_map.h"
+#include "protocol/ascii_frame.h"
+#include "protocol/frame_entry.h"
+
+#include <cstdint>
+
+namespace dvp {
+
+namespace {
+
+// The byte count field holds 2 bytes per register in 8 bits.
+constexpr int kMaxRegistersPerWrite = 127;
+constexpr int kCoilOn = 0xFF00;
+constexpr int kCoilOff = 0x0000;
+
+char ValueByte(const QByteArray &values, int64_t index)
+{
+    return index >= 0 && index < values.size() ? values.at(int(index)) : char(0);
+}
+
+// Registers [firstWord, firstWord + quantity) of the request's values at
+// `address`; no frame when the map knows no target or the count does not fit.
+FrameList RegisterWriteAt(const ProtocolTarget &target, const VarRequest &request,
+                          int firstWord, int quantity, const VarRequest &part)
+{
+    if (target.function == kFunctionNone || quantity < 1 || quantity > kMaxRegistersPerWrite)
+        return {};
+    QByteArray message = MakeRequestMessage(request.station, target.function, target.address,
+                                            quantity);
+    message.append(char(2 * quantity));
+    for (int i = 0; i < quantity; ++i) {
+        const int64_t low = 2 * (int64_t(firstWord) + i);
+        message.append(ValueByte(request.valueBytes, low + 1));
+        message.append(ValueByte(request.valueBytes, low));
+    }
+    return {MakeWriteEntry(EncodeAsciiFrame(message), part)};
+}
+
+bool CrossesDataRegisterBoundary(const VarRequest &request)
+{
+    return request.start < kDataRegisterBoundary
+           && int64_t(request.start) + request.count > kDataRegisterBoundary;
+}
+
+} // namespace
+
+FrameList EncodeWriteRequest(const VarRequest &request)
+{
+    switch (ElementKindOf(request.deviceType)) {
+    case ElementKind::Bit:
+        // The map gives DevX no write target, so inputs get no frame.
+        return EncodeBitWrite(request);
+    case ElementKind::Word:
+    case ElementKind::DoubleWord:
+        if (request.deviceType == DevD && CrossesDataRegisterBoundary(request))
+            return EncodeDataRegisterSplitWrite(request);
+        return EncodeWordWrite(request);
+    case ElementKind::None:
+        break;
+    }
+    return {};
+}
+
+FrameList EncodeWordWrite(const VarRequest &request)
+{
+    return RegisterWriteAt(WriteTarget(request.deviceType, request.start), request, 0,
+                           request.count, request);
+}
+
+FrameList EncodeDataRegisterSplitWrite(const VarRequest &request)
+{
+    const int first = int(kDataRegisterBoundary - int64_t(request.start));
+    const int second = int(request.count - int64_t(first));
+    const FrameList lower = RegisterWriteAt(WriteTarget(DevD, request.start), request, 0, first,
+                                            RequestPart(request, request.start, first));
+    const FrameList upper =
+        RegisterWriteAt(WriteTarget(DevD, kDataRegisterBoundary), request, first, second,
+                        RequestPart(request, kDataRegisterBoundary, second));
+    // Both halves or neither: a job never writes part of its range.
+    if (lower.isEmpty() || upper.isEmpty())
+        return {};
+    return lower + upper;
+}
+
+FrameList EncodeBitWrite(const VarRequest &request)
+{
+    const ProtocolTarget target = WriteTarget(request.deviceType, request.start);
+    if (target.function == kFunctionNone)
+        return {};
+    const int state = ValueByte(request.valueBytes, 0) == 1 ? kCoilOn : kCoilOff;
+    const QByteArray frame = EncodeAsciiFrame(
+        MakeRequestMessage(request.station, target.function, target.address, state));
+    return {MakeWriteEntry(frame, request)};
+}
+
+} // namespace dvp

@@ -1,0 +1,42 @@
+#include "protocol/frame_entry.h"
+
+#include <cstdint>
+
+namespace dvp {
+
+int ScaledCount(int count, int charsPerUnit)
+{
+    return int(uint32_t(count) * uint32_t(charsPerUnit));
+}
+
+ComFrame MakeReadEntry(const QByteArray &frame, const VarRequest &request, int dataLength)
+{
+    ComFrame entry{};
+    entry.frame = frame;
+    entry.sendLength = int(frame.size());
+    entry.replyLength = int(uint32_t(dataLength) + kReadReplyOverhead);
+    entry.dataOffset = kReadDataOffset;
+    entry.dataLength = dataLength;
+    entry.request = request;
+    return entry;
+}
+
+ComFrame MakeWriteEntry(const QByteArray &frame, const VarRequest &request)
+{
+    ComFrame entry{};
+    entry.frame = frame;
+    entry.sendLength = int(frame.size());
+    entry.replyLength = kWriteReplyLength;
+    entry.request = request;
+    return entry;
+}
+
+VarRequest RequestPart(const VarRequest &request, int start, int count)
+{
+    VarRequest part = request;
+    part.start = start;
+    part.count = count;
+    return part;
+}
+
+} // namespace dvp

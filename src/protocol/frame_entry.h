@@ -1,0 +1,25 @@
+// The queue entry every builder fills: the frame, the shape of the reply it
+// asks for, and a copy of the request (or of its part, for a split range).
+#pragma once
+
+#include "dvp_driver.h"
+
+namespace dvp {
+
+// A read reply is ":", station, function, byte count, data, LRC, CR LF.
+constexpr int kReadDataOffset = 7;
+constexpr int kReadReplyOverhead = 11;
+// Both write functions echo address and a 16-bit field.
+constexpr int kWriteReplyLength = 17;
+
+// Characters of `count` units of `charsPerUnit` each. Absurd counts wrap as
+// the 32-bit fields they fill would, instead of overflowing.
+int ScaledCount(int count, int charsPerUnit);
+
+ComFrame MakeReadEntry(const QByteArray &frame, const VarRequest &request, int dataLength);
+ComFrame MakeWriteEntry(const QByteArray &frame, const VarRequest &request);
+
+// The request with the start and count of one part of a split range.
+VarRequest RequestPart(const VarRequest &request, int start, int count);
+
+} // namespace dvp
