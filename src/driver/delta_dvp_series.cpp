@@ -1,1 +1,135 @@
-// placeholder
+#include "driver/delta_dvp_series.h"
+
+#include "device/address_text.h"
+#include "device/device_map.h"
+#include "device/range_check.h"
+#include "lists/read_list_rebuild.h"
+
+Delta_DVP_Series::Delta_DVP_Series() = default;
+
+void Delta_DVP_Series::SetComInfo(ComInfo *info)
+{
+    settings_ = info;
+    if (info) {
+        info->reserved40 = 0;
+        info->reserved52 = 0;
+    }
+}
+
+void Delta_DVP_Series::RegistCallBackFuncIntf(StatusCallback callback, int32_t value)
+{
+    statusCallback_ = callback;
+    callbackValue_ = value;
+}
+
+void Delta_DVP_Series::FlashLocalRegister(int32_t a, int32_t b, int32_t c)
+{
+    storedValues_[0] = a;
+    storedValues_[1] = b;
+    storedValues_[2] = c;
+}
+
+int32_t Delta_DVP_Series::AddListReadVar(const VarRequest *request)
+{
+    if (!settings_ || !request)
+        return 0;
+    VarRequest block = *request;
+    if (dvp::IsBitDevice(block.deviceType))
+        dvp::NormaliseBitStart(block);
+    if (!dvp::ReadRequestInRange(block))
+        return 0;
+    QMutexLocker lock(&listMutex_);
+    dvp::AppendRequest(ReadList, block);
+    return int32_t(ReadList.size());
+}
+
+int32_t Delta_DVP_Series::AddListWriteVar(const VarRequest *request, int32_t mode)
+{
+    if (!settings_ || !request || !dvp::WriteRequestInRange(*request))
+        return 0;
+    QMutexLocker lock(&listMutex_);
+    return dvp::AddWriteRequest(WriteList, *request, mode);
+}
+
+int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
+{
+    if (!settings_ || !request)
+        return 0;
+    if (mode == 1) {
+        VarRequest verbatim = *request;
+        if (dvp::IsBitDevice(verbatim.deviceType))
+            dvp::NormaliseBitStart(verbatim);
+        if (!dvp::ReadRequestInRange(verbatim))
+            return 0;
+        QMutexLocker lock(&listMutex_);
+        dvp::AppendRequest(OnceReadList, verbatim);
+        return int32_t(OnceReadList.size());
+    }
+
+    const int offset = dvp::ConvertAddressText(request->deviceType, request->addressText);
+    if (offset < 0)
+        return 0;
+    VarRequest normalised = *request;
+    dvp::NormaliseOnceRead(normalised, offset, multiStation(), settings_->Station);
+    if (!dvp::ReadRequestInRange(normalised))
+        return 0;
+    const dvp::RequestList pieces = dvp::SplitOnceRead(normalised, settings_->MaxBlockLength);
+    // The caller's record is the working record: it keeps the last piece.
+    *request = pieces.isEmpty() ? normalised : pieces.last();
+
+    QMutexLocker lock(&listMutex_);
+    dvp::AddOnceReadPieces(OnceReadList, pieces);
+    return int32_t(OnceReadList.size());
+}
+
+int32_t Delta_DVP_Series::ReCreatReadVarList(const QList<ReadVarItem> *items)
+{
+    if (!settings_)
+        return 0;
+    QMutexLocker lock(&listMutex_);
+    ReadList.clear();
+    if (!items || items->isEmpty())
+        return 0;
+    readPassCount_ = 0;
+    settings_->ReadPassDone = 0;
+
+    dvp::RebuildSettings rebuild;
+    rebuild.maxBlockLength = settings_->MaxBlockLength;
+    rebuild.station = settings_->Station;
+    rebuild.multiStation = multiStation();
+    rebuild.frameVariant = settings_->FrameVariant;
+    rebuild.requestTag = settings_->RequestTag;
+    dvp::RebuildResult built = dvp::BuildReadList(*items, rebuild);
+    ReadList = built.readList;
+    return built.result;
+}
+
+dvp::RequestList Delta_DVP_Series::readListSnapshot()
+{
+    QMutexLocker lock(&listMutex_);
+    return ReadList;
+}
+
+dvp::RequestList Delta_DVP_Series::writeListSnapshot()
+{
+    QMutexLocker lock(&listMutex_);
+    return WriteList;
+}
+
+dvp::RequestList Delta_DVP_Series::onceReadListSnapshot()
+{
+    QMutexLocker lock(&listMutex_);
+    return OnceReadList;
+}
+
+int Delta_DVP_Series::frameQueueSize()
+{
+    QMutexLocker lock(&listMutex_);
+    return int(FrameQueue.size());
+}
+
+int32_t Delta_DVP_Series::jobKind()
+{
+    QMutexLocker lock(&listMutex_);
+    return jobKind_;
+}

@@ -7,9 +7,11 @@
 #include "image/register_image.h"
 #include "image/station_store.h"
 #include "lists/request_lists.h"
+#include "protocol/read_frames.h"
 
 #include <QMutex>
 
+#include <atomic>
 #include <deque>
 
 // Job kinds.
@@ -51,7 +53,9 @@ public:
     dvp::RequestList writeListSnapshot();
     dvp::RequestList onceReadListSnapshot();
     int frameQueueSize();
+    int32_t jobKind();
     bool communicationFailed() const { return communicationFailed_; }
+    int32_t readPassCount() const { return readPassCount_; }
     // Calls `visit` with the image and the station store under the image mutex.
     template <typename Visit> void withImage(Visit visit)
     {
@@ -61,13 +65,20 @@ public:
     }
 
 private:
-    void StartJob(JobKind kind, const VarRequest &request);
-    void AppendFrames(const QList<ComFrame> &frames, bool setsCounters);
+    // Queues the frames of the head request of the job's list; the caller
+    // holds the list mutex.
+    void BuildJobFrames(JobKind kind, const VarRequest &request);
+    void AppendFrames(const dvp::FrameList &frames, bool setsCounters);
+    // A request that gave no frame leaves the way free for the ones behind it.
+    void PassOverRequest(JobKind kind);
     int32_t CheckAndDecodeReply(const QByteArray &reply, int32_t length);
     int32_t CheckReplyOnly(const QByteArray &reply, int32_t length);
-    int32_t MakeStatusCode(int kind) const;
-    void EndJob(int32_t status, bool decodingPath);
+    void CountReadPass();
+    VarRequest *EndJob(int32_t status, bool decodingPath);
+    VarRequest *PublishStatus(int32_t status);
     void NotifyOnceRead();
+    void DiscardQueuedRequests();
+    void CopyIntoResult(const VarRequest &request);
     void ApplyWrite(const VarRequest &request);
     bool multiStation() const { return settings_->MultiStation != 0; }
 
@@ -87,8 +98,9 @@ private:
     int32_t jobKind_ = JobNone;
     int32_t writeBurstCount_ = 0;
     int32_t onceReadBurstCount_ = 0;
-    int32_t readPassCount_ = 0;
-    bool communicationFailed_ = false;
+    // Both are read by host threads (the write paths and the rebuild).
+    std::atomic<int32_t> readPassCount_{0};
+    std::atomic<bool> communicationFailed_{false};
     dvp::RegisterImage registerImage_;
     int32_t storedValues_[3] = {0, 0, 0};
 };

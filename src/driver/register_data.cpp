@@ -1,0 +1,96 @@
+#include "driver/delta_dvp_series.h"
+
+#include "device/address_text.h"
+#include "device/device_map.h"
+#include "device/range_check.h"
+#include "image/data_access.h"
+#include "lists/write_blocks.h"
+
+namespace {
+
+constexpr int32_t kQueueingWriteMode = 2;
+// Writes with this hostCode wait for the PLC even while the link is failing.
+constexpr int32_t kHostCodeAwaitingPlc = 13;
+
+// The host counts DevCV32 in 16-bit words; the values moved are count / 2.
+bool HostRangeInDevice(int deviceType, int offset, int count)
+{
+    if (!dvp::IsDeviceType(deviceType))
+        return true;
+    const int elements = deviceType == DevCV32 ? count / 2 : count;
+    return elements <= 0 || dvp::ElementsInRange(deviceType, offset, elements);
+}
+
+} // namespace
+
+int32_t Delta_DVP_Series::GetRegisterData(int32_t deviceType, const QString &addressText,
+                                          int32_t station, QByteArray &values, int32_t count)
+{
+    if (!settings_)
+        return 0;
+    const int offset = dvp::ConvertAddressText(deviceType, addressText);
+    if (offset < 0 || !HostRangeInDevice(deviceType, offset, count))
+        return 0;
+    QMutexLocker lock(&imageMutex_);
+    dvp::FetchRegisterData(deviceType, offset, station, count, multiStation(), registerImage_,
+                           stationRegisterList_, values);
+    return 1;
+}
+
+int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t deviceType,
+                                          const QString &addressText, int32_t station,
+                                          const QByteArray &values, int32_t count,
+                                          int32_t hostCode, int32_t hostRef)
+{
+    if (!settings_)
+        return 0;
+    const int offset = dvp::ConvertAddressText(deviceType, addressText);
+    if (offset < 0)
+        return 0;
+
+    VarRequest request{};
+    request.hostCode = hostCode;
+    request.hostRef = hostRef;
+    request.accessKind = 1;
+    request.variantFlag = settings_->FrameVariant;
+    request.requestTag = settings_->RequestTag;
+    request.nameText = nameText;
+    request.addressText = addressText;
+    request.deviceType = deviceType;
+    request.station = multiStation() ? station : settings_->Station;
+
+    if (settings_->WriteMode != kQueueingWriteMode) {
+        if (!HostRangeInDevice(deviceType, offset, count))
+            return 0;
+        request.start = offset;
+        request.count = count;
+        request.valueBytes = values;
+        ApplyWrite(request);
+        return 1;
+    }
+
+    const dvp::RequestList writes =
+        dvp::CutWriteIntoRequests(request, offset, values, count, settings_->MaxBlockLength);
+    if (writes.isEmpty())
+        return 0;
+    for (const VarRequest &write : writes) {
+        if (!dvp::WriteRequestInRange(write))
+            return 0;
+    }
+    int32_t listSize = 0;
+    for (const VarRequest &write : writes) {
+        listSize = AddListWriteVar(&write, 0);
+        // While the link fails no write job reaches the image, so the host's
+        // values go there now.
+        if (communicationFailed_
+            && (dvp::IsBitDevice(write.deviceType) || write.hostCode != kHostCodeAwaitingPlc))
+            ApplyWrite(write);
+    }
+    return listSize;
+}
+
+void Delta_DVP_Series::ApplyWrite(const VarRequest &request)
+{
+    QMutexLocker lock(&imageMutex_);
+    dvp::ApplyWriteToImage(request, multiStation(), registerImage_, stationRegisterList_);
+}
