@@ -6,12 +6,16 @@
 
 namespace dvp {
 
+// Registers one Write Multiple Registers frame can carry.
+constexpr int kMaxRegistersPerWrite = 123;
+
 // Request in list form (bit devices: start in points, count in 8-point
 // groups; words; DevCV32: counters).
 bool ReadRequestInRange(const VarRequest &request);
 
 // Write request (bit devices: count in points; words; DevCV32: count in
-// 16-bit words, two per counter). DevX is never writable.
+// 16-bit words, two per counter). DevX is never writable; a word write holds
+// 1 to kMaxRegistersPerWrite words.
 bool WriteRequestInRange(const VarRequest &request);
 
 // Elements [offset, offset + count) of a device, count in the device's own
