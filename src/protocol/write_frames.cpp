@@ -21,7 +21,7 @@ char ValueByte(const QByteArray &values, int64_t index)
 }
 
 // Registers [firstWord, firstWord + quantity) of the request's values at
-// `address`; no frame when the map knows no target or the count does not fit.
+// `target`; no frame when the map knows no target or the count does not fit.
 FrameList RegisterWriteAt(const ProtocolTarget &target, const VarRequest &request,
                           int firstWord, int quantity, const VarRequest &part)
 {
