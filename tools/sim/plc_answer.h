@@ -17,4 +17,8 @@ using PlcLine = QMap<int, PlcMemory>;
 // array when the PLC stays silent (bad checksum, other station, broadcast).
 QByteArray Answer(PlcLine &line, const QByteArray &request);
 
+// The exception reply with `code` that the addressed station would give
+// instead of executing the request; empty wherever Answer stays silent.
+QByteArray AnswerWithException(const PlcLine &line, const QByteArray &request, int code);
+
 } // namespace dvpsim
