@@ -3,10 +3,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 namespace dvp {
 
@@ -23,6 +24,7 @@ public:
     // Hashed, so a lookup costs the same with a million entries as with ten.
     int FindOrAddStationRegister(int station, int deviceType, int address);
 
+    // Callers change only the value: the key fields are indexed.
     StationRegister &operator[](int index) { return entries_[index]; }
     const QList<StationRegister> &entries() const { return entries_; }
     int size() const { return int(entries_.size()); }
@@ -34,10 +36,12 @@ private:
         int32_t address;
         bool operator==(const Key &other) const;
     };
-    friend size_t qHash(const Key &key, size_t seed);
+    struct KeyHash {
+        size_t operator()(const Key &key) const;
+    };
 
     QList<StationRegister> entries_;
-    QHash<Key, int> index_;
+    std::unordered_map<Key, int, KeyHash> index_;
 };
 
 } // namespace dvp
