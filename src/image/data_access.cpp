@@ -1,1 +1,234 @@
-// placeholder
+#include "image/data_access.h"
+
+#include "device/device_map.h"
+#include "image/index_range.h"
+
+namespace dvp {
+
+namespace {
+
+uint8_t ByteAt(const QByteArray &bytes, int index)
+{
+    return uint8_t(bytes.at(index));
+}
+
+// Room for `size` output bytes; bytes past the old end start as zero, the
+// rest keep what the caller had there.
+char *OutputOfSize(QByteArray &out, int size)
+{
+    if (int(out.size()) < size)
+        out.append(QByteArray(size - int(out.size()), '\0'));
+    return out.data();
+}
+
+// Little-endian values of sizeof(Value) bytes each; an element whose bytes
+// are missing keeps its old value.
+template <typename Value>
+void StoreValues(Value *data, int size, int start, int elements, const QByteArray &bytes)
+{
+    constexpr int width = int(sizeof(Value));
+    const IndexRange range = Intersect(IndicesInside(start, elements, size),
+                                       MakeIndexRange(0, int(bytes.size()) / width));
+    for (int k = range.begin; k < range.end; ++k) {
+        uint32_t value = 0;
+        for (int b = width - 1; b >= 0; --b)
+            value = (value << 8) | ByteAt(bytes, width * k + b);
+        data[start + k] = Value(value);
+    }
+}
+
+template <typename Value>
+void FetchValues(const Value *data, int size, int start, int elements, QByteArray &out)
+{
+    // A range that starts before the array would leave a gap in the output.
+    if (start < 0)
+        return;
+    constexpr int width = int(sizeof(Value));
+    const IndexRange range = IndicesInside(start, elements, size);
+    if (range.empty())
+        return;
+    char *bytes = OutputOfSize(out, width * range.end);
+    for (int k = range.begin; k < range.end; ++k) {
+        const uint32_t value = data[start + k];
+        for (int b = 0; b < width; ++b)
+            bytes[width * k + b] = char((value >> (8 * b)) & 0xFF);
+    }
+}
+
+// Word devices and DevCV32 in the station store: one entry per element
+// holding its `width` value bytes.
+void StoreStationValues(StationRegisterList &store, const VarRequest &request, int elements,
+                        int width)
+{
+    const IndexRange range =
+        Intersect(IndicesInside(request.start, elements, ElementsHeld(request.deviceType)),
+                  MakeIndexRange(0, int(request.valueBytes.size()) / width));
+    for (int k = range.begin; k < range.end; ++k) {
+        const int index =
+            store.FindOrAddStationRegister(request.station, request.deviceType, request.start + k);
+        store[index].value = request.valueBytes.mid(width * k, width);
+    }
+}
+
+void StoreStationBits(StationRegisterList &store, const VarRequest &request)
+{
+    const IndexRange range =
+        Intersect(IndicesInside(request.start, request.count, ElementsHeld(request.deviceType)),
+                  MakeIndexRange(0, int(request.valueBytes.size())));
+    for (int i = range.begin; i < range.end; ++i) {
+        const int point = request.start + i;
+        QByteArray &value =
+            store[store.FindOrAddStationRegister(request.station, request.deviceType,
+                                                 point & ~7)]
+                .value;
+        uint8_t group = value.isEmpty() ? 0 : ByteAt(value, 0);
+        const uint8_t bit = uint8_t(1u << (point & 7));
+        group = ByteAt(request.valueBytes, i) == 1 ? uint8_t(group | bit) : uint8_t(group & ~bit);
+        value = QByteArray(1, char(group));
+    }
+}
+
+void FetchStationValues(StationRegisterList &store, int deviceType, int start, int station,
+                        int elements, int width, QByteArray &out)
+{
+    if (start < 0)
+        return;
+    const IndexRange range = IndicesInside(start, elements, ElementsHeld(deviceType));
+    if (range.empty())
+        return;
+    char *bytes = OutputOfSize(out, width * range.end);
+    for (int k = range.begin; k < range.end; ++k) {
+        const QByteArray &value =
+            store[store.FindOrAddStationRegister(station, deviceType, start + k)].value;
+        const bool complete = int(value.size()) >= width;
+        for (int b = 0; b < width; ++b)
+            bytes[width * k + b] = complete ? value.at(b) : '\0';
+    }
+}
+
+void FetchStationBits(StationRegisterList &store, int deviceType, int start, int station,
+                      int count, QByteArray &out)
+{
+    if (start < 0)
+        return;
+    const IndexRange range = IndicesInside(start, count, ElementsHeld(deviceType));
+    if (range.empty())
+        return;
+    char *bytes = OutputOfSize(out, range.end);
+    for (int i = range.begin; i < range.end; ++i) {
+        const int point = start + i;
+        const QByteArray &value =
+            store[store.FindOrAddStationRegister(station, deviceType, point & ~7)].value;
+        bytes[i] = char(value.isEmpty() ? 0 : (ByteAt(value, 0) >> (point & 7)) & 1);
+    }
+}
+
+} // namespace
+
+void StoreBits(BitSpan bits, int start, int count, const QByteArray &values)
+{
+    const IndexRange range = Intersect(IndicesInside(start, count, bits.points),
+                                       MakeIndexRange(0, int(values.size())));
+    for (int i = range.begin; i < range.end; ++i) {
+        const int point = start + i;
+        const uint8_t bit = uint8_t(1u << (point % 8));
+        uint8_t &group = bits.data[point / 8];
+        group = ByteAt(values, i) == 1 ? uint8_t(group | bit) : uint8_t(group & ~bit);
+    }
+}
+
+void StoreWords(WordSpan words, int start, int count, const QByteArray &values)
+{
+    StoreValues(words.data, words.count, start, count, values);
+}
+
+void StoreDoubleWords(DoubleWordSpan values, int start, int countWords, const QByteArray &bytes)
+{
+    StoreValues(values.data, values.count, start, countWords / 2, bytes);
+}
+
+void FetchBits(BitSpan bits, int start, int count, QByteArray &out)
+{
+    if (start < 0)
+        return;
+    const IndexRange range = IndicesInside(start, count, bits.points);
+    if (range.empty())
+        return;
+    char *bytes = OutputOfSize(out, range.end);
+    for (int i = range.begin; i < range.end; ++i) {
+        const int point = start + i;
+        bytes[i] = char((bits.data[point / 8] >> (point % 8)) & 1);
+    }
+}
+
+void FetchWords(WordSpan words, int start, int count, QByteArray &out)
+{
+    FetchValues(words.data, words.count, start, count, out);
+}
+
+void FetchDoubleWords(DoubleWordSpan values, int start, int countWords, QByteArray &out)
+{
+    FetchValues(values.data, values.count, start, countWords / 2, out);
+}
+
+void ApplyWriteToImage(const VarRequest &request, bool multiStation, RegisterImage &image,
+                       StationRegisterList &store)
+{
+    const int t = request.deviceType;
+    const ElementKind kind = ElementKindOf(t);
+    if (multiStation) {
+        switch (kind) {
+        case ElementKind::Bit: StoreStationBits(store, request); break;
+        case ElementKind::Word: StoreStationValues(store, request, request.count, 2); break;
+        case ElementKind::DoubleWord:
+            StoreStationValues(store, request, request.count / 2, 4);
+            break;
+        case ElementKind::None: break;
+        }
+        return;
+    }
+    switch (kind) {
+    case ElementKind::Bit:
+        StoreBits(BitsOf(image, t), request.start, request.count, request.valueBytes);
+        break;
+    case ElementKind::Word:
+        StoreWords(WordsOf(image, t), request.start, request.count, request.valueBytes);
+        break;
+    case ElementKind::DoubleWord:
+        StoreDoubleWords(DoubleWordsOf(image, t), request.start, request.count,
+                         request.valueBytes);
+        break;
+    case ElementKind::None: break;
+    }
+}
+
+void FetchRegisterData(int deviceType, int offset, int station, int count, bool multiStation,
+                       RegisterImage &image, StationRegisterList &store, QByteArray &out)
+{
+    const ElementKind kind = ElementKindOf(deviceType);
+    if (multiStation) {
+        switch (kind) {
+        case ElementKind::Bit:
+            FetchStationBits(store, deviceType, offset, station, count, out);
+            break;
+        case ElementKind::Word:
+            FetchStationValues(store, deviceType, offset, station, count, 2, out);
+            break;
+        case ElementKind::DoubleWord:
+            FetchStationValues(store, deviceType, offset, station, count / 2, 4, out);
+            break;
+        case ElementKind::None: break;
+        }
+        return;
+    }
+    switch (kind) {
+    case ElementKind::Bit: FetchBits(BitsOf(image, deviceType), offset, count, out); break;
+    case ElementKind::Word: FetchWords(WordsOf(image, deviceType), offset, count, out); break;
+    case ElementKind::DoubleWord:
+        FetchDoubleWords(DoubleWordsOf(image, deviceType), offset, count, out);
+        break;
+    case ElementKind::None: break;
+    }
+}
+
+} // namespace dvp
