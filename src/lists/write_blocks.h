@@ -2,12 +2,10 @@
 // writes cut into blocks a single Write Multiple Registers frame can carry.
 #pragma once
 
+#include "device/range_check.h"
 #include "lists/request_lists.h"
 
 namespace dvp {
-
-// Registers one Write Multiple Registers frame can carry.
-constexpr int kMaxRegistersPerWrite = 123;
 
 // `base` carries every field but start, count and valueBytes. Returns no
 // request for DevX, a type outside 1 to 9, or a count below 1. Missing value
