@@ -27,9 +27,7 @@ using GroupKey = QPair<int, int>; // device type, station
 VarRequest TemplateRequest(const RebuildSettings &settings)
 {
     VarRequest request{};
-    request.hostCode = 0;
     request.hostRef = -1;
-    request.accessKind = 0;
     request.variantFlag = settings.frameVariant;
     request.requestTag = settings.requestTag;
     return request;

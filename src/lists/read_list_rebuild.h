@@ -19,11 +19,15 @@ struct RebuildResult {
     int result = 0; // 0 in single-station mode, block count in multi-station mode
 };
 
+// Appends copies of `request` cut into chunks of `length` elements; the
+// request is left with the values of the last chunk.
 void SplitIntoChunks(int count, int length, VarRequest &request, RequestList &list);
 void SortByStart(RequestList &list);
 void MergeWordRequests(const RequestList &list, int limit, RequestList &readList);
 void MergeBitRequests(const RequestList &list, int limitPoints, RequestList &readList);
 
+// Items naming no offset or elements outside their device are skipped;
+// merged bit blocks never reach past the device's last point.
 RebuildResult BuildReadList(const QList<ReadVarItem> &items, const RebuildSettings &settings);
 
 } // namespace dvp

@@ -34,8 +34,9 @@ int AddWriteRequest(RequestList &writeList, const VarRequest &request, int mode)
         return int(writeList.size());
     }
     // The head is on the wire and leaves only after its reply: never overwrite it.
-    const auto waiting = std::find_if(writeList.begin() + 1, writeList.end(),
-                                      [&](const VarRequest &entry) { return SameTarget(entry, request); });
+    const auto waiting =
+        std::find_if(writeList.begin() + 1, writeList.end(),
+                     [&](const VarRequest &entry) { return SameTarget(entry, request); });
     if (waiting != writeList.end())
         *waiting = request;
     else if (writeList.size() < kListLimit)
@@ -98,8 +99,9 @@ void AddOnceReadPieces(RequestList &onceReadList, const RequestList &pieces)
 {
     for (const VarRequest &piece : pieces) {
         // The head counts too: a repeat while its first piece is in flight adds nothing.
-        const bool waiting = std::any_of(onceReadList.cbegin(), onceReadList.cend(),
-                                         [&](const VarRequest &entry) { return SameOnceRead(entry, piece); });
+        const bool waiting =
+            std::any_of(onceReadList.cbegin(), onceReadList.cend(),
+                        [&](const VarRequest &entry) { return SameOnceRead(entry, piece); });
         if (!waiting && onceReadList.size() < kListLimit)
             AppendRequest(onceReadList, piece);
     }
