@@ -4,6 +4,7 @@
 #include "lists/bit_groups.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace dvp {
 
@@ -49,9 +50,10 @@ void NormaliseBitStart(VarRequest &request)
     if (!IsBitDevice(request.deviceType) || request.start < 0 || request.start % 8 == 0)
         return;
     request.start -= request.start % 8;
-    // The moved start uncovers the request's last points: one group more covers them.
-    const int groupsLeft = (ElementsHeld(request.deviceType) - request.start) / 8;
-    if (request.count < groupsLeft)
+    // The moved start uncovers the request's last points: one group more covers
+    // them. Every device ends on a group, so this passes its end only when the
+    // request already did, and the door refuses it either way.
+    if (request.count < std::numeric_limits<int>::max())
         ++request.count;
 }
 

@@ -21,7 +21,7 @@ void AppendRequest(RequestList &list, const VarRequest &request);
 int AddWriteRequest(RequestList &writeList, const VarRequest &request, int mode);
 
 // Bit requests stored verbatim: start rounded down to a multiple of 8 and one
-// group added when that moved it, never reaching past the device's last point.
+// group added when that moved it. A request within its device stays within it.
 void NormaliseBitStart(VarRequest &request);
 
 // Brings a once-read request into list form from its converted offset (the

@@ -1,5 +1,7 @@
 #include "lists/request_lists.h"
 
+#include "device/range_check.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -97,7 +99,7 @@ struct BitStartCase {
 const BitStartCase kBitStarts[] = {
     {DevM, 13, 1, 8, 2},     {DevM, 16, 2, 16, 2},   {DevX, 7, 1, 0, 2},
     {DevM, 4081, 1, 4080, 2}, {DevM, 4089, 0, 4088, 1},
-    {DevM, 4090, 1, 4088, 1}, // the spare group would pass M4095
+    {DevM, 4090, 1, 4088, 2}, // past M4095 before and after
     {DevD, 13, 5, 13, 5},    {DevM, -3, 1, -3, 1},
 };
 
@@ -109,6 +111,21 @@ TEST(NormaliseBitStart, RoundsDownAndCoversTheSamePoints)
         dvp::NormaliseBitStart(request);
         EXPECT_EQ(request.start, c.listStart);
         EXPECT_EQ(request.count, c.listCount);
+    }
+}
+
+TEST(NormaliseBitStart, KeepsTheDoorVerdict)
+{
+    for (const int type : {DevY, DevS}) {
+        for (int start = -1; start <= 1030; ++start) {
+            for (int count = 0; count <= 3; ++count) {
+                VarRequest request = Request(type, start, count);
+                const bool before = dvp::ReadRequestInRange(request);
+                dvp::NormaliseBitStart(request);
+                ASSERT_EQ(dvp::ReadRequestInRange(request), before)
+                    << type << " " << start << "/" << count;
+            }
+        }
     }
 }
 
