@@ -1,0 +1,83 @@
+// Arbitrary replies against arbitrary frame fields: validation, decoding in
+// both forms of the register copy, and the host's stores and fetches with
+// the same request, must never crash or touch memory outside the image.
+//
+// Input: flags byte (bit 0 multi-station, bit 1 received length given,
+// bit 2 data offset and length given), station, access kind and device type
+// (one signed byte each), start (int32), then the optional int32 fields in
+// that order, all little-endian; the rest is the reply.
+#include "image/data_access.h"
+#include "image/reply_decoding.h"
+#include "image/reply_validation.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+class InputReader {
+public:
+    InputReader(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+
+    int32_t Byte() { return int8_t(Take(1)); }
+    int32_t Int() { return int32_t(Take(4)); }
+    QByteArray Rest() const
+    {
+        return QByteArray(reinterpret_cast<const char *>(data_ + used_), int(size_ - used_));
+    }
+
+private:
+    // Missing bytes read as zero.
+    uint32_t Take(size_t bytes)
+    {
+        uint32_t value = 0;
+        for (size_t i = 0; i < bytes && used_ < size_; ++i, ++used_)
+            value |= uint32_t(data_[used_]) << (8 * i);
+        return value;
+    }
+
+    const uint8_t *data_;
+    size_t size_;
+    size_t used_ = 0;
+};
+
+dvp::RegisterImage image;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    InputReader input(data, size);
+    const int32_t flags = input.Byte();
+    ComFrame frame{};
+    frame.request.station = input.Byte();
+    frame.request.accessKind = input.Byte();
+    frame.request.deviceType = input.Byte();
+    frame.request.start = input.Int();
+    const int32_t givenLength = (flags & 2) ? input.Int() : 0;
+    const int32_t givenOffset = (flags & 4) ? input.Int() : 0;
+    const int32_t givenDataLength = (flags & 4) ? input.Int() : 0;
+    const QByteArray reply = input.Rest();
+    const bool multiStation = (flags & 1) != 0;
+
+    const int length = (flags & 2) ? givenLength : int(reply.size());
+    frame.dataOffset = (flags & 4) ? givenOffset : 7;
+    frame.dataLength = (flags & 4) ? givenDataLength : int(reply.size()) - 11;
+    dvp::StationRegisterList store;
+
+    dvp::ValidateReply(reply, length, frame.request);
+    dvp::DecodeReply(reply, frame, multiStation, image, store);
+
+    // The reply's own bytes as a host write of the same request.
+    VarRequest write = frame.request;
+    write.count = frame.dataLength;
+    write.valueBytes = reply;
+    dvp::ApplyWriteToImage(write, multiStation, image, store);
+    QByteArray out = reply.left(8);
+    dvp::FetchRegisterData(write.deviceType, write.start, write.station, write.count,
+                           multiStation, image, store, out);
+    return 0;
+}
