@@ -1,0 +1,22 @@
+// Cuts the byte stream of one connection into complete request frames:
+// Modbus ASCII up to LF, binary frames by their length byte.
+#pragma once
+
+#include <QByteArray>
+
+namespace dvpsim {
+
+class FrameSplitter {
+public:
+    void append(const QByteArray &bytes);
+    // The next complete frame, or an empty array until more bytes arrive.
+    // Bytes that cannot start a frame are skipped, one at a time.
+    QByteArray takeFrame();
+    bool hasPartial() const { return !buffer_.isEmpty(); }
+    void clear() { buffer_.clear(); }
+
+private:
+    QByteArray buffer_;
+};
+
+} // namespace dvpsim

@@ -1,0 +1,28 @@
+// Start values given on the command line as VAR=VALUE, e.g. D100=5, X17=1
+// (octal), CV200=100000, or 2:D100=5 for station 2 alone.
+#pragma once
+
+#include "tools/sim/plc_answer.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace dvpsim {
+
+constexpr int kEveryStation = 0;
+
+struct InitialValue {
+    int station = kEveryStation;
+    Area area = Area::D;
+    int index = 0;
+    uint32_t value = 0;
+};
+
+// Nothing when the text names no device element or the value does not fit it.
+std::optional<InitialValue> ParseInitialValue(const QString &text);
+
+void ApplyInitialValues(PlcLine &line, const QList<InitialValue> &values);
+
+} // namespace dvpsim

@@ -1,0 +1,37 @@
+// The simulated line shared by every connection: the stations' memory, with
+// fault injection, pacing and the frame log around the pure Answer.
+#pragma once
+
+#include "tools/sim/fault_injection.h"
+#include "tools/sim/plc_answer.h"
+#include "tools/sim/sim_options.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace dvpsim {
+
+struct Outgoing {
+    QByteArray reply; // empty: nothing goes out
+    int delayMs = 0;
+};
+
+class LineService {
+public:
+    explicit LineService(const SimOptions &options);
+
+    Outgoing respond(const QByteArray &request, const QString &peer);
+    void animate(int tick);
+    const PlcLine &line() const { return line_; }
+
+private:
+    void log(const QString &peer, const QString &event, const QByteArray &frame = {}) const;
+
+    PlcLine line_;
+    FaultInjector faults_;
+    int delayMs_;
+    int lineRate_;
+    bool log_;
+};
+
+} // namespace dvpsim

@@ -1,0 +1,89 @@
+// dvp-sim: DVP-series PLC stations on a simulated line, for demos, tests and
+// trying an HMI page without hardware.
+#include "tools/sim/line_service.h"
+#include "tools/sim/plc_animation.h"
+#include "tools/sim/serial_line.h"
+#include "tools/sim/sim_options.h"
+#include "tools/sim/tcp_line_server.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitPort = 3;
+
+void Say(std::FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+QString StationList(const QList<int> &stations)
+{
+    QStringList names;
+    for (int station : stations)
+        names.append(QString::number(station));
+    return names.join(QLatin1Char(','));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dvp-sim"));
+    const dvpsim::ParsedCommandLine parsed = dvpsim::ParseSimCommandLine(QCoreApplication::arguments());
+    if (parsed.outcome == dvpsim::ParseOutcome::Help) {
+        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parsed.outcome == dvpsim::ParseOutcome::UsageError) {
+        Say(stderr, QStringLiteral("dvp-sim: %1\nTry 'dvp-sim --help'.").arg(parsed.text));
+        return kExitUsage;
+    }
+    const dvpsim::SimOptions &options = parsed.options;
+    dvpsim::LineService service(options);
+
+    QTimer animation;
+    int tick = 0;
+    if (options.animate) {
+        QObject::connect(&animation, &QTimer::timeout, [&service, &tick] { service.animate(++tick); });
+        animation.start(dvpsim::kAnimationTickMs);
+    }
+
+    QString error;
+    const QString stations = StationList(options.stations);
+    if (options.link == dvpsim::LinkKind::Serial) {
+        auto *serial = new dvpsim::SerialLine(service, &app);
+        if (!serial->open(options, &error)) {
+            Say(stderr, QStringLiteral("dvp-sim: cannot open %1: %2").arg(options.serialDevice, error));
+            return kExitPort;
+        }
+        Say(stdout, QStringLiteral("dvp-sim: answering on %1 (%2 %3%4%5), stations %6")
+                        .arg(options.serialDevice)
+                        .arg(options.baud)
+                        .arg(options.dataBits)
+                        .arg(QLatin1Char(options.parity))
+                        .arg(options.stopBits)
+                        .arg(stations));
+    } else {
+        auto *server = new dvpsim::TcpLineServer(service, &app);
+        if (!server->listen(options.tcpHost, options.tcpPort, &error)) {
+            Say(stderr, QStringLiteral("dvp-sim: cannot listen on %1:%2: %3")
+                            .arg(options.tcpHost)
+                            .arg(options.tcpPort)
+                            .arg(error));
+            return kExitPort;
+        }
+        Say(stdout, QStringLiteral("dvp-sim: listening on %1:%2, stations %3")
+                        .arg(options.tcpHost)
+                        .arg(server->port())
+                        .arg(stations));
+    }
+    return app.exec();
+}

@@ -1,0 +1,23 @@
+// The line on a serial port.
+#pragma once
+
+#include "tools/sim/line_service.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+namespace dvpsim {
+
+class SerialLine : public QObject {
+public:
+    explicit SerialLine(LineService &service, QObject *parent = nullptr);
+
+    // False with the reason in `error` when the port cannot be opened.
+    bool open(const SimOptions &options, QString *error);
+
+private:
+    LineService &service_;
+    QSerialPort port_;
+};
+
+} // namespace dvpsim
