@@ -1,7 +1,6 @@
 #include "driver/delta_dvp_series.h"
 
 #include "device/address_text.h"
-#include "device/device_map.h"
 #include "device/range_check.h"
 #include "lists/read_list_rebuild.h"
 
@@ -34,8 +33,7 @@ int32_t Delta_DVP_Series::AddListReadVar(const VarRequest *request)
     if (!settings_ || !request)
         return 0;
     VarRequest block = *request;
-    if (dvp::IsBitDevice(block.deviceType))
-        dvp::NormaliseBitStart(block);
+    dvp::NormaliseBitStart(block);
     if (!dvp::ReadRequestInRange(block))
         return 0;
     QMutexLocker lock(&listMutex_);
@@ -57,8 +55,7 @@ int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
         return 0;
     if (mode == 1) {
         VarRequest verbatim = *request;
-        if (dvp::IsBitDevice(verbatim.deviceType))
-            dvp::NormaliseBitStart(verbatim);
+        dvp::NormaliseBitStart(verbatim);
         if (!dvp::ReadRequestInRange(verbatim))
             return 0;
         QMutexLocker lock(&listMutex_);

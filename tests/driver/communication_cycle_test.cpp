@@ -1,0 +1,91 @@
+#include "support/host_fixture.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class CommunicationCycleTest : public HostFixture {
+protected:
+    void Fill(int writes, int onceReads, int readBlocks)
+    {
+        for (int i = 0; i < writes; ++i)
+            ASSERT_GT(AddWrite(DevD, 100 + i, QByteArray(2, char(i)), 1), 0);
+        for (int i = 0; i < onceReads; ++i)
+            ASSERT_GT(AddOnceRead(DevD, 200 + i, 1, 0, i), 0);
+        QList<ReadVarItem> items;
+        for (int i = 0; i < readBlocks; ++i)
+            items.append(Item(DevD, QString::number(1000 * i), 2));
+        if (!items.isEmpty())
+            Rebuild(items);
+    }
+
+    // One letter per call: the kind of job served, '-' when nothing was sent.
+    std::string ServiceOrder(int calls)
+    {
+        std::string order;
+        for (const ExchangeResult &exchange : RunExchanges(calls)) {
+            if (!exchange.sent)
+                order += '-';
+            else
+                order += exchange.jobKind == JobWrite ? 'W' : exchange.jobKind == JobOnceRead ? 'O' : 'R';
+        }
+        return order;
+    }
+};
+
+TEST_F(CommunicationCycleTest, ServesWritesThenOnceReadsThenOneReadBlockInBursts)
+{
+    struct Case {
+        int writes;
+        int onceReads;
+        int readBlocks;
+        const char *order;
+    } const cases[] = {
+        {0, 0, 0, "---"},
+        {7, 0, 0, "WWWWW-WW-"},
+        {12, 12, 2, "WWWWWOOOOORWWWWWOOOOORWWOOR"},
+        {6, 0, 2, "WWWWWRWRR"},
+        {0, 6, 1, "OOOOOROR"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        driver = std::make_unique<Delta_DVP_Series>();
+        driver->SetComInfo(&info);
+        Fill(c.writes, c.onceReads, c.readBlocks);
+        EXPECT_EQ(ServiceOrder(int(std::strlen(c.order))), c.order);
+    }
+}
+
+TEST_F(CommunicationCycleTest, PendingFrameIsHandedOutAgainWhateverIsQueued)
+{
+    Fill(0, 0, 1);
+    const ComFrame *pending = driver->ComCommunication();
+    ASSERT_NE(pending, nullptr);
+    const QByteArray sent = pending->frame;
+    Fill(1, 1, 0);
+    info.FrameVariant = 1;
+    EXPECT_EQ(driver->ComCommunication(), pending);
+    EXPECT_EQ(pending->frame, sent);
+    EXPECT_EQ(driver->jobKind(), JobCyclicRead);
+    EXPECT_EQ(driver->frameQueueSize(), 1);
+
+    // A rejected reply leaves it at the head for the resend.
+    QByteArray garbage("nonsense");
+    ASSERT_EQ(driver->DataCom(&garbage, pending->replyLength)->status, 0);
+    EXPECT_EQ(driver->ComCommunication(), pending);
+}
+
+TEST_F(CommunicationCycleTest, FrameVariantIsReadWhenAJobStarts)
+{
+    Fill(0, 0, 1);
+    const ExchangeResult ascii = Exchange();
+    info.FrameVariant = 1;
+    const ExchangeResult binary = Exchange();
+    ASSERT_TRUE(ascii.sent && binary.sent);
+    EXPECT_EQ(ascii.request.at(0), ':');
+    EXPECT_EQ(binary.request.size(), 22);
+    EXPECT_EQ(binary.request.at(0), 22);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// The built shared library, loaded as a host loads it: every export resolves
+// by its plain name and a short read runs through them.
+#include "dvp_driver.h"
+#include "tools/sim/plc_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+class ExportsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        library_ = dlopen(DVP_DRIVER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library_, nullptr) << dlerror();
+    }
+    void TearDown() override
+    {
+        if (library_)
+            dlclose(library_);
+    }
+
+    template <typename Function> Function *Resolve(const char *name)
+    {
+        return reinterpret_cast<Function *>(dlsym(library_, name));
+    }
+
+    void *library_ = nullptr;
+};
+
+TEST_F(ExportsTest, EveryExportResolvesByItsPlainName)
+{
+    const char *names[] = {
+        "SetComInfo",       "RegistCallBackFuncIntf", "FlashLocalRegister",
+        "QueryFinishFlag",  "ComCommunication",       "DataCom",
+        "PLCAddressChangeIntef", "AddListReadVar",    "AddListWriteVar",
+        "AddListOnceReadVar", "ReCreatReadVarList",   "GetRegisterData",
+        "SetRegisterData",  "_ZN16Delta_DVP_SeriesC1Ev",
+    };
+    for (const char *name : names)
+        EXPECT_NE(dlsym(library_, name), nullptr) << name;
+    EXPECT_EQ(dlsym(library_, "_ZN3dvp17ConvertAddressTextEiRK7QString"), nullptr);
+}
+
+TEST_F(ExportsTest, ShortReadThroughTheExports)
+{
+    auto setComInfo = Resolve<decltype(SetComInfo)>("SetComInfo");
+    auto queryFinishFlag = Resolve<decltype(QueryFinishFlag)>("QueryFinishFlag");
+    auto addressChange = Resolve<decltype(PLCAddressChangeIntef)>("PLCAddressChangeIntef");
+    auto rebuild = Resolve<decltype(ReCreatReadVarList)>("ReCreatReadVarList");
+    auto comCommunication = Resolve<decltype(ComCommunication)>("ComCommunication");
+    auto dataCom = Resolve<decltype(DataCom)>("DataCom");
+    auto getRegisterData = Resolve<decltype(GetRegisterData)>("GetRegisterData");
+    auto setRegisterData = Resolve<decltype(SetRegisterData)>("SetRegisterData");
+    ASSERT_TRUE(setComInfo && queryFinishFlag && addressChange && rebuild && comCommunication
+                && dataCom && getRegisterData && setRegisterData);
+
+    ComInfo info{};
+    info.MaxBlockLength = 16;
+    info.Station = 1;
+    info.RetryLimit = 1;
+    info.reserved40 = 3;
+    setComInfo(&info);
+    EXPECT_EQ(info.reserved40, 0);
+    EXPECT_EQ(queryFinishFlag(), 1);
+    QString groupBit = QStringLiteral("1.2");
+    EXPECT_EQ(addressChange(DevX, groupBit), 10);
+
+    dvpsim::PlcLine line;
+    line[1].setValue(dvpsim::Area::D, 20, 0x4321);
+    QList<ReadVarItem> items{ReadVarItem{0, DevD, 0, 0, 0, QStringLiteral("20"), {}, 2}};
+    EXPECT_EQ(rebuild(&items), 0);
+    const ComFrame *frame = comCommunication();
+    ASSERT_NE(frame, nullptr);
+    QByteArray reply = dvpsim::Answer(line, frame->frame.left(frame->sendLength));
+    const VarRequest *result = dataCom(&reply, int32_t(reply.size()));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->status, 1);
+
+    QString address = QStringLiteral("20");
+    QByteArray values;
+    EXPECT_EQ(getRegisterData(nullptr, DevD, address, 0, values, 2), 1);
+    EXPECT_EQ(values, QByteArray("\x21\x43\0\0", 4));
+
+    QString name = QStringLiteral("local");
+    QByteArray written("\x05\x00", 2);
+    EXPECT_EQ(setRegisterData(name, DevD, address, 0, written, 1, 0, 0), 1);
+    EXPECT_EQ(getRegisterData(nullptr, DevD, address, 0, values, 1), 1);
+    EXPECT_EQ(values.left(2), written);
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+#include "support/host_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ReplyHandlingTest = HostFixture;
+
+enum class Fault { Corrupt, Drop, Shorten };
+
+TEST_F(ReplyHandlingTest, AbandonedJobReportsItsFailureCode)
+{
+    struct Case {
+        Fault fault;
+        bool decodingPath;
+        int hostCode;
+        int32_t code;
+    } const cases[] = {
+        {Fault::Corrupt, true, 0, 11},   {Fault::Corrupt, true, 11, 22},
+        {Fault::Drop, true, 3, 44},      {Fault::Shorten, true, 3, 74},
+        {Fault::Shorten, true, 12, 71},  {Fault::Shorten, true, -1, 71},
+        {Fault::Corrupt, false, 5, 116}, {Fault::Drop, false, 11, 152},
+        {Fault::Shorten, false, 0, 171}, {Fault::Shorten, false, 12, 171},
+    };
+    info.RetryLimit = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hostCode << " " << c.code);
+        driver = std::make_unique<Delta_DVP_Series>();
+        driver->SetComInfo(&info);
+        info.RequestTag = c.decodingPath ? 0 : 9;
+        ASSERT_GT(AddOnceRead(DevD, 0, 1, c.hostCode, 4), 0);
+        info.RequestTag = 0;
+        switch (c.fault) {
+        case Fault::Corrupt: CorruptNextReply(); break;
+        case Fault::Drop: DropNextReply(); break;
+        case Fault::Shorten: ShortenNextReply(1); break;
+        }
+        const ExchangeResult exchange = Exchange();
+        ASSERT_TRUE(exchange.answered);
+        EXPECT_EQ(exchange.result.status, c.code);
+        EXPECT_EQ(exchange.result.hostCode, c.hostCode);
+        EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
+        EXPECT_TRUE(driver->communicationFailed());
+    }
+}
+
+TEST_F(ReplyHandlingTest, AcceptedRepliesReportByPath)
+{
+    Plc().setValue(dvpsim::Area::D, 0, 0x1234);
+    ASSERT_GT(AddOnceRead(DevD, 0, 1, 3, 4), 0);
+    info.RequestTag = 9; // the request above now takes the check-only path
+    ASSERT_GT(AddOnceRead(DevD, 0, 1, 5, 6), 0);
+
+    const ExchangeResult checked = Exchange();
+    EXPECT_EQ(checked.result.status, 100);
+    EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), QByteArray(2, 0));
+    EXPECT_EQ(info.ReadPassDone, 0);
+    EXPECT_TRUE(Callbacks().empty());
+
+    const ExchangeResult decoded = Exchange();
+    EXPECT_EQ(decoded.result.status, 1);
+    EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), QByteArray("\x34\x12", 2));
+    EXPECT_EQ(Callbacks(), (std::vector<CallbackCall>{{kCallbackHandle, 5, 6, 1}}));
+    EXPECT_EQ(info.ReadPassDone, 1); // more jobs in a row than the empty ReadList has
+}
+
+TEST_F(ReplyHandlingTest, RejectedFramesAreResentUntilTheRetryLimit)
+{
+    struct Case {
+        int retryLimit;
+        int rejections;
+        std::vector<int32_t> statuses;
+        int32_t retryCountAfter;
+    } const cases[] = {
+        {0, 1, {11}, 0},
+        {2, 3, {0, 0, 11}, 0},
+        {3, 2, {0, 0, 1}, 2}, // the third reply is accepted
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.retryLimit);
+        info.RetryLimit = c.retryLimit;
+        info.RetryCount = 0;
+        ASSERT_GT(AddOnceRead(DevD, 0, 1), 0);
+        for (int i = 0; i < c.rejections; ++i)
+            CorruptNextReply();
+        std::vector<int32_t> statuses;
+        QByteArray firstFrame;
+        for (const ExchangeResult &exchange : RunExchanges(int(c.statuses.size()))) {
+            if (firstFrame.isEmpty())
+                firstFrame = exchange.request;
+            EXPECT_EQ(exchange.request, firstFrame);
+            statuses.push_back(exchange.result.status);
+        }
+        EXPECT_EQ(statuses, c.statuses);
+        EXPECT_EQ(info.RetryCount, c.retryCountAfter);
+        EXPECT_EQ(driver->frameQueueSize(), 0);
+        EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
+    }
+}
+
+TEST_F(ReplyHandlingTest, AcceptedReplyDoesNotResetTheRetryCount)
+{
+    info.RetryLimit = 3;
+    ASSERT_GT(AddOnceRead(DevD, 0, 1), 0);
+    ASSERT_GT(AddOnceRead(DevD, 1, 1), 0);
+    CorruptNextReply();
+    EXPECT_EQ(Exchange().result.status, 0);
+    EXPECT_EQ(Exchange().result.status, 1);
+    EXPECT_EQ(info.RetryCount, 1);
+    EXPECT_FALSE(driver->communicationFailed());
+
+    for (int i = 0; i < 3; ++i)
+        CorruptNextReply();
+    std::vector<int32_t> statuses;
+    for (const ExchangeResult &exchange : RunExchanges(3))
+        statuses.push_back(exchange.result.status);
+    EXPECT_EQ(statuses, (std::vector<int32_t>{0, 0, 11})); // two resends, not three
+    EXPECT_EQ(info.RetryCount, 0);
+}
+
+TEST_F(ReplyHandlingTest, AcceptedWriteLeavesItsListAsAResultWithoutValues)
+{
+    info.RetryCount = 1;
+    ASSERT_GT(AddWrite(DevD, 7, QByteArray("\x01\x02", 2), 1, 4), 0);
+    const ExchangeResult exchange = Exchange();
+    EXPECT_EQ(exchange.result.status, 1);
+    EXPECT_EQ(exchange.result.start, 7);
+    EXPECT_EQ(exchange.result.hostCode, 4);
+    EXPECT_TRUE(exchange.result.valueBytes.isEmpty());
+    EXPECT_TRUE(driver->writeListSnapshot().isEmpty());
+    EXPECT_EQ(info.RetryCount, 1);
+    EXPECT_EQ(Plc().value(dvpsim::Area::D, 7), 0x0201u);
+}
+
+TEST_F(ReplyHandlingTest, AbandonedJobDiscardsQueuedRequestsOfItsStation)
+{
+    struct Case {
+        int32_t multiStation;
+        std::vector<int> stationsLeft;
+    } const cases[] = {{1, {3, 3}}, {0, {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.multiStation);
+        driver = std::make_unique<Delta_DVP_Series>();
+        info.MultiStation = c.multiStation;
+        info.RetryLimit = 0;
+        driver->SetComInfo(&info);
+        Rebuild({Item(DevD, QStringLiteral("0"), 1, 2)});
+        for (int station : {2, 3, 2}) {
+            ASSERT_GT(AddWrite(DevD, station, QByteArray(2, 0), 1, 0, station), 0);
+            ASSERT_GT(AddOnceRead(DevD, station, 1, 0, 0, station), 0);
+        }
+        DropNextReply();
+        const ExchangeResult exchange = Exchange();
+        EXPECT_EQ(exchange.jobKind, JobWrite);
+        EXPECT_EQ(exchange.result.status, 41);
+
+        std::vector<int> stationsLeft;
+        for (const VarRequest &request : driver->writeListSnapshot())
+            stationsLeft.push_back(request.station);
+        for (const VarRequest &request : driver->onceReadListSnapshot())
+            stationsLeft.push_back(request.station);
+        EXPECT_EQ(stationsLeft, c.stationsLeft);
+        EXPECT_EQ(driver->readListSnapshot().size(), 1);
+    }
+}
+
+TEST_F(ReplyHandlingTest, OnceReadReportsOnceForRepeatedHostVariables)
+{
+    ASSERT_GT(AddOnceRead(DevD, 0, 1, 2, 8), 0);
+    ASSERT_GT(AddOnceRead(DevD, 1, 1, 2, 8), 0); // same host variable
+    ASSERT_GT(AddOnceRead(DevD, 2, 1, 2, 9), 0);
+    RunExchanges(2);
+    EXPECT_EQ(Callbacks(), (std::vector<CallbackCall>{{kCallbackHandle, 2, 8, 1}}));
+
+    info.RetryLimit = 0;
+    CorruptNextReply();
+    Exchange();
+    EXPECT_EQ(Callbacks().back(), (CallbackCall{kCallbackHandle, 2, 9, 2}));
+
+    info.RetryLimit = 2;
+    driver->RegistCallBackFuncIntf(nullptr, 0);
+    ASSERT_GT(AddOnceRead(DevD, 3, 1, 4, 4), 0);
+    EXPECT_EQ(Exchange().result.status, 1);
+    EXPECT_EQ(Callbacks().size(), 2u);
+}
+
+TEST_F(ReplyHandlingTest, ReadPassDoneAfterMoreJobsInARowThanReadBlocks)
+{
+    Rebuild({Item(DevD, QStringLiteral("0"), 1), Item(DevD, QStringLiteral("100"), 1),
+             Item(DevD, QStringLiteral("200"), 1)});
+    ASSERT_EQ(driver->readListSnapshot().size(), 3);
+    std::string passDone;
+    for (int i = 0; i < 5; ++i) {
+        Exchange();
+        passDone += char('0' + info.ReadPassDone);
+    }
+    EXPECT_EQ(passDone, "00011");
+
+    CorruptNextReply();
+    Exchange();
+    EXPECT_EQ(info.ReadPassDone, 0);
+    RunExchanges(4);
+    EXPECT_EQ(info.ReadPassDone, 1);
+    Rebuild({Item(DevD, QStringLiteral("0"), 1)});
+    EXPECT_EQ(info.ReadPassDone, 0);
+}
+
+TEST_F(ReplyHandlingTest, LowerCaseDigitsPassInDataButNotInTheLrc)
+{
+    Plc().setValue(dvpsim::Area::D, 0, 0xAB00); // reply digits 01 03 02 AB 00, LRC 4F
+    struct Case {
+        bool lowerLrc;
+        int32_t status;
+        QByteArray value;
+    } const cases[] = {{false, 1, QByteArray("\x00\xab", 2)}, {true, 0, QByteArray(2, 0)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lowerLrc);
+        driver = std::make_unique<Delta_DVP_Series>();
+        driver->SetComInfo(&info);
+        ASSERT_GT(AddOnceRead(DevD, 0, 1), 0);
+        FaultNextReply([&c](const QByteArray &reply) {
+            const int lrc = int(reply.size()) - 4;
+            const QByteArray changed = reply.left(lrc).toLower();
+            const QByteArray tail = reply.mid(lrc);
+            return changed + (c.lowerLrc ? tail.toLower() : tail);
+        });
+        EXPECT_EQ(Exchange().result.status, c.status);
+        EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), c.value);
+    }
+}
+
+TEST_F(ReplyHandlingTest, RebuildDuringAPendingReadRotatesTheNewList)
+{
+    Rebuild({Item(DevD, QStringLiteral("0"), 1)});
+    ASSERT_NE(driver->ComCommunication(), nullptr);
+    Rebuild({Item(DevM, QStringLiteral("0"), 8), Item(DevD, QStringLiteral("50"), 1)});
+    QByteArray reply = dvpsim::Answer(line, driver->ComCommunication()->frame);
+    const VarRequest *result = driver->DataCom(&reply, int32_t(reply.size()));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->deviceType, DevM);
+    const dvp::RequestList readList = driver->readListSnapshot();
+    ASSERT_EQ(readList.size(), 2);
+    EXPECT_EQ(readList.at(0).deviceType, DevD);
+    EXPECT_EQ(readList.at(1).deviceType, DevM);
+}
+
+} // namespace
