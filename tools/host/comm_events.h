@@ -1,0 +1,52 @@
+// What the communication thread tells the main thread, through a queue that
+// either side may touch at any time.
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QWaitCondition>
+
+#include <deque>
+
+namespace dvphost {
+
+// One DataCom call: the result record's fields and, when the driver called
+// the status callback meanwhile, what it reported.
+struct Exchange {
+    int status = 0;
+    bool jobEnded = false; // false: frames left, or a resend pending
+    int hostCode = 0;
+    int hostRef = 0;
+    int accessKind = 0;
+    int station = 0;
+    int deviceType = 0;
+    int start = 0; // list form: bit devices in points, a multiple of 8
+    int count = 0; // list form: bit devices in 8-point groups
+    bool notified = false;
+    int notifiedHostRef = 0;
+    int notifiedOutcome = 0; // 1 accepted, 2 given up
+};
+
+struct CommEvent {
+    enum Kind { LinkOpened, LinkFailed, Exchanged, Idle, PassDone };
+
+    Kind kind = Idle;
+    QString error;           // LinkFailed
+    Exchange exchange;       // Exchanged
+    unsigned long long workEpoch = 0; // Idle: every request announced up to here is served
+    long long scanMs = 0;    // PassDone
+};
+
+class EventQueue {
+public:
+    void push(const CommEvent &event);
+    // False when nothing came within timeoutMs.
+    bool pop(CommEvent &event, int timeoutMs);
+
+private:
+    QMutex mutex_;
+    QWaitCondition arrived_;
+    std::deque<CommEvent> events_;
+};
+
+} // namespace dvphost

@@ -1,0 +1,165 @@
+#include "tools/host/comm_loop.h"
+
+#include "tools/host/status_text.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+
+namespace dvphost {
+
+namespace {
+
+// The driver keeps one registered callback per process, so one loop at a time.
+std::atomic<CommLoop *> g_activeLoop{nullptr};
+
+// How long an idle thread sleeps before it asks the driver again on its own.
+constexpr unsigned long kIdlePollMs = 50;
+
+} // namespace
+
+CommLoop::CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink, int timeoutMs,
+                   bool pacePasses)
+    : api_(api), info_(info), makeLink_(std::move(makeLink)), timeoutMs_(timeoutMs),
+      pacePasses_(pacePasses)
+{
+    g_activeLoop.store(this);
+}
+
+CommLoop::~CommLoop()
+{
+    stop();
+    g_activeLoop.store(nullptr);
+}
+
+StatusCallback CommLoop::statusCallback()
+{
+    return &CommLoop::OnOnceReadDone;
+}
+
+void DVP_CALL CommLoop::OnOnceReadDone(int32_t, int32_t, int32_t hostRef, int32_t outcome)
+{
+    // Runs under the driver's list lock: note the outcome, call nothing back.
+    CommLoop *loop = g_activeLoop.load();
+    if (!loop)
+        return;
+    loop->notification_.notified = true;
+    loop->notification_.notifiedHostRef = hostRef;
+    loop->notification_.notifiedOutcome = outcome;
+}
+
+unsigned long long CommLoop::announceWork()
+{
+    unsigned long long epoch = 0;
+    {
+        QMutexLocker locker(&wakeMutex_);
+        epoch = ++epoch_;
+    }
+    wake_.wakeAll();
+    return epoch;
+}
+
+void CommLoop::resumePass()
+{
+    resume_.release();
+}
+
+void CommLoop::stop()
+{
+    {
+        QMutexLocker locker(&wakeMutex_);
+        stopping_.store(true);
+    }
+    wake_.wakeAll();
+    resume_.release();
+    wait();
+}
+
+void CommLoop::waitForWork(unsigned long long seenEpoch)
+{
+    QMutexLocker locker(&wakeMutex_);
+    if (epoch_.load() == seenEpoch && !stopping_.load())
+        wake_.wait(&wakeMutex_, kIdlePollMs);
+}
+
+Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
+{
+    // The entry dies inside DataCom: take what the exchange needs first.
+    const QByteArray request = frame.frame.left(frame.sendLength);
+    const int replyLength = frame.replyLength;
+    QByteArray reply;
+    if (link.send(request))
+        reply = link.receive(replyLength, timeoutMs_);
+    notification_ = Exchange();
+    const VarRequest *result = api_.dataCom(&reply, int(reply.size()));
+    Exchange done = notification_;
+    if (!result)
+        return done;
+    done.status = result->status;
+    done.jobEnded = IsFailure(result->status)
+                    || (IsAccepted(result->status)
+                        && info_.CompletedFrameCount >= info_.JobFrameCount);
+    done.hostCode = result->hostCode;
+    done.hostRef = result->hostRef;
+    done.accessKind = result->accessKind;
+    done.station = result->station;
+    done.deviceType = result->deviceType;
+    done.start = result->start;
+    done.count = result->count;
+    return done;
+}
+
+void CommLoop::run()
+{
+    std::unique_ptr<Link> link = makeLink_();
+    CommEvent opened;
+    if (!link->open(opened.error)) {
+        opened.kind = CommEvent::LinkFailed;
+        events_.push(opened);
+        return;
+    }
+    opened.kind = CommEvent::LinkOpened;
+    events_.push(opened);
+
+    QElapsedTimer passClock;
+    passClock.start();
+    // One empty answer may only mean the write and once-read bursts were
+    // reset; two in a row mean every list is empty.
+    int emptyAnswers = 0;
+    unsigned long long emptySince = 0;
+    while (!stopping_.load()) {
+        const unsigned long long epoch = epoch_.load();
+        const ComFrame *frame = api_.comCommunication();
+        if (!frame) {
+            if (emptyAnswers++ == 0)
+                emptySince = epoch;
+            if (emptyAnswers == 2) {
+                CommEvent idle;
+                idle.kind = CommEvent::Idle;
+                idle.workEpoch = emptySince;
+                events_.push(idle);
+            }
+            if (emptyAnswers >= 2)
+                waitForWork(emptySince);
+            if (epoch_.load() != emptySince)
+                emptyAnswers = 0;
+            continue;
+        }
+        emptyAnswers = 0;
+        CommEvent exchanged;
+        exchanged.kind = CommEvent::Exchanged;
+        exchanged.exchange = exchange(*link, *frame);
+        events_.push(exchanged);
+        const Exchange &done = exchanged.exchange;
+        const bool readGivenUp = IsFailure(done.status) && done.accessKind == 0;
+        if (pacePasses_ && (info_.ReadPassDone != 0 || readGivenUp)) {
+            CommEvent pass;
+            pass.kind = CommEvent::PassDone;
+            pass.scanMs = passClock.elapsed();
+            events_.push(pass);
+            resume_.acquire();
+            passClock.restart();
+        }
+    }
+}
+
+} // namespace dvphost

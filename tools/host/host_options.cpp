@@ -1,0 +1,266 @@
+#include "tools/host/host_options.h"
+
+#include "dvp_driver.h"
+
+#include <QCommandLineParser>
+
+#include <utility>
+
+namespace dvphost {
+
+namespace {
+
+const char kDescription[] =
+    "Talks to DVP-series PLCs through the driver library, as an HMI host does.\n"
+    "\n"
+    "Commands:\n"
+    "  read VAR...          read each variable once and print NAME = VALUE per element\n"
+    "  write VAR=V[,V...]... write values to consecutive elements from VAR on and\n"
+    "                       print NAME ok, or the failure\n"
+    "  poll VAR...          read the variables cyclically and print them after every\n"
+    "                       complete pass (redrawn in place on a terminal)\n"
+    "\n"
+    "Variables: DEVICE NUMBER[:COUNT][@STATION], numbers as the PLC writes them:\n"
+    "  X0-X377 Y0-Y377 (octal)  M0-M4095  S0-S1023  T0-T255 C0-C255 (contacts)\n"
+    "  D0-D9999  TV0-TV255 (timer values)  CV0-CV199 (16-bit counter values)\n"
+    "  CV200-CV255 (32-bit counter values). Examples: X17, M100:16, D100:10@2.\n"
+    "  A variable with its own @STATION switches to multi-station mode; the others\n"
+    "  then go to --station, and every name is printed with its station.\n"
+    "Values: decimal, negative or 0x hex; points take 0 or 1.\n"
+    "\n"
+    "Exit status: 0 all succeeded, 1 an exchange failed after its retries,\n"
+    "2 bad command line, 3 the driver or the link cannot be opened.";
+
+const char kEpilogue[] =
+    "\nFailures are printed in words with the driver's code: no reply (41),\n"
+    "bad checksum (11), wrong length (71); codes from 111 on concern requests\n"
+    "sent before the request tag changed.\n"
+    "Examples:\n"
+    "  dvp-host --tcp 127.0.0.1:5020 read D100:4 M0:8 CV200\n"
+    "  dvp-host --serial /dev/ttyUSB0 --baud 19200 write D100=1,2,3 Y0=1\n"
+    "  dvp-host --tcp 10.0.0.7:502 --json poll D0:10@1 D0:10@2 --cycles 5\n";
+
+constexpr int kMaxStation = 247;
+constexpr int kMaxBlockLength = 123; // registers one write frame carries
+
+bool ReadInt(const QCommandLineParser &parser, const QString &name, int lowest, int highest,
+             int &value, QString &error)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const QString text = parser.value(name);
+    const qlonglong parsed = text.toLongLong(&ok);
+    if (!ok || parsed < lowest || parsed > highest) {
+        error = QString("--%1 \"%2\": expected a number from %3 to %4")
+                    .arg(name, text)
+                    .arg(lowest)
+                    .arg(highest);
+        return false;
+    }
+    value = int(parsed);
+    return true;
+}
+
+bool ReadTcpTarget(const QString &text, LinkSettings &link, QString &error)
+{
+    const int colon = int(text.lastIndexOf(QLatin1Char(':')));
+    bool ok = false;
+    const int port = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
+    if (!ok || port < 1 || port > 65535) {
+        error = QString("--tcp \"%1\": expected HOST:PORT, for example 127.0.0.1:5020").arg(text);
+        return false;
+    }
+    link.tcp = true;
+    link.host = text.left(colon);
+    link.port = quint16(port);
+    return true;
+}
+
+bool ReadParity(const QString &text, char &parity, QString &error)
+{
+    const QString upper = text.toUpper();
+    if (upper == QLatin1String("N") || upper == QLatin1String("NONE"))
+        parity = 'N';
+    else if (upper == QLatin1String("E") || upper == QLatin1String("EVEN"))
+        parity = 'E';
+    else if (upper == QLatin1String("O") || upper == QLatin1String("ODD"))
+        parity = 'O';
+    else {
+        error = QString("--parity \"%1\": expected N, E or O").arg(text);
+        return false;
+    }
+    return true;
+}
+
+bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &error)
+{
+    const bool tcp = parser.isSet("tcp");
+    const bool serial = parser.isSet("serial");
+    if (tcp == serial) {
+        error = tcp ? QString("--tcp and --serial exclude each other")
+                    : QString("no link: give --tcp HOST:PORT or --serial DEVICE");
+        return false;
+    }
+    if (tcp && !ReadTcpTarget(parser.value("tcp"), link, error))
+        return false;
+    if (serial) {
+        link.tcp = false;
+        link.device = parser.value("serial");
+        if (link.device.isEmpty()) {
+            error = QString("--serial: the device name is empty");
+            return false;
+        }
+    }
+    if (parser.isSet("parity") && !ReadParity(parser.value("parity"), link.parity, error))
+        return false;
+    return ReadInt(parser, "baud", 50, 4000000, link.baud, error)
+           && ReadInt(parser, "data-bits", 5, 8, link.dataBits, error)
+           && ReadInt(parser, "stop-bits", 1, 2, link.stopBits, error)
+           && ReadInt(parser, "timeout", 1, 600000, link.timeoutMs, error);
+}
+
+bool ReadTargets(Command command, const QStringList &texts, HostOptions &options, QString &error)
+{
+    if (texts.isEmpty()) {
+        error = command == Command::Write ? QString("write: give at least one VAR=VALUE")
+                                          : QString("give at least one variable to read");
+        return false;
+    }
+    for (const QString &text : texts) {
+        if (command == Command::Write) {
+            WriteItem item;
+            if (!ParseAssignment(text, item, error))
+                return false;
+            options.writes.append(item);
+            options.variables.append(item.variable);
+        } else {
+            Variable variable;
+            if (!ParseVariable(text, variable, error))
+                return false;
+            options.variables.append(variable);
+        }
+    }
+    bool counters32 = false;
+    for (const Variable &variable : std::as_const(options.variables)) {
+        options.multiStation = options.multiStation || variable.station >= 0;
+        counters32 = counters32 || variable.deviceType == DevCV32;
+    }
+    if (counters32 && options.blockLength < 2) {
+        error = QString("--block %1 is too small for 32-bit counters (2 words each): use 2 or more")
+                    .arg(options.blockLength);
+        return false;
+    }
+    for (Variable &variable : options.variables) {
+        if (variable.station < 0)
+            variable.station = options.station;
+    }
+    for (WriteItem &item : options.writes) {
+        if (item.variable.station < 0)
+            item.variable.station = options.station;
+    }
+    return true;
+}
+
+bool ReadCommand(const QString &text, Command &command, QString &error)
+{
+    if (text == QLatin1String("read"))
+        command = Command::Read;
+    else if (text == QLatin1String("write"))
+        command = Command::Write;
+    else if (text == QLatin1String("poll"))
+        command = Command::Poll;
+    else {
+        error = QString("unknown command \"%1\" (expected read, write or poll)").arg(text);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addOptions({
+        {"tcp", "Modbus ASCII carried raw over TCP to HOST:PORT (a serial device server, "
+                "or dvp-sim).", "HOST:PORT"},
+        {"serial", "Modbus ASCII over the serial port DEVICE, e.g. /dev/ttyUSB0.", "DEVICE"},
+        {"baud", "Serial line rate (default 9600).", "BAUD"},
+        {"parity", "Serial parity: N, E or O (default E).", "PARITY"},
+        {"data-bits", "Serial data bits, 5 to 8 (default 7).", "BITS"},
+        {"stop-bits", "Serial stop bits, 1 or 2 (default 1).", "BITS"},
+        {"timeout", "Milliseconds to wait for a complete reply; a reply ends at LF or at "
+                    "its expected length (default 1000).", "MS"},
+        {"station", "Station of every variable without its own @STATION, 1 to 247 "
+                    "(default 1).", "N"},
+        {"block", "Largest number of words, or of 8-point groups, in one request, 1 to 123 "
+                  "(default 32).", "N"},
+        {"retries", "Resends after a rejected reply before an exchange fails (default 3).", "N"},
+        {"binary", "Encode requests in the binary frame variant instead of Modbus ASCII."},
+        {"driver", "The driver library to load (default: libdvpdriver beside dvp-host, "
+                   "or in ../lib).", "PATH"},
+        {"hex", "Print word and counter values in hex (0x04D2)."},
+        {"signed", "Print word and counter values as signed numbers."},
+        {"json", "Print one JSON object per read, write or poll pass, for scripts."},
+        {"interval", "poll: milliseconds from the start of one pass to the start of the "
+                     "next (default 1000).", "MS"},
+        {"cycles", "poll: stop after N passes; 0 polls until interrupted (default 0).", "N"},
+    });
+    parser.addPositionalArgument("command", "read, write or poll.");
+    parser.addPositionalArgument("args", "Variables (read, poll) or VAR=VALUE[,VALUE...] "
+                                         "(write).", "VAR...");
+
+    ParsedCommandLine result;
+    if (!parser.parse(arguments)) {
+        result.text = parser.errorText();
+        return result;
+    }
+    if (parser.isSet(helpOption)) {
+        result.outcome = ParsedCommandLine::Help;
+        result.text = parser.helpText() + QString::fromLatin1(kEpilogue);
+        return result;
+    }
+    if (parser.isSet(versionOption)) {
+        result.outcome = ParsedCommandLine::Version;
+        return result;
+    }
+
+    HostOptions &options = result.options;
+    QString &error = result.text;
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        error = QString("no command: give read, write or poll");
+        return result;
+    }
+    if (!ReadCommand(positional.takeFirst(), options.command, error)
+        || !ReadLink(parser, options.link, error)
+        || !ReadInt(parser, "station", 1, kMaxStation, options.station, error)
+        || !ReadInt(parser, "block", 1, kMaxBlockLength, options.blockLength, error)
+        || !ReadInt(parser, "retries", 0, 1000, options.retryLimit, error)
+        || !ReadInt(parser, "interval", 0, 86400000, options.intervalMs, error)
+        || !ReadInt(parser, "cycles", 0, 2147483647, options.cycles, error))
+        return result;
+    if (options.command != Command::Poll && (parser.isSet("interval") || parser.isSet("cycles"))) {
+        error = QString("--interval and --cycles apply to poll only");
+        return result;
+    }
+    options.binary = parser.isSet("binary");
+    options.json = parser.isSet("json");
+    options.style.hex = parser.isSet("hex");
+    options.style.isSigned = parser.isSet("signed");
+    if (options.style.hex && options.style.isSigned) {
+        error = QString("--hex and --signed exclude each other");
+        return result;
+    }
+    options.driverPath = parser.value("driver");
+    if (!ReadTargets(options.command, positional, options, error))
+        return result;
+    result.outcome = ParsedCommandLine::Run;
+    return result;
+}
+
+} // namespace dvphost

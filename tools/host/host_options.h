@@ -1,0 +1,55 @@
+// The command line of dvp-host, parsed and checked before anything is opened
+// or sent.
+#pragma once
+
+#include "tools/host/value_codec.h"
+#include "tools/host/variable_spec.h"
+#include "tools/host/write_assignment.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace dvphost {
+
+enum class Command { Read, Write, Poll };
+
+struct LinkSettings {
+    bool tcp = true;
+    QString host;     // --tcp
+    quint16 port = 0;
+    QString device;   // --serial
+    int baud = 9600;
+    char parity = 'E'; // 'N', 'E' or 'O'
+    int dataBits = 7;
+    int stopBits = 1;
+    int timeoutMs = 1000;
+};
+
+struct HostOptions {
+    Command command = Command::Read;
+    LinkSettings link;
+    QString driverPath; // empty: look beside the executable
+    int station = 1;
+    int blockLength = 32;
+    int retryLimit = 3;
+    bool binary = false;
+    bool multiStation = false; // some variable names its own station
+    bool json = false;
+    ValueStyle style;
+    int intervalMs = 1000;
+    int cycles = 0; // 0: until interrupted
+    QList<Variable> variables; // read and poll; stations filled in
+    QList<WriteItem> writes;   // write; stations filled in
+};
+
+struct ParsedCommandLine {
+    enum Outcome { Run, Help, Version, Error } outcome = Error;
+    HostOptions options;
+    QString text; // help text or error sentence
+};
+
+// arguments as main receives them, the program name first.
+ParsedCommandLine ParseCommandLine(const QStringList &arguments);
+
+} // namespace dvphost

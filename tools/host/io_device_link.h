@@ -1,0 +1,26 @@
+// Sending and receiving over any Qt I/O device, shared by the TCP and the
+// serial link.
+#pragma once
+
+#include "tools/host/link.h"
+
+class QIODevice;
+
+namespace dvphost {
+
+class IoDeviceLink : public Link {
+public:
+    bool send(const QByteArray &bytes) override;
+    QByteArray receive(int replyLength, int timeoutMs) override;
+
+protected:
+    explicit IoDeviceLink(int writeTimeoutMs) : writeTimeoutMs_(writeTimeoutMs) {}
+    virtual QIODevice &device() = 0;
+    // Called before each frame; a TCP link reconnects here after a drop.
+    virtual bool ready() { return true; }
+
+private:
+    int writeTimeoutMs_;
+};
+
+} // namespace dvphost

@@ -1,0 +1,115 @@
+// dvp-host: loads the driver, opens the link, runs one command.
+#include "tools/host/output.h"
+#include "tools/host/serial_link.h"
+#include "tools/host/session.h"
+#include "tools/host/tcp_link.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace dvphost;
+
+namespace {
+
+constexpr int kEventWaitMs = 100;
+
+CommLoop::LinkFactory LinkFactoryFor(const LinkSettings &settings)
+{
+    return [settings]() -> std::unique_ptr<Link> {
+        if (settings.tcp)
+            return std::make_unique<TcpLink>(settings.host, settings.port, settings.timeoutMs);
+        return std::make_unique<SerialLink>(settings);
+    };
+}
+
+ComInfo SettingsFor(const HostOptions &options)
+{
+    ComInfo info{};
+    info.MaxBlockLength = options.blockLength;
+    info.Station = options.station;
+    info.RetryLimit = options.retryLimit;
+    info.MultiStation = options.multiStation ? 1 : 0;
+    info.FrameVariant = options.binary ? 1 : 0;
+    info.WriteMode = 2; // writes go to the PLC
+    return info;
+}
+
+// The link opens on the communication thread, which owns it.
+bool WaitForLink(CommLoop &loop, QString &error)
+{
+    for (;;) {
+        CommEvent event;
+        if (!loop.events().pop(event, kEventWaitMs))
+            continue;
+        if (event.kind == CommEvent::LinkOpened)
+            return true;
+        if (event.kind == CommEvent::LinkFailed) {
+            error = event.error;
+            return false;
+        }
+    }
+}
+
+int RunCommand(Session &session)
+{
+    switch (session.options.command) {
+    case Command::Read:
+        return RunRead(session);
+    case Command::Write:
+        return RunWrite(session);
+    case Command::Poll:
+        return RunPoll(session);
+    }
+    return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dvp-host"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DVP_HOST_VERSION));
+
+    const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
+    switch (parsed.outcome) {
+    case ParsedCommandLine::Help:
+        PrintLines({parsed.text});
+        return kExitOk;
+    case ParsedCommandLine::Version:
+        PrintLines({QStringLiteral("dvp-host " DVP_HOST_VERSION)});
+        return kExitOk;
+    case ParsedCommandLine::Error:
+        PrintError(parsed.text);
+        std::fputs("Try 'dvp-host --help' for the options.\n", stderr);
+        return kExitUsage;
+    case ParsedCommandLine::Run:
+        break;
+    }
+    const HostOptions &options = parsed.options;
+
+    QLibrary library;
+    DriverApi api;
+    QString error;
+    if (!LoadDriver(options.driverPath, QCoreApplication::applicationDirPath(), library, api,
+                    error)) {
+        PrintError(error);
+        return kExitNoLink;
+    }
+    ComInfo info = SettingsFor(options);
+    api.setComInfo(&info);
+    api.registerCallback(CommLoop::statusCallback(), 0);
+
+    CommLoop loop(api, info, LinkFactoryFor(options.link), options.link.timeoutMs,
+                  options.command == Command::Poll);
+    loop.start();
+    if (!WaitForLink(loop, error)) {
+        PrintError(error);
+        return kExitNoLink;
+    }
+    Session session{options, api, info, loop, ReportStyle{options.multiStation, options.style}};
+    const int status = RunCommand(session);
+    loop.stop();
+    return status;
+}

@@ -1,0 +1,94 @@
+// dvp-host read: one once-read per variable, waited for one at a time so
+// that a failure, which makes the driver drop the queued once-reads, costs
+// only the variable that failed.
+#include "tools/host/image_fetch.h"
+#include "tools/host/output.h"
+#include "tools/host/session.h"
+#include "tools/host/status_text.h"
+
+namespace dvphost {
+
+namespace {
+
+constexpr int kEventWaitMs = 100;
+
+void MarkFailed(VariableReport &report, int status, const QString &words)
+{
+    report.outcome = VariableReport::Failed;
+    report.status = status;
+    report.failure = words;
+}
+
+void MarkFailed(VariableReport &report, int status)
+{
+    MarkFailed(report, status,
+               IsFailure(status) ? DescribeStatus(status) : QStringLiteral("given up"));
+}
+
+VariableReport ReadOnce(Session &session, const Variable &variable)
+{
+    VariableReport report;
+    report.variable = variable;
+    VarRequest request{};
+    request.hostRef = session.nextHostRef++;
+    request.accessKind = 0;
+    request.variantFlag = session.info.FrameVariant;
+    request.requestTag = session.info.RequestTag;
+    request.nameText = VariableName(variable);
+    request.addressText = AddressText(variable);
+    request.deviceType = variable.deviceType;
+    request.station = variable.station;
+    request.count = TransferCount(variable);
+    const int hostRef = request.hostRef;
+    if (session.api.addListOnceReadVar(&request, 0) == 0) {
+        MarkFailed(report, -1, QStringLiteral("refused by the driver"));
+        return report;
+    }
+    const unsigned long long epoch = session.loop.announceWork();
+    for (;;) {
+        CommEvent event;
+        if (!session.loop.events().pop(event, kEventWaitMs))
+            continue;
+        if (event.kind == CommEvent::Idle && event.workEpoch >= epoch) {
+            MarkFailed(report, -1, QStringLiteral("no result from the driver"));
+            return report;
+        }
+        if (event.kind != CommEvent::Exchanged)
+            continue;
+        const Exchange &done = event.exchange;
+        if (done.notified && done.notifiedHostRef == hostRef) {
+            if (done.notifiedOutcome == 1) {
+                report.outcome = VariableReport::Values;
+                report.values = FetchValues(session, variable);
+            } else {
+                MarkFailed(report, done.status);
+            }
+            return report;
+        }
+        // A split read given up before its last piece is not reported
+        // through the callback: its result record tells.
+        if (IsFailure(done.status) && done.hostRef == hostRef) {
+            MarkFailed(report, done.status);
+            return report;
+        }
+    }
+}
+
+} // namespace
+
+int RunRead(Session &session)
+{
+    int status = kExitOk;
+    for (const Variable &variable : session.options.variables) {
+        const VariableReport report = ReadOnce(session, variable);
+        if (report.outcome != VariableReport::Values)
+            status = kExitExchangeFailed;
+        if (session.options.json)
+            PrintJson(ReadJson(report, session.style));
+        else
+            PrintLines(ReadLines(report, session.style));
+    }
+    return status;
+}
+
+} // namespace dvphost

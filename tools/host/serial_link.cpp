@@ -1,0 +1,49 @@
+#include "tools/host/serial_link.h"
+
+namespace dvphost {
+
+namespace {
+
+QSerialPort::Parity ParityOf(char parity)
+{
+    switch (parity) {
+    case 'N':
+        return QSerialPort::NoParity;
+    case 'O':
+        return QSerialPort::OddParity;
+    default:
+        return QSerialPort::EvenParity;
+    }
+}
+
+// Time to push the longest frame through a slow line, on top of the reply
+// time-out.
+int WriteTimeoutMs(const LinkSettings &settings)
+{
+    constexpr int kLongestFrameBits = 600 * 11;
+    return settings.timeoutMs + 1000 * kLongestFrameBits / qMax(settings.baud, 1);
+}
+
+} // namespace
+
+SerialLink::SerialLink(const LinkSettings &settings)
+    : IoDeviceLink(WriteTimeoutMs(settings)), settings_(settings)
+{
+}
+
+bool SerialLink::open(QString &error)
+{
+    // Set the line before opening: some ports (ptys) refuse changes once open.
+    port_.setPortName(settings_.device);
+    port_.setBaudRate(settings_.baud);
+    port_.setParity(ParityOf(settings_.parity));
+    port_.setDataBits(QSerialPort::DataBits(settings_.dataBits));
+    port_.setStopBits(settings_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (port_.open(QIODevice::ReadWrite))
+        return true;
+    error = QString("cannot open %1: %2").arg(settings_.device, port_.errorString());
+    return false;
+}
+
+} // namespace dvphost

@@ -1,0 +1,34 @@
+// What a command needs while it runs: the parsed options, the loaded driver,
+// the settings record lent to it and the communication thread.
+#pragma once
+
+#include "dvp_driver.h"
+#include "tools/host/comm_loop.h"
+#include "tools/host/driver_api.h"
+#include "tools/host/host_options.h"
+#include "tools/host/report.h"
+
+namespace dvphost {
+
+enum ExitStatus {
+    kExitOk = 0,
+    kExitExchangeFailed = 1,
+    kExitUsage = 2,
+    kExitNoLink = 3,
+};
+
+struct Session {
+    const HostOptions &options;
+    const DriverApi &api;
+    ComInfo &info;
+    CommLoop &loop;
+    ReportStyle style;
+    int nextHostRef = 1; // tells our requests apart in callbacks and result records
+};
+
+// Each runs one command to its end and returns its exit status.
+int RunRead(Session &session);
+int RunWrite(Session &session);
+int RunPoll(Session &session);
+
+} // namespace dvphost

@@ -1,0 +1,42 @@
+// PLC variables as the user names them on the command line:
+// [DEVICE][NUMBER][:COUNT][@STATION], numbers as the PLC's documentation
+// writes them (X and Y in octal).
+#pragma once
+
+#include <QString>
+
+namespace dvphost {
+
+struct Variable {
+    int deviceType = 0; // DeviceType code
+    int number = 0;     // first element; X/Y: point index; 32-bit counters: 200..255
+    int count = 1;      // elements
+    int station = -1;   // -1: the default station of the command line
+};
+
+// Fills variable or returns false with a sentence naming the bad text.
+bool ParseVariable(const QString &text, Variable &variable, QString &error);
+
+// True when every element lies in its device; otherwise error says why.
+bool CheckVariableRange(const QString &text, const Variable &variable, QString &error);
+
+bool IsWritable(int deviceType);
+
+// "D101", "X20", "CV201"; with a station, "D101@2".
+QString ElementName(const Variable &variable, int index, int station = -1);
+// "D100:10"; with a station, "D100:10@2".
+QString VariableName(const Variable &variable, int station = -1);
+
+// The driver's address text of the first element: octal digits for X/Y,
+// the counter number for 32-bit counters, decimal otherwise.
+QString AddressText(const Variable &variable);
+// Offset of the first element in the driver's list units: points, words or
+// counters (32-bit counters count from C200).
+int FirstOffset(const Variable &variable);
+// Count as GetRegisterData, SetRegisterData and once-reads take it: 32-bit
+// counters in 16-bit words, two per counter.
+int TransferCount(const Variable &variable);
+// Bytes of one element in the value bytes: 1, 2 or 4.
+int ValueWidth(int deviceType);
+
+} // namespace dvphost

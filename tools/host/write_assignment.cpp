@@ -1,0 +1,47 @@
+#include "tools/host/write_assignment.h"
+
+#include "tools/host/value_codec.h"
+
+namespace dvphost {
+
+bool ParseAssignment(const QString &text, WriteItem &item, QString &error)
+{
+    const int equals = int(text.indexOf(QLatin1Char('=')));
+    if (equals < 0) {
+        error = QString("bad write \"%1\": expected VAR=VALUE[,VALUE...], for example D100=1,2")
+                    .arg(text);
+        return false;
+    }
+    const QString variableText = text.left(equals);
+    WriteItem parsed;
+    if (!ParseVariable(variableText, parsed.variable, error))
+        return false;
+    if (!IsWritable(parsed.variable.deviceType)) {
+        error = QString("\"%1\": inputs cannot be written").arg(text);
+        return false;
+    }
+    const QStringList valueTexts = text.mid(equals + 1).split(QLatin1Char(','));
+    for (const QString &valueText : valueTexts) {
+        qint64 value = 0;
+        if (!ParseValue(parsed.variable.deviceType, valueText, value, error)) {
+            error = QString("bad value in \"%1\": %2").arg(text, error);
+            return false;
+        }
+        parsed.values.append(value);
+    }
+    const bool countGiven = variableText.contains(QLatin1Char(':'));
+    if (countGiven && parsed.variable.count != int(parsed.values.size())) {
+        error = QString("\"%1\": %2 values for a count of %3")
+                    .arg(text)
+                    .arg(parsed.values.size())
+                    .arg(parsed.variable.count);
+        return false;
+    }
+    parsed.variable.count = int(parsed.values.size());
+    if (!CheckVariableRange(text, parsed.variable, error))
+        return false;
+    item = parsed;
+    return true;
+}
+
+} // namespace dvphost

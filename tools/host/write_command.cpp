@@ -1,0 +1,77 @@
+// dvp-host write: SetRegisterData in write mode 2, one variable at a time;
+// a variable is written once the driver has nothing left to send and no
+// job of it was given up.
+#include "tools/host/output.h"
+#include "tools/host/session.h"
+#include "tools/host/status_text.h"
+
+namespace dvphost {
+
+namespace {
+
+constexpr int kEventWaitMs = 100;
+
+VariableReport WriteOnce(Session &session, const WriteItem &item)
+{
+    const Variable &variable = item.variable;
+    VariableReport report;
+    report.variable = variable;
+    report.values = item.values;
+    QString name = VariableName(variable);
+    QString address = AddressText(variable);
+    QByteArray bytes = EncodeValues(variable.deviceType, item.values);
+    const int hostRef = session.nextHostRef++;
+    if (session.api.setRegisterData(name, variable.deviceType, address, variable.station, bytes,
+                                    TransferCount(variable), 0, hostRef)
+        == 0) {
+        report.outcome = VariableReport::Failed;
+        report.failure = QStringLiteral("refused by the driver");
+        return report;
+    }
+    const unsigned long long epoch = session.loop.announceWork();
+    bool answered = false;
+    for (;;) {
+        CommEvent event;
+        if (!session.loop.events().pop(event, kEventWaitMs))
+            continue;
+        if (event.kind == CommEvent::Idle && event.workEpoch >= epoch) {
+            if (answered) {
+                report.outcome = VariableReport::Values;
+            } else {
+                report.outcome = VariableReport::Failed;
+                report.failure = QStringLiteral("no result from the driver");
+            }
+            return report;
+        }
+        const Exchange &done = event.exchange;
+        if (event.kind != CommEvent::Exchanged || done.hostRef != hostRef || done.accessKind != 1)
+            continue;
+        if (IsFailure(done.status)) {
+            // The driver drops the rest of this write with the failed job.
+            report.outcome = VariableReport::Failed;
+            report.status = done.status;
+            report.failure = DescribeStatus(done.status);
+            return report;
+        }
+        answered = answered || IsAccepted(done.status);
+    }
+}
+
+} // namespace
+
+int RunWrite(Session &session)
+{
+    int status = kExitOk;
+    for (const WriteItem &item : session.options.writes) {
+        const VariableReport report = WriteOnce(session, item);
+        if (report.outcome != VariableReport::Values)
+            status = kExitExchangeFailed;
+        if (session.options.json)
+            PrintJson(WriteJson(report, session.style));
+        else
+            PrintLines({WriteLine(report, session.style)});
+    }
+    return status;
+}
+
+} // namespace dvphost
