@@ -10,7 +10,23 @@ namespace {
 // The longest Modbus ASCII frame; a start without LF that long is noise.
 constexpr int kMaxAsciiFrame = 513;
 
+// Whether a whole ASCII frame, ":" to LF, starts after the first byte.
+bool HoldsLaterAsciiFrame(const QByteArray &buffer)
+{
+    for (int at = int(buffer.indexOf(':', 1)); at > 0; at = int(buffer.indexOf(':', at + 1))) {
+        if (StartsAsciiFrame(buffer.mid(at, 2)) && buffer.indexOf('\n', at) > at)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void FrameSplitter::skipByte()
+{
+    buffer_.remove(0, 1);
+    resyncing_ = true;
+}
 
 void FrameSplitter::append(const QByteArray &bytes)
 {
@@ -28,31 +44,37 @@ QByteArray FrameSplitter::takeFrame()
             // A new start before the LF means the frame before it was cut.
             if (restart > 0 && (end < 0 || restart < end)) {
                 buffer_.remove(0, restart);
+                resyncing_ = true;
                 continue;
             }
             if (end < 0 && int(buffer_.size()) <= kMaxAsciiFrame)
                 return {};
             if (end < 0) {
-                buffer_.remove(0, 1);
+                skipByte();
                 continue;
             }
             const QByteArray frame = buffer_.left(end + 1);
             buffer_.remove(0, end + 1);
+            resyncing_ = false;
             return frame;
         }
         if (int(buffer_.size()) < kBinaryLengthProbe)
             return {};
-        const int length = BinaryFrameLength(buffer_);
-        if (length > 0 && int(buffer_.size()) < length)
-            return {};
         // A binary frame is only taken whole and intact, so that after noise
-        // the stream falls back into step at the next good frame.
-        const QByteArray frame = buffer_.left(length);
-        if (length > 0 && DecodeBinaryFrame(frame)) {
+        // the stream falls back into step at the next good frame. While out
+        // of step, a complete ASCII frame further on beats waiting for bytes
+        // that noise may have promised.
+        const int length = BinaryFrameLength(buffer_);
+        if (length > 0 && int(buffer_.size()) < length) {
+            if (!resyncing_ || !HoldsLaterAsciiFrame(buffer_))
+                return {};
+        } else if (length > 0 && DecodeBinaryFrame(buffer_.left(length))) {
+            const QByteArray frame = buffer_.left(length);
             buffer_.remove(0, length);
+            resyncing_ = false;
             return frame;
         }
-        buffer_.remove(0, 1);
+        skipByte();
     }
     return {};
 }

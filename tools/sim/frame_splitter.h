@@ -13,10 +13,17 @@ public:
     // Bytes that cannot start a frame are skipped, one at a time.
     QByteArray takeFrame();
     bool hasPartial() const { return !buffer_.isEmpty(); }
-    void clear() { buffer_.clear(); }
+    void clear()
+    {
+        buffer_.clear();
+        resyncing_ = false;
+    }
 
 private:
+    void skipByte();
+
     QByteArray buffer_;
+    bool resyncing_ = false; // bytes were skipped since the last good frame
 };
 
 } // namespace dvpsim

@@ -44,7 +44,7 @@ std::optional<uint32_t> FitValue(Area area, qint64 number)
     const qint64 highest = (qint64(1) << bits) - 1;
     if (number < lowest || number > highest)
         return std::nullopt;
-    return uint32_t(number);
+    return uint32_t(number) & uint32_t(highest);
 }
 
 } // namespace

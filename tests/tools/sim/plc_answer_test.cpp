@@ -1,49 +1,15 @@
 #include "tools/sim/plc_answer.h"
 
-#include <gtest/gtest.h>
+#include "sim_frames.h"
 
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace dvpsim {
 namespace {
 
-QByteArray Hex(const char *hex)
-{
-    return QByteArray::fromHex(hex);
-}
-
-// A Modbus ASCII frame around the message bytes given in hex.
-QByteArray Ascii(const char *messageHex)
-{
-    const QByteArray message = Hex(messageHex);
-    int sum = 0;
-    for (char c : message)
-        sum += uint8_t(c);
-    QByteArray frame = ":" + message.toHex().toUpper();
-    frame += QByteArray(1, char(-sum & 0xFF)).toHex().toUpper();
-    return frame + "\r\n";
-}
-
-// A frame of the binary variant: 21-byte header, values, additive checksum.
-QByteArray Binary(int accessKind, int station, int deviceType, int start, int count,
-                  const QByteArray &values = {})
-{
-    QByteArray frame(21, '\0');
-    frame[0] = char((22 + int(values.size())) & 0xFF);
-    frame[2] = char(accessKind);
-    frame[4] = char(station);
-    frame[5] = char(deviceType >> 8);
-    frame[6] = char(deviceType);
-    for (int i = 0; i < 4; ++i)
-        frame[7 + i] = char(start >> (24 - 8 * i));
-    frame[11] = char(count >> 8);
-    frame[12] = char(count);
-    frame += values;
-    int sum = 0;
-    for (char c : frame)
-        sum += uint8_t(c);
-    return frame + char(sum & 0xFF);
-}
+using test::Ascii;
+using test::Binary;
+using test::Hex;
 
 class PlcAnswerTest : public ::testing::Test {
 protected:

@@ -1,0 +1,107 @@
+#include "tools/sim/line_pacing.h"
+#include "tools/sim/line_service.h"
+#include "tools/sim/plc_animation.h"
+#include "tools/sim/plc_ascii.h"
+
+#include "sim_frames.h"
+
+#include <gtest/gtest.h>
+
+namespace dvpsim {
+namespace {
+
+using test::Ascii;
+
+SimOptions WithFaults(double drop, double exception, double corrupt, uint32_t seed = 1)
+{
+    SimOptions options;
+    options.faults.dropProbability = drop;
+    options.faults.exceptionProbability = exception;
+    options.faults.corruptProbability = corrupt;
+    options.faults.seed = seed;
+    return options;
+}
+
+TEST(LineServiceTest, InjectedFaultsDoWhatTheySay)
+{
+    const QByteArray writeD0 = Ascii("010610000007");
+
+    LineService dropping(WithFaults(1, 0, 0));
+    EXPECT_TRUE(dropping.respond(writeD0, "t").reply.isEmpty());
+    EXPECT_EQ(dropping.line()[1].value(Area::D, 0), 0u);
+
+    LineService refusing(WithFaults(0, 1, 0));
+    EXPECT_EQ(refusing.respond(writeD0, "t").reply, Ascii("018604"));
+    EXPECT_EQ(refusing.line()[1].value(Area::D, 0), 0u);
+
+    for (uint32_t seed = 1; seed <= 50; ++seed) {
+        LineService corrupting(WithFaults(0, 0, 1, seed));
+        const QByteArray reply = corrupting.respond(writeD0, "t").reply;
+        EXPECT_EQ(reply.size(), writeD0.size()) << seed;
+        EXPECT_NE(reply, writeD0) << seed;
+        EXPECT_TRUE(reply.startsWith(':') && reply.endsWith("\r\n")) << seed;
+        EXPECT_FALSE(DecodeAsciiFrame(reply)) << seed;
+        EXPECT_EQ(corrupting.line()[1].value(Area::D, 0), 7u) << seed;
+    }
+
+    LineService clean(WithFaults(0, 0, 0));
+    EXPECT_EQ(clean.respond(writeD0, "t").reply, writeD0);
+}
+
+TEST(LineServiceTest, SameSeedSameFaults)
+{
+    const QByteArray read = Ascii("010310000001");
+    LineService first(WithFaults(0.3, 0.3, 0.3, 42));
+    LineService second(WithFaults(0.3, 0.3, 0.3, 42));
+    int faults = 0;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray a = first.respond(read, "t").reply;
+        EXPECT_EQ(a, second.respond(read, "t").reply) << i;
+        faults += a != Ascii("0103020000") ? 1 : 0;
+    }
+    EXPECT_GT(faults, 0);
+    EXPECT_LT(faults, 100);
+}
+
+TEST(LineServiceTest, RepliesWaitForTheDelayAndTheLine)
+{
+    const struct {
+        int delay, baud, request, reply, expected;
+    } cases[] = {
+        {0, 0, 17, 15, 0},
+        {25, 0, 17, 15, 25},
+        {0, 9600, 17, 15, 34},    // 320 bits at 9600 baud: 33.3 ms, rounded up
+        {10, 19200, 48, 48, 60},  // 960 bits: exactly 50 ms
+        {0, 115200, 1, 0, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReplyDelayMs(c.delay, c.baud, c.request, c.reply), c.expected) << c.baud;
+
+    SimOptions options;
+    options.delayMs = 5;
+    options.lineRate = 9600;
+    LineService service(options);
+    EXPECT_EQ(service.respond(Ascii("010310000001"), "t").delayMs, 5 + 34);
+}
+
+TEST(PlcAnimationTest, CounterBlinkAndTimerMove)
+{
+    PlcMemory memory;
+    memory.setValue(Area::D, 0, 0xFFFE);
+    bool blinkSeen[2] = {false, false};
+    int timerClosedAt = -1;
+    for (int tick = 1; tick <= 60; ++tick) {
+        AdvanceAnimation(memory, tick);
+        blinkSeen[memory.bit(Area::M, 0) ? 1 : 0] = true;
+        if (timerClosedAt < 0 && memory.bit(Area::T, 0))
+            timerClosedAt = tick;
+    }
+    EXPECT_EQ(memory.value(Area::D, 0), 58u); // wrapped past 0xFFFF
+    EXPECT_TRUE(blinkSeen[0] && blinkSeen[1]);
+    EXPECT_EQ(timerClosedAt, 50);
+    EXPECT_EQ(memory.value(Area::TV, 0), 0u); // tick 60 starts the timer again
+    EXPECT_FALSE(memory.bit(Area::T, 0));
+}
+
+} // namespace
+} // namespace dvpsim

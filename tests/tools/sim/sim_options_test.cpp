@@ -1,0 +1,159 @@
+#include "tools/sim/sim_options.h"
+
+#include <gtest/gtest.h>
+
+namespace dvpsim {
+namespace {
+
+ParsedCommandLine Parse(const QStringList &arguments)
+{
+    return ParseSimCommandLine(QStringList{QStringLiteral("dvp-sim")} + arguments);
+}
+
+TEST(SimOptionsTest, DefaultsAreLoopbackTcpAndTheSerialLineOfThePlc)
+{
+    const ParsedCommandLine parsed = Parse({});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.text.toStdString();
+    const SimOptions &o = parsed.options;
+    EXPECT_EQ(o.link, LinkKind::Tcp);
+    EXPECT_EQ(o.tcpHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(o.tcpPort, 5020);
+    EXPECT_EQ(o.baud, 9600);
+    EXPECT_EQ(o.parity, 'E');
+    EXPECT_EQ(o.dataBits, 7);
+    EXPECT_EQ(o.stopBits, 1);
+    EXPECT_EQ(o.stations, QList<int>{1});
+    EXPECT_FALSE(o.animate || o.log);
+}
+
+TEST(SimOptionsTest, ReadsEveryOption)
+{
+    const ParsedCommandLine parsed
+        = Parse({"--serial", "/dev/ttyUSB0", "--baud", "19200", "--parity", "n", "--data-bits", "8",
+                 "--stop-bits", "2", "--stations", "1,3,3,2", "--drop", "0.5", "--corrupt", "0.25",
+                 "--exception", "1", "--delay", "20", "--seed", "7", "--line-rate", "9600", "--log",
+                 "--animate"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.text.toStdString();
+    const SimOptions &o = parsed.options;
+    EXPECT_EQ(o.link, LinkKind::Serial);
+    EXPECT_EQ(o.serialDevice, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(o.baud, 19200);
+    EXPECT_EQ(o.parity, 'N');
+    EXPECT_EQ(o.dataBits, 8);
+    EXPECT_EQ(o.stopBits, 2);
+    EXPECT_EQ(o.stations, (QList<int>{1, 3, 2}));
+    EXPECT_DOUBLE_EQ(o.faults.dropProbability, 0.5);
+    EXPECT_DOUBLE_EQ(o.faults.corruptProbability, 0.25);
+    EXPECT_DOUBLE_EQ(o.faults.exceptionProbability, 1.0);
+    EXPECT_EQ(o.delayMs, 20);
+    EXPECT_EQ(o.faults.seed, 7u);
+    EXPECT_EQ(o.lineRate, 9600);
+    EXPECT_TRUE(o.log && o.animate);
+}
+
+TEST(SimOptionsTest, ReadsTcpEndpoints)
+{
+    const struct {
+        const char *argument;
+        const char *host;
+        int port;
+    } cases[] = {
+        {"6000", "127.0.0.1", 6000},
+        {"0.0.0.0:502", "0.0.0.0", 502},
+        {"localhost:7", "127.0.0.1", 7},
+        {"[::1]:9", "::1", 9},
+        {"0", "127.0.0.1", 0},
+    };
+    for (const auto &c : cases) {
+        const ParsedCommandLine parsed = Parse({"--tcp", c.argument});
+        ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << c.argument;
+        EXPECT_EQ(parsed.options.tcpHost, QString::fromLatin1(c.host)) << c.argument;
+        EXPECT_EQ(parsed.options.tcpPort, c.port) << c.argument;
+    }
+}
+
+TEST(SimOptionsTest, ReadsStartValues)
+{
+    const ParsedCommandLine parsed
+        = Parse({"--stations", "1,2", "--set", "D100=5", "--set", "x17=1", "--set", "CV200=100000",
+                 "--set", "TV5=-1", "--set", "CV199=0x10", "--set", "2:M1536=1", "--set", "C5=1",
+                 "--set", "CV255=4294967295"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.text.toStdString();
+    const struct {
+        int station;
+        Area area;
+        int index;
+        uint32_t value;
+    } expected[] = {
+        {0, Area::D, 100, 5},        {0, Area::X, 15, 1},   {0, Area::CV32, 0, 100000},
+        {0, Area::TV, 5, 0xFFFF},    {0, Area::CV, 199, 16}, {2, Area::M, 1536, 1},
+        {0, Area::C, 5, 1},          {0, Area::CV32, 55, 0xFFFFFFFF},
+    };
+    const QList<InitialValue> &values = parsed.options.initialValues;
+    ASSERT_EQ(int(values.size()), int(std::size(expected)));
+    for (int i = 0; i < int(values.size()); ++i) {
+        EXPECT_EQ(values[i].station, expected[i].station) << i;
+        EXPECT_EQ(values[i].area, expected[i].area) << i;
+        EXPECT_EQ(values[i].index, expected[i].index) << i;
+        EXPECT_EQ(values[i].value, expected[i].value) << i;
+    }
+
+    PlcLine line{{1, PlcMemory()}, {2, PlcMemory()}};
+    ApplyInitialValues(line, values);
+    EXPECT_EQ(line[1].value(Area::D, 100), 5u);
+    EXPECT_EQ(line[2].value(Area::D, 100), 5u);
+    EXPECT_FALSE(line[1].bit(Area::M, 1536));
+    EXPECT_TRUE(line[2].bit(Area::M, 1536));
+}
+
+TEST(SimOptionsTest, UsageErrorsNameTheBadArgument)
+{
+    const struct {
+        QStringList arguments;
+        const char *named;
+    } cases[] = {
+        {{"--tcp", "70000"}, "70000"},
+        {{"--tcp", "nohost:5"}, "nohost:5"},
+        {{"--tcp", "5", "--serial", "/dev/ttyS0"}, "--serial"},
+        {{"--baud", "0"}, "--baud"},
+        {{"--parity", "X"}, "'X'"},
+        {{"--data-bits", "6"}, "--data-bits"},
+        {{"--stop-bits", "3"}, "--stop-bits"},
+        {{"--stations", "0"}, "--stations"},
+        {{"--stations", "1,,2"}, "1,,2"},
+        {{"--drop", "1.5"}, "--drop"},
+        {{"--corrupt", "x"}, "--corrupt"},
+        {{"--delay", "-1"}, "--delay"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--line-rate", "0"}, "--line-rate"},
+        {{"--set", "X8=1"}, "X8=1"},
+        {{"--set", "D10000=1"}, "D10000=1"},
+        {{"--set", "M5=2"}, "M5=2"},
+        {{"--set", "D1=70000"}, "D1=70000"},
+        {{"--set", "CV256=1"}, "CV256=1"},
+        {{"--set", "Q1=1"}, "Q1=1"},
+        {{"--set", "3:D1=1"}, "3:D1=1"},
+        {{"--set", "D1"}, "'D1'"},
+        {{"extra"}, "extra"},
+        {{"--nope"}, "nope"},
+    };
+    for (const auto &c : cases) {
+        const ParsedCommandLine parsed = Parse(c.arguments);
+        const std::string shown = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.outcome, ParseOutcome::UsageError) << shown;
+        EXPECT_TRUE(parsed.text.contains(QString::fromLatin1(c.named))) << shown << ": " << parsed.text.toStdString();
+    }
+}
+
+TEST(SimOptionsTest, HelpDocumentsEveryOption)
+{
+    const ParsedCommandLine parsed = Parse({"--help"});
+    ASSERT_EQ(parsed.outcome, ParseOutcome::Help);
+    for (const char *option : {"--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits",
+                               "--stations", "--set", "--animate", "--drop", "--corrupt", "--exception",
+                               "--delay", "--seed", "--line-rate", "--log"})
+        EXPECT_TRUE(parsed.text.contains(QLatin1String(option))) << option;
+}
+
+} // namespace
+} // namespace dvpsim
