@@ -1,0 +1,107 @@
+#include "tools/host/block_match.h"
+#include "tools/host/reply_end.h"
+#include "tools/host/status_text.h"
+
+#include "dvp_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace dvphost {
+namespace {
+
+TEST(StatusTextTest, WordsEveryCodeTheDriverReports)
+{
+    const struct {
+        int status;
+        const char *words;
+        bool failure;
+    } cases[] = {
+        {1, "ok (1)", false},
+        {100, "ok, not stored (100)", false},
+        {0, "resend pending (0)", false},
+        {11, "bad checksum (11)", true},
+        {22, "bad checksum (22)", true},
+        {41, "no reply (41)", true},
+        {52, "no reply (52)", true},
+        {71, "wrong length (71)", true},
+        {82, "wrong length (82)", true},
+        {111, "bad checksum on an outdated request (111)", true},
+        {141, "no reply to an outdated request (141)", true},
+        {182, "wrong length on an outdated request (182)", true},
+        {200, "unknown failure kind (200)", true},
+        {23, "unknown status (23)", true},
+        {-1, "unknown status (-1)", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(DescribeStatus(c.status), QLatin1String(c.words));
+        EXPECT_EQ(IsFailure(c.status), c.failure);
+    }
+}
+
+TEST(ReplyEndTest, EndsAtLineFeedOrAtTheExpectedLength)
+{
+    const struct {
+        const char *received;
+        int replyLength;
+        int end;
+    } cases[] = {
+        {":01030200017B\r\n", 15, 15},
+        {":01830279\r\n", 15, 11},          // an exception reply is shorter
+        {":0103020001", 15, -1},            // still arriving
+        {":010302000", 9, 9},               // no LF, but all characters came
+        {":01030200017B\r\n:0103", 15, 15}, // the rest belongs to no one
+        {"ab\ncd\n", 0, 3},
+        {"abcdef", 0, -1},
+        {"", 15, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.received);
+        EXPECT_EQ(ReplyEnd(QByteArray(c.received), c.replyLength), c.end);
+    }
+}
+
+TEST(BlockMatchTest, BlocksInListFormCoverTheVariablesTheyRead)
+{
+    auto variable = [](int deviceType, int number, int count, int station) {
+        Variable v;
+        v.deviceType = deviceType;
+        v.number = number;
+        v.count = count;
+        v.station = station;
+        return v;
+    };
+    auto block = [](int deviceType, int start, int count, int station) {
+        Exchange e;
+        e.deviceType = deviceType;
+        e.start = start;
+        e.count = count;
+        e.station = station;
+        return e;
+    };
+    const struct {
+        Exchange block;
+        Variable variable;
+        bool multiStation;
+        bool covers;
+    } cases[] = {
+        {block(DevM, 8, 2, 1), variable(DevM, 23, 1, 1), false, true},  // points 8 to 23
+        {block(DevM, 8, 2, 1), variable(DevM, 24, 4, 1), false, false},
+        {block(DevM, 8, 2, 1), variable(DevM, 0, 9, 1), false, true},
+        {block(DevD, 100, 10, 1), variable(DevD, 109, 1, 1), false, true},
+        {block(DevD, 100, 10, 1), variable(DevD, 110, 1, 1), false, false},
+        {block(DevD, 100, 10, 1), variable(DevTV, 100, 1, 1), false, false},
+        {block(DevCV32, 1, 1, 1), variable(DevCV32, 201, 1, 1), false, true},
+        {block(DevCV32, 1, 1, 1), variable(DevCV32, 200, 1, 1), false, false},
+        {block(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), true, false},
+        {block(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), false, true}, // one station only
+    };
+    for (int i = 0; i < int(sizeof cases / sizeof cases[0]); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(BlockCovers(cases[i].block, cases[i].variable, cases[i].multiStation),
+                  cases[i].covers);
+    }
+}
+
+} // namespace
+} // namespace dvphost

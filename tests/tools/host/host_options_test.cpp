@@ -1,0 +1,101 @@
+#include "tools/host/host_options.h"
+
+#include "dvp_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace dvphost {
+namespace {
+
+ParsedCommandLine Parse(const QStringList &arguments)
+{
+    return ParseCommandLine(QStringList{QStringLiteral("dvp-host")} + arguments);
+}
+
+TEST(HostOptionsTest, DefaultsAreThePlcsAsciiFactorySettings)
+{
+    const ParsedCommandLine parsed = Parse({"--serial", "/dev/ttyS0", "read", "D100"});
+    ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
+    const HostOptions &o = parsed.options;
+    EXPECT_FALSE(o.link.tcp);
+    EXPECT_EQ(o.link.device, QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(o.link.baud, 9600);
+    EXPECT_EQ(o.link.parity, 'E');
+    EXPECT_EQ(o.link.dataBits, 7);
+    EXPECT_EQ(o.link.stopBits, 1);
+    EXPECT_EQ(o.link.timeoutMs, 1000);
+    EXPECT_EQ(o.station, 1);
+    EXPECT_EQ(o.blockLength, 32);
+    EXPECT_EQ(o.retryLimit, 3);
+    EXPECT_FALSE(o.binary || o.multiStation || o.json);
+}
+
+TEST(HostOptionsTest, AVariableWithItsOwnStationSwitchesToMultiStation)
+{
+    const ParsedCommandLine parsed
+        = Parse({"poll", "D0:4", "--tcp", "10.0.0.7:502", "--station", "5", "M0@2", "--cycles",
+                 "3", "--interval", "50", "--binary", "--block", "8", "--retries", "0"});
+    ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
+    const HostOptions &o = parsed.options;
+    EXPECT_EQ(o.command, Command::Poll);
+    EXPECT_TRUE(o.link.tcp);
+    EXPECT_EQ(o.link.host, QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(o.link.port, 502);
+    EXPECT_TRUE(o.multiStation);
+    ASSERT_EQ(o.variables.size(), 2);
+    EXPECT_EQ(o.variables.at(0).station, 5); // the default station filled in
+    EXPECT_EQ(o.variables.at(1).station, 2);
+    EXPECT_EQ(o.cycles, 3);
+    EXPECT_EQ(o.intervalMs, 50);
+    EXPECT_TRUE(o.binary);
+    EXPECT_EQ(o.blockLength, 8);
+    EXPECT_EQ(o.retryLimit, 0);
+}
+
+TEST(HostOptionsTest, WritesKeepTheirValuesAndDefaultStation)
+{
+    const ParsedCommandLine parsed
+        = Parse({"--tcp", "h:1", "--station", "3", "write", "D100=1,2", "Y0=1"});
+    ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
+    ASSERT_EQ(parsed.options.writes.size(), 2);
+    EXPECT_EQ(parsed.options.writes.at(0).values, (QVector<qint64>{1, 2}));
+    EXPECT_EQ(parsed.options.writes.at(1).variable.station, 3);
+    EXPECT_FALSE(parsed.options.multiStation);
+}
+
+TEST(HostOptionsTest, UsageErrorsNameTheBadArgument)
+{
+    const struct {
+        QStringList arguments;
+        const char *words;
+    } cases[] = {
+        {{"--tcp", "h:1"}, "no command"},
+        {{"--tcp", "h:1", "fetch", "D0"}, "fetch"},
+        {{"read", "D0"}, "--tcp HOST:PORT or --serial"},
+        {{"--tcp", "h:1", "--serial", "/dev/x", "read", "D0"}, "exclude"},
+        {{"--tcp", "nohost", "read", "D0"}, "nohost"},
+        {{"--tcp", "h:70000", "read", "D0"}, "h:70000"},
+        {{"--tcp", "h:1", "read"}, "at least one variable"},
+        {{"--tcp", "h:1", "write"}, "VAR=VALUE"},
+        {{"--tcp", "h:1", "read", "X8"}, "X8"},
+        {{"--tcp", "h:1", "--station", "abc", "read", "D0"}, "--station \"abc\""},
+        {{"--tcp", "h:1", "--block", "0", "read", "D0"}, "--block \"0\""},
+        {{"--tcp", "h:1", "--block", "1", "read", "CV200"}, "--block 1"},
+        {{"--tcp", "h:1", "--timeout", "-5", "read", "D0"}, "--timeout"},
+        {{"--serial", "/dev/x", "--parity", "X", "read", "D0"}, "--parity \"X\""},
+        {{"--serial", "/dev/x", "--data-bits", "9", "read", "D0"}, "--data-bits"},
+        {{"--tcp", "h:1", "--cycles", "2", "read", "D0"}, "poll only"},
+        {{"--tcp", "h:1", "--hex", "--signed", "read", "D0"}, "exclude"},
+        {{"--tcp", "h:1", "--frobnicate", "read", "D0"}, "frobnicate"},
+        {{"--tcp", "h:1", "--station"}, "station"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ParsedCommandLine parsed = Parse(c.arguments);
+        EXPECT_EQ(parsed.outcome, ParsedCommandLine::Error);
+        EXPECT_TRUE(parsed.text.contains(QLatin1String(c.words))) << parsed.text.toStdString();
+    }
+}
+
+} // namespace
+} // namespace dvphost

@@ -1,0 +1,96 @@
+#include "tools/host/report.h"
+
+#include "dvp_driver.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace dvphost {
+namespace {
+
+VariableReport Report(const char *text)
+{
+    VariableReport report;
+    QString error;
+    EXPECT_TRUE(ParseVariable(QString::fromLatin1(text), report.variable, error));
+    if (report.variable.station < 0)
+        report.variable.station = 1;
+    return report;
+}
+
+VariableReport WithValues(VariableReport report, const QVector<qint64> &values)
+{
+    report.outcome = VariableReport::Values;
+    report.values = values;
+    return report;
+}
+
+VariableReport Failed(VariableReport report, int status, const char *words)
+{
+    report.outcome = VariableReport::Failed;
+    report.status = status;
+    report.failure = QString::fromLatin1(words);
+    return report;
+}
+
+TEST(ReportTest, ReadLinesNameEveryElementAndStationsOnlyInMultiStationMode)
+{
+    const VariableReport x = WithValues(Report("X6:3@2"), {1, 0, 1});
+    EXPECT_EQ(ReadLines(x, ReportStyle{false, {}}),
+              (QStringList{"X6 = 1", "X7 = 0", "X10 = 1"}));
+    EXPECT_EQ(ReadLines(x, ReportStyle{true, {}}),
+              (QStringList{"X6@2 = 1", "X7@2 = 0", "X10@2 = 1"}));
+    ValueStyle hex;
+    hex.hex = true;
+    EXPECT_EQ(ReadLines(WithValues(Report("D100"), {1234}), ReportStyle{false, hex}),
+              QStringList{"D100 = 0x04D2"});
+}
+
+TEST(ReportTest, FailuresAreOneLinePerVariable)
+{
+    const VariableReport failed = Failed(Report("D100:4@9"), 41, "no reply (41)");
+    const ReportStyle multi{true, {}};
+    EXPECT_EQ(ReadLines(failed, multi), QStringList{"D100:4@9 failed: no reply (41)"});
+    EXPECT_EQ(WriteLine(failed, multi), QStringLiteral("D100:4@9 failed: no reply (41)"));
+    EXPECT_EQ(WriteLine(WithValues(Report("D100:2"), {1, 2}), ReportStyle{}),
+              QStringLiteral("D100:2 ok"));
+    EXPECT_EQ(ReadLines(Report("M0"), ReportStyle{}), QStringList{"M0 not read yet"});
+}
+
+TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
+{
+    const ReportStyle style{false, {}};
+    const QJsonObject read = ReadJson(WithValues(Report("D9:2"), {-1, 10}), style);
+    EXPECT_EQ(read.value("command").toString(), QStringLiteral("read"));
+    EXPECT_TRUE(read.value("ok").toBool());
+    const QJsonArray values = read.value("values").toArray();
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_EQ(values.at(0).toObject().value("name").toString(), QStringLiteral("D9"));
+    EXPECT_EQ(values.at(0).toObject().value("value").toInt(), -1);
+    EXPECT_EQ(values.at(1).toObject().value("name").toString(), QStringLiteral("D10"));
+
+    const QJsonObject write = WriteJson(Failed(Report("Y0"), 71, "wrong length (71)"), style);
+    EXPECT_EQ(write.value("command").toString(), QStringLiteral("write"));
+    EXPECT_FALSE(write.value("ok").toBool());
+    EXPECT_EQ(write.value("status").toInt(), 71);
+    EXPECT_EQ(write.value("error").toString(), QStringLiteral("wrong length (71)"));
+
+    PassReport pass;
+    pass.pass = 3;
+    pass.scanMs = 12;
+    pass.goodExchanges = 40;
+    pass.failedExchanges = 2;
+    pass.variables = {WithValues(Report("M0"), {1}), Failed(Report("D0"), 41, "no reply (41)")};
+    const QJsonObject json = PassJson(pass, style);
+    EXPECT_EQ(json.value("pass").toInt(), 3);
+    EXPECT_EQ(json.value("good").toInt(), 40);
+    EXPECT_EQ(json.value("failed").toInt(), 2);
+    EXPECT_EQ(json.value("variables").toArray().size(), 2);
+    EXPECT_EQ(PassLines(pass, style),
+              (QStringList{"pass 3  scan 12 ms  good 40  failed 2", "M0 = 1",
+                           "D0 failed: no reply (41)"}));
+}
+
+} // namespace
+} // namespace dvphost
