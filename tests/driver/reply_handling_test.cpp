@@ -219,11 +219,13 @@ TEST_F(ReplyHandlingTest, LowerCaseDigitsPassInDataButNotInTheLrc)
         driver = std::make_unique<Delta_DVP_Series>();
         driver->SetComInfo(&info);
         ASSERT_GT(AddOnceRead(DevD, 0, 1), 0);
-        FaultNextReply([&c](const QByteArray &reply) {
+        const bool lowerLrc = c.lowerLrc;
+        FaultNextReply([lowerLrc](const QByteArray &reply) -> QByteArray {
             const int lrc = int(reply.size()) - 4;
-            const QByteArray changed = reply.left(lrc).toLower();
+            QByteArray changed = reply.left(lrc).toLower();
             const QByteArray tail = reply.mid(lrc);
-            return changed + (c.lowerLrc ? tail.toLower() : tail);
+            changed.append(lowerLrc ? tail.toLower() : tail);
+            return changed;
         });
         EXPECT_EQ(Exchange().result.status, c.status);
         EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), c.value);
