@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 namespace dvpsim {
 namespace {
 
@@ -147,6 +149,11 @@ TEST(SimOptionsTest, UsageErrorsNameTheBadArgument)
 
 TEST(SimOptionsTest, HelpDocumentsEveryOption)
 {
+    // The help text names the program, which Qt 5 takes from the application.
+    int argc = 1;
+    char name[] = "dvp-sim";
+    char *argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
     const ParsedCommandLine parsed = Parse({"--help"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::Help);
     for (const char *option : {"--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits",
