@@ -88,4 +88,22 @@ TEST_F(CommunicationCycleTest, FrameVariantIsReadWhenAJobStarts)
     EXPECT_EQ(binary.request.at(0), 22);
 }
 
+TEST_F(CommunicationCycleTest, BinaryWriteLeavesTheJobCountersAlone)
+{
+    info.FrameVariant = 1;
+    info.JobFrameCount = 7;
+    info.CompletedFrameCount = 3;
+    ASSERT_GT(AddWrite(DevD, 0, Words({0x1234}), 1), 0);
+    ASSERT_NE(driver->ComCommunication(), nullptr);
+    EXPECT_EQ(info.JobFrameCount, 7);
+    EXPECT_EQ(info.CompletedFrameCount, 3);
+
+    driver = std::make_unique<Delta_DVP_Series>();
+    driver->SetComInfo(&info);
+    ASSERT_GT(AddOnceRead(DevD, 0, 1), 0);
+    ASSERT_NE(driver->ComCommunication(), nullptr);
+    EXPECT_EQ(info.JobFrameCount, 1);
+    EXPECT_EQ(info.CompletedFrameCount, 0);
+}
+
 } // namespace
