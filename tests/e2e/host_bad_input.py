@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""dvp-host refuses bad command lines with a sentence naming the bad argument
+and exit status 2, before it opens anything; a link it cannot open gives exit
+status 3."""
+import socket
+import unittest
+
+from e2e_support import HostTestCase, Sim, configure_from_argv, run_host
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class BadInputTest(HostTestCase):
+    USAGE_ERRORS = [  # arguments after the link, a part of the message
+        (["read", "Q5"], 'unknown device "Q"'),
+        (["read", "X8"], '"X8": X numbers are octal'),
+        (["read", "Y400"], '"Y400"'),
+        (["read", "D10000"], '"D10000": D runs from D0 to D9999'),
+        (["read", "CV256"], '"CV256"'),
+        (["read", "M4096"], '"M4096": M runs from M0 to M4095'),
+        (["read", "D9995:10"], '"D9995:10"'),
+        (["read", "D0@300"], '"D0@300": the station'),
+        (["read"], "at least one variable"),
+        (["fetch", "D0"], 'unknown command "fetch"'),
+        (["write", "X0=1"], '"X0=1": inputs cannot be written'),
+        (["write", "D0=65536"], '"65536" does not fit 16 bits'),
+        (["write", "M0=2"], "0 or 1"),
+        (["write", "D0"], 'bad write "D0"'),
+        (["--station", "x", "read", "D0"], '--station "x"'),
+        (["--block", "500", "read", "D0"], '--block "500"'),
+        (["--retries", "-1", "read", "D0"], '--retries "-1"'),
+        (["--timeout", "0", "read", "D0"], '--timeout "0"'),
+        (["--cycles", "2", "read", "D0"], "poll only"),
+        (["--frobnicate", "read", "D0"], "frobnicate"),
+    ]
+
+    def test_usage_errors_send_nothing(self):
+        with Sim() as sim:
+            for arguments, words in self.USAGE_ERRORS:
+                with self.subTest(arguments=arguments):
+                    code, out, err = run_host(*sim.link(), *arguments)
+                    self.assertEqual((code, out), (2, ""))
+                    self.assertIn(words, err)
+            log = sim.stop()
+        self.assertNotIn("<-", log)
+
+    def test_link_and_driver_that_cannot_be_opened(self):
+        port = free_port()
+        code, out, err = run_host("--tcp", f"127.0.0.1:{port}", "read", "D0")
+        self.assertEqual((code, out), (3, ""))
+        self.assertIn(f"cannot connect to 127.0.0.1:{port}: Connection refused", err)
+        code, _, err = run_host("--serial", "/nonexistent/tty", "read", "D0")
+        self.assertEqual(code, 3)
+        self.assertIn("cannot open /nonexistent/tty", err)
+        code, _, err = run_host("--tcp", f"127.0.0.1:{port}", "--driver", "/nonexistent/lib.so",
+                                "read", "D0")
+        self.assertEqual(code, 3)
+        self.assertIn("cannot load the driver", err)
+
+    def test_help_names_every_option(self):
+        out = self.assertHost(["--help"])
+        for option in ["--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits",
+                       "--timeout", "--station", "--block", "--retries", "--binary", "--driver",
+                       "--hex", "--signed", "--json", "--interval", "--cycles", "read", "write",
+                       "poll", "Exit status"]:
+            self.assertIn(option, out)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=configure_from_argv())

@@ -1,0 +1,54 @@
+#!/usr/bin/python3
+"""dvp-host and dvp-sim on the two ends of a socat pty pair, through Qt
+SerialPort at the PLC's factory setting 9600 7E1. Ptys keep 8 bits without
+parity whatever is asked, so nothing here relies on parity."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, values_of
+
+
+@unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+class SerialLineTest(HostTestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="dvp-serial-")
+        self.host_end = os.path.join(self.directory, "host")
+        self.plc_end = os.path.join(self.directory, "plc")
+        self.socat = subprocess.Popen(
+            ["socat", "-d", "-d", f"pty,raw,echo=0,link={self.host_end}",
+             f"pty,raw,echo=0,link={self.plc_end}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not (os.path.exists(self.host_end) and os.path.exists(self.plc_end)):
+            if time.monotonic() > deadline or self.socat.poll() is not None:
+                self.fail("socat made no pty pair")
+            time.sleep(0.05)
+
+    def tearDown(self):
+        self.socat.terminate()
+        self.socat.wait(timeout=10)
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def test_read_write_and_poll_over_the_line(self):
+        with Sim("--stations", "1,2", "--set", "D100=1234", "--set", "X7=1",
+                 "--set", "CV200=70000", serial=self.plc_end):
+            link = ["--serial", self.host_end, "--baud", "9600", "--parity", "E",
+                    "--data-bits", "7", "--stop-bits", "1"]
+            self.assertEqual(values_of(self.assertHost([*link, "read", "D100:2", "X7",
+                                                        "CV200"])),
+                             {"D100": "1234", "D101": "0", "X7": "1", "CV200": "70000"})
+            self.assertEqual(self.assertHost([*link, "write", "D101=5,6", "M9=1", "D0@2=3"]),
+                             "D101:2@1 ok\nM9@1 ok\nD0@2 ok\n")
+            passes = json_lines(self.assertHost([*link, "--json", "poll", "D101:2", "M9",
+                                                 "D0@2", "--interval", "0", "--cycles", "2"]))
+        self.assertEqual(len(passes), 2)
+        values = [element["value"] for v in passes[-1]["variables"] for element in v["values"]]
+        self.assertEqual(values, [5, 6, 1, 3])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=configure_from_argv())
