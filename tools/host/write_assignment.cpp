@@ -2,6 +2,8 @@
 
 #include "tools/host/value_codec.h"
 
+#include <QStringList>
+
 namespace dvphost {
 
 bool ParseAssignment(const QString &text, WriteItem &item, QString &error)
