@@ -1,22 +1,23 @@
 #include "tools/host/comm_events.h"
 
-#include <QMutexLocker>
+#include <chrono>
 
 namespace dvphost {
 
 void EventQueue::push(const CommEvent &event)
 {
-    QMutexLocker locker(&mutex_);
-    events_.push_back(event);
-    arrived_.wakeAll();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(event);
+    }
+    arrived_.notify_all();
 }
 
 bool EventQueue::pop(CommEvent &event, int timeoutMs)
 {
-    QMutexLocker locker(&mutex_);
-    if (events_.empty())
-        arrived_.wait(&mutex_, (unsigned long)timeoutMs);
-    if (events_.empty())
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return !events_.empty(); }))
         return false;
     event = events_.front();
     events_.pop_front();

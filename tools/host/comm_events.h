@@ -2,11 +2,11 @@
 // either side may touch at any time.
 #pragma once
 
-#include <QMutex>
 #include <QString>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
 namespace dvphost {
 
@@ -44,8 +44,8 @@ public:
     bool pop(CommEvent &event, int timeoutMs);
 
 private:
-    QMutex mutex_;
-    QWaitCondition arrived_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
     std::deque<CommEvent> events_;
 };
 

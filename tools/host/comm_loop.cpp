@@ -3,7 +3,8 @@
 #include "tools/host/status_text.h"
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
+
+#include <chrono>
 
 namespace dvphost {
 
@@ -13,7 +14,7 @@ namespace {
 std::atomic<CommLoop *> g_activeLoop{nullptr};
 
 // How long an idle thread sleeps before it asks the driver again on its own.
-constexpr unsigned long kIdlePollMs = 50;
+constexpr std::chrono::milliseconds kIdlePoll(50);
 
 } // namespace
 
@@ -51,34 +52,51 @@ unsigned long long CommLoop::announceWork()
 {
     unsigned long long epoch = 0;
     {
-        QMutexLocker locker(&wakeMutex_);
+        std::lock_guard<std::mutex> lock(wakeMutex_);
         epoch = ++epoch_;
     }
-    wake_.wakeAll();
+    wake_.notify_all();
     return epoch;
 }
 
 void CommLoop::resumePass()
 {
-    resume_.release();
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        ++resumes_;
+    }
+    wake_.notify_all();
 }
 
 void CommLoop::stop()
 {
     {
-        QMutexLocker locker(&wakeMutex_);
+        std::lock_guard<std::mutex> lock(wakeMutex_);
         stopping_.store(true);
     }
-    wake_.wakeAll();
-    resume_.release();
-    wait();
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void CommLoop::start()
+{
+    thread_ = std::thread([this] { run(); });
 }
 
 void CommLoop::waitForWork(unsigned long long seenEpoch)
 {
-    QMutexLocker locker(&wakeMutex_);
-    if (epoch_.load() == seenEpoch && !stopping_.load())
-        wake_.wait(&wakeMutex_, kIdlePollMs);
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wake_.wait_for(lock, kIdlePoll,
+                   [&] { return epoch_.load() != seenEpoch || stopping_.load(); });
+}
+
+void CommLoop::waitForResume()
+{
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wake_.wait(lock, [this] { return resumes_ > 0 || stopping_.load(); });
+    if (resumes_ > 0)
+        --resumes_;
 }
 
 Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
@@ -156,7 +174,7 @@ void CommLoop::run()
             pass.kind = CommEvent::PassDone;
             pass.scanMs = passClock.elapsed();
             events_.push(pass);
-            resume_.acquire();
+            waitForResume();
             passClock.restart();
         }
     }

@@ -7,18 +7,16 @@
 #include "tools/host/driver_api.h"
 #include "tools/host/link.h"
 
-#include <QMutex>
-#include <QSemaphore>
-#include <QThread>
-#include <QWaitCondition>
-
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace dvphost {
 
-class CommLoop : public QThread {
+class CommLoop {
 public:
     using LinkFactory = std::function<std::unique_ptr<Link>()>;
 
@@ -26,7 +24,9 @@ public:
     // or a cyclic read given up) until resumePass.
     CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink, int timeoutMs,
              bool pacePasses);
-    ~CommLoop() override;
+    ~CommLoop();
+    CommLoop(const CommLoop &) = delete;
+    CommLoop &operator=(const CommLoop &) = delete;
 
     // The function to register with RegistCallBackFuncIntf.
     static StatusCallback statusCallback();
@@ -36,16 +36,17 @@ public:
     // value returned says they are all served.
     unsigned long long announceWork();
     void resumePass();
+    // Starts the thread, which opens the link first (LinkOpened or LinkFailed).
+    void start();
     void stop();
 
-protected:
-    void run() override;
-
 private:
+    void run();
     static void DVP_CALL OnOnceReadDone(int32_t handle, int32_t hostCode, int32_t hostRef,
                                         int32_t outcome);
     Exchange exchange(Link &link, const ComFrame &frame);
     void waitForWork(unsigned long long seenEpoch);
+    void waitForResume();
 
     DriverApi api_;
     ComInfo &info_;
@@ -55,9 +56,11 @@ private:
     EventQueue events_;
     std::atomic<unsigned long long> epoch_{0};
     std::atomic<bool> stopping_{false};
-    QMutex wakeMutex_;
-    QWaitCondition wake_;
-    QSemaphore resume_;
+    // Guards the wake-ups: new work, a consumed pass, the stop.
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    int resumes_ = 0;
+    std::thread thread_;
     // Written by the status callback, which runs inside DataCom on this thread.
     Exchange notification_;
 };
