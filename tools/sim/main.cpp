@@ -60,10 +60,13 @@ int main(int argc, char *argv[])
     const QString stations = StationList(options.stations);
     if (options.link == dvpsim::LinkKind::Serial) {
         auto *serial = new dvpsim::SerialLine(service, &app);
-        if (!serial->open(options, &error)) {
+        QString warning;
+        if (!serial->open(options, &error, &warning)) {
             Say(stderr, QStringLiteral("dvp-sim: cannot open %1: %2").arg(options.serialDevice, error));
             return kExitPort;
         }
+        if (!warning.isEmpty())
+            Say(stderr, QStringLiteral("dvp-sim: warning: %1: %2").arg(options.serialDevice, warning));
         Say(stdout, QStringLiteral("dvp-sim: answering on %1 (%2 %3%4%5), stations %6")
                         .arg(options.serialDevice)
                         .arg(options.baud)

@@ -12,8 +12,10 @@ class SerialLine : public QObject {
 public:
     explicit SerialLine(LineService &service, QObject *parent = nullptr);
 
-    // False with the reason in `error` when the port cannot be opened.
-    bool open(const SimOptions &options, QString *error);
+    // False with the reason in `error` when the port cannot be opened. A
+    // framing the port refuses (pseudo terminals take no 7 bits or parity)
+    // leaves it open, named in `warning`.
+    bool open(const SimOptions &options, QString *error, QString *warning);
 
 private:
     LineService &service_;
