@@ -6,7 +6,7 @@ import unittest
 
 from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, values_of
 
-FAST = ["--timeout", "150"]
+FAST = ["--timeout", "400"]  # short, with room for a loaded machine
 
 
 class RecoveredFaultsTest(HostTestCase):

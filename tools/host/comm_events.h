@@ -15,7 +15,6 @@ namespace dvphost {
 struct Exchange {
     int status = 0;
     bool jobEnded = false; // false: frames left, or a resend pending
-    int hostCode = 0;
     int hostRef = 0;
     int accessKind = 0;
     int station = 0;

@@ -116,7 +116,6 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
     done.jobEnded = IsFailure(result->status)
                     || (IsAccepted(result->status)
                         && info_.CompletedFrameCount >= info_.JobFrameCount);
-    done.hostCode = result->hostCode;
     done.hostRef = result->hostRef;
     done.accessKind = result->accessKind;
     done.station = result->station;
