@@ -1,7 +1,5 @@
 #include "tools/sim/plc_ascii.h"
 
-#include "protocol/checksums.h"
-
 namespace dvpsim {
 
 namespace {
@@ -18,12 +16,6 @@ int HexValue(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
-}
-
-void AppendHexByte(QByteArray &text, int value)
-{
-    text.append(dvp::NibbleToHex(value >> 4));
-    text.append(dvp::NibbleToHex(value));
 }
 
 } // namespace
@@ -58,20 +50,6 @@ std::optional<QByteArray> DecodeAsciiFrame(const QByteArray &frame)
         return std::nullopt;
     bytes.chop(1);
     return bytes;
-}
-
-QByteArray EncodeAsciiFrame(const QByteArray &message)
-{
-    const auto *bytes = reinterpret_cast<const uint8_t *>(message.constData());
-    const int length = int(message.size());
-    QByteArray frame;
-    frame.reserve(2 * length + 5);
-    frame.append(':');
-    for (int i = 0; i < length; ++i)
-        AppendHexByte(frame, bytes[i]);
-    AppendHexByte(frame, dvp::ComputeLrc(bytes, length));
-    frame.append("\r\n");
-    return frame;
 }
 
 } // namespace dvpsim

@@ -14,7 +14,4 @@ bool StartsAsciiFrame(const QByteArray &bytes);
 // or nothing when the frame is malformed or its LRC does not match.
 std::optional<QByteArray> DecodeAsciiFrame(const QByteArray &frame);
 
-// ":" + upper-case hex of the message bytes + LRC + CR LF.
-QByteArray EncodeAsciiFrame(const QByteArray &message);
-
 } // namespace dvpsim
