@@ -10,6 +10,16 @@ START_VALUES = ["X17=1", "Y5=1", "M100=1", "S3=1", "T5=1", "C5=1", "D100=1234", 
                 "CV5=88", "CV200=100000", "CV255=7", "D4095=41", "D4096=42", "M1535=1",
                 "M1536=1"]
 
+# One variable or more of every device, split ranges and 32-bit counters
+# among them, and what they hold with START_VALUES.
+EVERY_DEVICE = ["X16:2", "Y5", "M99:2", "S3", "T5", "C5", "D100", "TV5", "CV5", "CV200",
+                "CV254:2", "D4094:4", "M1534:4"]
+EVERY_DEVICE_VALUES = {
+    "X16": "0", "X17": "1", "Y5": "1", "M99": "0", "M100": "1", "S3": "1", "T5": "1",
+    "C5": "1", "D100": "1234", "TV5": "77", "CV5": "88", "CV200": "100000", "CV254": "0",
+    "CV255": "7", "D4094": "0", "D4095": "41", "D4096": "42", "D4097": "0", "M1534": "0",
+    "M1535": "1", "M1536": "1", "M1537": "0"}
+
 
 def set_options(values):
     options = []
@@ -21,14 +31,8 @@ def set_options(values):
 class ReadTest(HostTestCase):
     def test_every_device_reads_as_the_plc_numbers_it(self):
         with Sim(*set_options(START_VALUES)) as sim:
-            out = self.assertHost([*sim.link(), "read", "X16:2", "Y5", "M99:2", "S3", "T5",
-                                   "C5", "D100", "TV5", "CV5", "CV200", "CV254:2", "D4094:4",
-                                   "M1534:4"])
-        self.assertEqual(values_of(out), {
-            "X16": "0", "X17": "1", "Y5": "1", "M99": "0", "M100": "1", "S3": "1", "T5": "1",
-            "C5": "1", "D100": "1234", "TV5": "77", "CV5": "88", "CV200": "100000",
-            "CV254": "0", "CV255": "7", "D4094": "0", "D4095": "41", "D4096": "42",
-            "D4097": "0", "M1534": "0", "M1535": "1", "M1536": "1", "M1537": "0"})
+            out = self.assertHost([*sim.link(), "read", *EVERY_DEVICE])
+        self.assertEqual(values_of(out), EVERY_DEVICE_VALUES)
 
     def test_ranges_across_the_address_segments_and_long_reads(self):
         with Sim("--set", "D4090=1", "--set", "D4099=9", "--set", "M1528=1",
@@ -91,23 +95,19 @@ class WriteTest(HostTestCase):
 
 class PollTest(HostTestCase):
     def test_each_pass_prints_every_variable(self):
-        with Sim("--set", "D0=5", "--set", "M3=1", "--set", "CV201=9") as sim:
-            passes = json_lines(self.assertHost([*sim.link(), "--json", "poll", "D0:4", "M0:8",
-                                                 "CV200:2", "X0", "--interval", "20",
-                                                 "--cycles", "3"]))
-            text = self.assertHost([*sim.link(), "poll", "D0", "--interval", "0",
+        with Sim(*set_options(START_VALUES)) as sim:
+            passes = json_lines(self.assertHost([*sim.link(), "--json", "poll", *EVERY_DEVICE,
+                                                 "--interval", "20", "--cycles", "3"]))
+            text = self.assertHost([*sim.link(), "poll", "D100", "--interval", "0",
                                     "--cycles", "2"])
         self.assertEqual([p["pass"] for p in passes], [1, 2, 3])
         for p in passes:
             self.assertEqual(p["failed"], 0)
-            variables = {v["variable"]: v for v in p["variables"]}
-            self.assertEqual(sorted(variables), ["CV200:2", "D0:4", "M0:8", "X0"])
-            self.assertTrue(all(v["ok"] for v in p["variables"]))
-            self.assertEqual(variables["D0:4"]["values"][0], {"name": "D0", "value": 5})
-            self.assertEqual(variables["M0:8"]["values"][3], {"name": "M3", "value": 1})
-            self.assertEqual(variables["CV200:2"]["values"][1], {"name": "CV201", "value": 9})
+            self.assertEqual([v["variable"] for v in p["variables"]], EVERY_DEVICE)
+            values = {e["name"]: str(e["value"]) for v in p["variables"] for e in v["values"]}
+            self.assertEqual(values, EVERY_DEVICE_VALUES)
         self.assertEqual(text.count("pass "), 2)
-        self.assertEqual(text.count("D0 = 5"), 2)
+        self.assertEqual(text.count("D100 = 1234"), 2)
 
     def test_poll_follows_changing_values(self):
         with Sim("--animate") as sim:
