@@ -2,7 +2,7 @@
 #pragma once
 
 #include "tools/host/comm_events.h"
-#include "tools/host/variable_spec.h"
+#include "tools/host/plc_variable.h"
 
 namespace dvphost {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/host/value_codec.h"
-#include "tools/host/variable_spec.h"
+#include "tools/host/plc_variable.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "tools/host/value_codec.h"
 
-#include "tools/host/variable_spec.h"
+#include "tools/host/plc_variable.h"
 
 namespace dvphost {
 

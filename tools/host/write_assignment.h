@@ -1,7 +1,7 @@
 // VAR=VALUE[,VALUE...]: values for consecutive elements from VAR on.
 #pragma once
 
-#include "tools/host/variable_spec.h"
+#include "tools/host/plc_variable.h"
 
 #include <QString>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "tools/host/variable_spec.h"
+#include "tools/host/plc_variable.h"
 
 #include "dvp_driver.h"
 
@@ -17,7 +17,7 @@ struct GoodVariable {
     int transferCount;
 };
 
-TEST(VariableSpecTest, ParsesEveryDeviceAsThePlcNumbersIt)
+TEST(PlcVariableTest, ParsesEveryDeviceAsThePlcNumbersIt)
 {
     const GoodVariable cases[] = {
         {"X17", DevX, -1, "X17", "17", 15, 1},
@@ -48,7 +48,7 @@ TEST(VariableSpecTest, ParsesEveryDeviceAsThePlcNumbersIt)
     }
 }
 
-TEST(VariableSpecTest, RefusesWithASentenceNamingTheText)
+TEST(PlcVariableTest, RefusesWithASentenceNamingTheText)
 {
     const struct {
         const char *text;
@@ -79,7 +79,7 @@ TEST(VariableSpecTest, RefusesWithASentenceNamingTheText)
     }
 }
 
-TEST(VariableSpecTest, NamesCarryCountAndStationWhenAsked)
+TEST(PlcVariableTest, NamesCarryCountAndStationWhenAsked)
 {
     Variable variable;
     QString error;

@@ -1,4 +1,4 @@
-#include "tools/host/variable_spec.h"
+#include "tools/host/plc_variable.h"
 
 #include "dvp_driver.h"
 
@@ -8,7 +8,7 @@ namespace dvphost {
 
 namespace {
 
-struct DeviceSpec {
+struct DeviceNumbering {
     const char *prefix;
     int deviceType;
     int base;  // how the PLC writes its numbers
@@ -17,7 +17,7 @@ struct DeviceSpec {
 };
 
 // CV names two devices: the 16-bit counters below C200, the 32-bit ones from it.
-constexpr DeviceSpec kDevices[] = {
+constexpr DeviceNumbering kDevices[] = {
     {"X", DevX, 8, 0, 255},     {"Y", DevY, 8, 0, 255},     {"M", DevM, 10, 0, 4095},
     {"S", DevS, 10, 0, 1023},   {"T", DevT, 10, 0, 255},    {"C", DevC, 10, 0, 255},
     {"D", DevD, 10, 0, 9999},   {"TV", DevTV, 10, 0, 255},  {"CV", DevCV, 10, 0, 199},
@@ -27,24 +27,25 @@ constexpr DeviceSpec kDevices[] = {
 constexpr int kMaxStation = 247; // highest unicast Modbus address
 constexpr int kFirst32BitCounter = 200;
 
-const DeviceSpec *SpecOf(int deviceType)
+const DeviceNumbering *NumberingOf(int deviceType)
 {
-    for (const DeviceSpec &spec : kDevices) {
-        if (spec.deviceType == deviceType)
-            return &spec;
+    for (const DeviceNumbering &device : kDevices) {
+        if (device.deviceType == deviceType)
+            return &device;
     }
     return nullptr;
 }
 
-QString NumberText(const DeviceSpec &spec, int number)
+QString NumberText(const DeviceNumbering &device, int number)
 {
-    return QString::number(number, spec.base);
+    return QString::number(number, device.base);
 }
 
-QString FirstAndLast(const DeviceSpec &spec)
+QString FirstAndLast(const DeviceNumbering &device)
 {
     return QString("%1%2 to %1%3")
-        .arg(QLatin1String(spec.prefix), NumberText(spec, spec.first), NumberText(spec, spec.last));
+        .arg(QLatin1String(device.prefix), NumberText(device, device.first),
+             NumberText(device, device.last));
 }
 
 } // namespace
@@ -62,35 +63,35 @@ bool ParseVariable(const QString &text, Variable &variable, QString &error)
     }
     const QString prefix = match.captured(1).toUpper();
     const QString digits = match.captured(2);
-    const DeviceSpec *spec = nullptr;
-    for (const DeviceSpec &candidate : kDevices) {
+    const DeviceNumbering *device = nullptr;
+    for (const DeviceNumbering &candidate : kDevices) {
         if (prefix == QLatin1String(candidate.prefix)) {
-            spec = &candidate;
+            device = &candidate;
             break;
         }
     }
-    if (!spec) {
+    if (!device) {
         error = QString("unknown device \"%1\" in \"%2\" (devices: X Y M S T C D TV CV)")
                     .arg(match.captured(1), text);
         return false;
     }
-    if (spec->base == 8 && digits.contains(QRegularExpression(QStringLiteral("[89]")))) {
-        error = QString("\"%1\": %2 numbers are octal, %3").arg(text, prefix, FirstAndLast(*spec));
+    if (device->base == 8 && digits.contains(QRegularExpression(QStringLiteral("[89]")))) {
+        error = QString("\"%1\": %2 numbers are octal, %3").arg(text, prefix, FirstAndLast(*device));
         return false;
     }
     bool ok = false;
-    const qlonglong number = digits.toLongLong(&ok, spec->base);
-    if (ok && spec->deviceType == DevCV && number >= kFirst32BitCounter)
-        spec = SpecOf(DevCV32);
-    if (!ok || number > spec->last) {
-        const QString range = spec->deviceType == DevCV || spec->deviceType == DevCV32
+    const qlonglong number = digits.toLongLong(&ok, device->base);
+    if (ok && device->deviceType == DevCV && number >= kFirst32BitCounter)
+        device = NumberingOf(DevCV32);
+    if (!ok || number > device->last) {
+        const QString range = device->deviceType == DevCV || device->deviceType == DevCV32
                                   ? QStringLiteral("CV0 to CV255")
-                                  : FirstAndLast(*spec);
+                                  : FirstAndLast(*device);
         error = QString("\"%1\": %2 runs from %3").arg(text, prefix, range);
         return false;
     }
     Variable parsed;
-    parsed.deviceType = spec->deviceType;
+    parsed.deviceType = device->deviceType;
     parsed.number = int(number);
     if (match.capturedLength(3) > 0) {
         const qlonglong count = match.captured(3).toLongLong(&ok);
@@ -116,20 +117,20 @@ bool ParseVariable(const QString &text, Variable &variable, QString &error)
 
 bool CheckVariableRange(const QString &text, const Variable &variable, QString &error)
 {
-    const DeviceSpec *spec = SpecOf(variable.deviceType);
-    if (!spec) {
+    const DeviceNumbering *device = NumberingOf(variable.deviceType);
+    if (!device) {
         error = QString("\"%1\": no such device").arg(text);
         return false;
     }
     const qlonglong last = qlonglong(variable.number) + variable.count - 1;
-    if (variable.count < 1 || variable.number < spec->first || last > spec->last) {
-        if (spec->deviceType == DevCV && last >= kFirst32BitCounter && last <= 255) {
+    if (variable.count < 1 || variable.number < device->first || last > device->last) {
+        if (device->deviceType == DevCV && last >= kFirst32BitCounter && last <= 255) {
             error = QString("\"%1\": CV0 to CV199 are 16-bit and CV200 to CV255 32-bit "
                             "counters; name them apart")
                         .arg(text);
         } else {
             error = QString("\"%1\": %2 runs from %3")
-                        .arg(text, QLatin1String(spec->prefix), FirstAndLast(*spec));
+                        .arg(text, QLatin1String(device->prefix), FirstAndLast(*device));
         }
         return false;
     }
@@ -138,15 +139,15 @@ bool CheckVariableRange(const QString &text, const Variable &variable, QString &
 
 bool IsWritable(int deviceType)
 {
-    return deviceType != DevX && SpecOf(deviceType) != nullptr;
+    return deviceType != DevX && NumberingOf(deviceType) != nullptr;
 }
 
 QString ElementName(const Variable &variable, int index, int station)
 {
-    const DeviceSpec *spec = SpecOf(variable.deviceType);
-    if (!spec)
+    const DeviceNumbering *device = NumberingOf(variable.deviceType);
+    if (!device)
         return QString();
-    QString name = QLatin1String(spec->prefix) + NumberText(*spec, variable.number + index);
+    QString name = QLatin1String(device->prefix) + NumberText(*device, variable.number + index);
     if (station >= 0)
         name += QString("@%1").arg(station);
     return name;
@@ -154,10 +155,10 @@ QString ElementName(const Variable &variable, int index, int station)
 
 QString VariableName(const Variable &variable, int station)
 {
-    const DeviceSpec *spec = SpecOf(variable.deviceType);
-    if (!spec)
+    const DeviceNumbering *device = NumberingOf(variable.deviceType);
+    if (!device)
         return QString();
-    QString name = QLatin1String(spec->prefix) + NumberText(*spec, variable.number);
+    QString name = QLatin1String(device->prefix) + NumberText(*device, variable.number);
     if (variable.count > 1)
         name += QString(":%1").arg(variable.count);
     if (station >= 0)
@@ -167,8 +168,8 @@ QString VariableName(const Variable &variable, int station)
 
 QString AddressText(const Variable &variable)
 {
-    const DeviceSpec *spec = SpecOf(variable.deviceType);
-    return spec ? NumberText(*spec, variable.number) : QString();
+    const DeviceNumbering *device = NumberingOf(variable.deviceType);
+    return device ? NumberText(*device, variable.number) : QString();
 }
 
 int FirstOffset(const Variable &variable)
