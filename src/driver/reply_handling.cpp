@@ -28,7 +28,11 @@ VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
     } else {
         communicationFailed_ = true;
         readPassCount_ = 0;
-        settings_->ReadPassDone = 0;
+        {
+            // A rebuild on a host thread clears it as well.
+            QMutexLocker lock(&listMutex_);
+            settings_->ReadPassDone = 0;
+        }
         settings_->RetryCount += 1;
         // The head frame stays queued: the next ComCommunication resends it.
         if (settings_->RetryCount <= settings_->RetryLimit)

@@ -77,4 +77,25 @@ TEST_F(ConcurrencyTest, HostThreadsAndTheCommunicationThreadShareTheDriver)
     EXPECT_FALSE(Callbacks().empty());
 }
 
+TEST_F(ConcurrencyTest, RebuildsRunWhileRepliesAreRejected)
+{
+    info.Station = 9; // no PLC answers: every reply is rejected
+    info.RetryLimit = 1;
+    const QList<ReadVarItem> items{Item(DevD, QStringLiteral("0"), 4)};
+    Rebuild(items);
+
+    std::atomic<bool> rebuilding{true};
+    std::thread communication([&] {
+        while (rebuilding.load())
+            Exchange();
+    });
+    for (int round = 0; round < kHostRounds; ++round)
+        EXPECT_EQ(Rebuild(items), 0);
+    rebuilding = false;
+    communication.join();
+    Exchange();
+    EXPECT_EQ(info.ReadPassDone, 0);
+    EXPECT_TRUE(driver->communicationFailed());
+}
+
 } // namespace
