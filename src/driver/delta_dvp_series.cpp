@@ -34,18 +34,19 @@ int32_t Delta_DVP_Series::AddListReadVar(const VarRequest *request)
         return 0;
     VarRequest block = *request;
     dvp::NormaliseBitStart(block);
-    if (!dvp::ReadRequestInRange(block))
-        return 0;
     QMutexLocker lock(&listMutex_);
-    dvp::AppendRequest(ReadList, block);
+    if (dvp::ReadRequestInRange(block))
+        dvp::AppendRequest(ReadList, block);
     return int32_t(ReadList.size());
 }
 
 int32_t Delta_DVP_Series::AddListWriteVar(const VarRequest *request, int32_t mode)
 {
-    if (!settings_ || !request || !dvp::WriteRequestInRange(*request))
+    if (!settings_ || !request)
         return 0;
     QMutexLocker lock(&listMutex_);
+    if (!dvp::WriteRequestInRange(*request))
+        return int32_t(WriteList.size());
     return dvp::AddWriteRequest(WriteList, *request, mode);
 }
 
