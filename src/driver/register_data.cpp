@@ -45,7 +45,8 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
     if (!settings_)
         return 0;
     const int offset = dvp::ConvertAddressText(deviceType, addressText);
-    if (offset < 0)
+    // Checked before any cutting: a huge count must not be cut into requests.
+    if (offset < 0 || !HostRangeInDevice(deviceType, offset, count))
         return 0;
 
     VarRequest request{};
@@ -60,8 +61,6 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
     request.station = multiStation() ? station : settings_->Station;
 
     if (settings_->WriteMode != kQueueingWriteMode) {
-        if (!HostRangeInDevice(deviceType, offset, count))
-            return 0;
         request.start = offset;
         request.count = count;
         request.valueBytes = values;

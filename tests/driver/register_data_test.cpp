@@ -1,5 +1,7 @@
 #include "support/host_fixture.h"
 
+#include <limits>
+
 namespace {
 
 class RegisterDataTest : public HostFixture {
@@ -34,6 +36,8 @@ TEST_F(RegisterDataTest, RangesOutsideTheDeviceChangeNothing)
     } const cases[] = {
         {DevD, "9999", 2}, {DevM, "4095", 2}, {DevX, "377", 2},   {DevS, "1020", 5},
         {DevTV, "255", 2}, {DevCV, "199", 2}, {DevCV32, "311", 4},
+        {DevY, "0", std::numeric_limits<int>::max()}, {DevD, "0", std::numeric_limits<int>::max()},
+        {DevCV32, "200", std::numeric_limits<int>::max()},
     };
     for (int32_t multiStation : {0, 1}) {
         for (int32_t writeMode : {0, 2}) {
