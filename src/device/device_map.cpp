@@ -1,5 +1,7 @@
 #include "device/device_map.h"
 
+#include <cstdint>
+
 namespace dvp {
 
 namespace {
@@ -10,21 +12,28 @@ constexpr int kReadHoldingRegisters = 0x03;
 constexpr int kWriteSingleCoil = 0x05;
 constexpr int kWriteMultipleRegisters = 0x10;
 
+// Addresses are 16 bits on the wire: an offset outside its device wraps
+// there instead of overflowing.
+int At(int base, int offset)
+{
+    return int((uint32_t(base) + uint32_t(offset)) & 0xFFFFu);
+}
+
 // Protocol address of an offset; the same for reading and writing.
 int ProtocolAddress(int deviceType, int offset)
 {
     switch (deviceType) {
-    case DevX: return 0x0400 + offset;
-    case DevY: return 0x0500 + offset;
-    case DevM: return offset < kRelayBoundary ? 0x0800 + offset : 0xAA00 + offset;
-    case DevS: return offset;
-    case DevT: return 0x0600 + offset;
-    case DevC: return 0x0E00 + offset;
-    case DevD: return offset < kDataRegisterBoundary ? 0x1000 + offset : 0x8000 + offset;
-    case DevTV: return 0x0600 + offset;
-    case DevCV: return 0x0E00 + offset;
+    case DevX: return At(0x0400, offset);
+    case DevY: return At(0x0500, offset);
+    case DevM: return offset < kRelayBoundary ? At(0x0800, offset) : At(0xAA00, offset);
+    case DevS: return At(0x0000, offset);
+    case DevT: return At(0x0600, offset);
+    case DevC: return At(0x0E00, offset);
+    case DevD: return offset < kDataRegisterBoundary ? At(0x1000, offset) : At(0x8000, offset);
+    case DevTV: return At(0x0600, offset);
+    case DevCV: return At(0x0E00, offset);
     // C200 continues the counter numbering of the 16-bit counters at 0x0E00.
-    case DevCV32: return 0x0EC8 + offset;
+    case DevCV32: return At(0x0EC8, offset);
     default: return 0;
     }
 }

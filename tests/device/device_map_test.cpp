@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using dvp::ElementKind;
@@ -35,6 +37,10 @@ const TargetCase kTargets[] = {
     {DevCV, 199, 0x03, 0x0EC7, 0x10, 0x0EC7},
     {DevCV32, 0, 0x03, 0x0EC8, 0x10, 0x0EC8},
     {DevCV32, 111, 0x03, 0x0F37, 0x10, 0x0F37},
+    // Offsets outside the device wrap within 16 bits instead of overflowing.
+    {DevD, INT_MAX, 0x03, 0x7FFF, 0x10, 0x7FFF},
+    {DevM, INT_MAX, 0x01, 0xA9FF, 0x05, 0xA9FF},
+    {DevS, -1, 0x01, 0xFFFF, 0x05, 0xFFFF},
     {-1, 0, kFunctionNone, 0, kFunctionNone, 0},
     {10, 0, kFunctionNone, 0, kFunctionNone, 0},
 };
