@@ -95,7 +95,7 @@ cmd_test() {
   check_exports build-i386
   run_tests build-i386
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer, Qt 6"
-  configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=address,undefined -DDVP_BUILD_FUZZ=ON
+  configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=address,undefined -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_TOOLS=ON
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
   echo "== ThreadSanitizer, Qt 6"
   configure_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=thread -DDVP_BUILD_TOOLS=OFF
@@ -109,7 +109,7 @@ cmd_demo() {
   install_packages
   configure_build build -DCMAKE_BUILD_TYPE=Release -DDVP_BUILD_TESTS=OFF
   local port=5020 sim
-  "$ROOT/build/dvp-sim" --tcp "127.0.0.1:$port" --animate &
+  "$ROOT/build/dvp-sim" --tcp "127.0.0.1:$port" --animate --line-rate 9600 &
   sim=$!
   trap 'kill $sim 2>/dev/null || true' EXIT
   sleep 0.5
