@@ -42,6 +42,16 @@ int ItemOffset(const ReadVarItem &item)
     return offset;
 }
 
+void FillFromItem(VarRequest &request, const ReadVarItem &item, int offset, int station)
+{
+    request.station = station;
+    request.nameText = item.nameText;
+    request.addressText = item.addressText;
+    request.deviceType = item.deviceType;
+    request.start = offset;
+    request.count = item.count;
+}
+
 int ChunkLength(int deviceType, int maxBlockLength, bool multiStation)
 {
     if (IsBitDevice(deviceType))
@@ -70,12 +80,7 @@ RequestList BuildSingleStation(const QList<ReadVarItem> &items, const RebuildSet
         const int offset = ItemOffset(item);
         if (offset < 0)
             continue;
-        request.station = settings.station;
-        request.nameText = item.nameText;
-        request.addressText = item.addressText;
-        request.deviceType = item.deviceType;
-        request.start = offset;
-        request.count = item.count;
+        FillFromItem(request, item, offset, settings.station);
         SplitIntoChunks(item.count, ChunkLength(item.deviceType, maxBlockLength, false), request,
                         work[item.deviceType]);
     }
@@ -95,12 +100,7 @@ RequestList BuildMultiStation(const QList<ReadVarItem> &items, const RebuildSett
         const int offset = ItemOffset(item);
         if (offset < 0)
             continue;
-        request.station = item.station;
-        request.nameText = item.nameText;
-        request.addressText = item.addressText;
-        request.deviceType = item.deviceType;
-        request.start = offset;
-        request.count = item.count;
+        FillFromItem(request, item, offset, item.station);
         RequestList chunks;
         SplitIntoChunks(item.count, ChunkLength(item.deviceType, maxBlockLength, true), request,
                         chunks);
