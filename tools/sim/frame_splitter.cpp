@@ -10,14 +10,15 @@ namespace {
 // The longest Modbus ASCII frame; a start without LF that long is noise.
 constexpr int kMaxAsciiFrame = 513;
 
-// Whether a whole ASCII frame, ":" to LF, starts after the first byte.
+// Whether a whole ASCII frame, ":" to LF, starts after the first byte. A LF
+// after any later start is also after the first one, so one pass will do: a
+// noisy client must not cost the line a scan per start per byte it sends.
 bool HoldsLaterAsciiFrame(const QByteArray &buffer)
 {
-    for (int at = int(buffer.indexOf(':', 1)); at > 0; at = int(buffer.indexOf(':', at + 1))) {
-        if (StartsAsciiFrame(buffer.mid(at, 2)) && buffer.indexOf('\n', at) > at)
-            return true;
-    }
-    return false;
+    int at = int(buffer.indexOf(':', 1));
+    while (at > 0 && !StartsAsciiFrame(buffer.mid(at, 2)))
+        at = int(buffer.indexOf(':', at + 1));
+    return at > 0 && buffer.indexOf('\n', at) > at;
 }
 
 } // namespace

@@ -63,6 +63,8 @@ TEST(FrameSplitterTest, CutsStreamsIntoFrames)
         {"bad checksum skipped up to the next frame", {binaryBadSum + readD0}, {readD0}, false},
         {"wrapped length byte", {longWrite, readD0}, {longWrite, readD0}, false},
         {"length byte equal to LF", {lfWrite}, {lfWrite}, false},
+        {"frame behind noise and an unfinished long write", {"\x05" + longWrite.left(40) + readD0},
+         {readD0}, false},
         {"binary frame not complete", {binaryRead.left(21)}, {}, true},
         {"ASCII frame without LF yet", {readD0.left(16)}, {}, true},
     };
