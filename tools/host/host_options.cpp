@@ -73,6 +73,9 @@ bool ReadTcpTarget(const QString &text, LinkSettings &link, QString &error)
     }
     link.tcp = true;
     link.host = text.left(colon);
+    // An IPv6 address may come in brackets, as dvp-sim prints and takes it.
+    if (link.host.startsWith(QLatin1Char('[')) && link.host.endsWith(QLatin1Char(']')))
+        link.host = link.host.mid(1, link.host.size() - 2);
     link.port = quint16(port);
     return true;
 }

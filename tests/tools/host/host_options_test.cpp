@@ -52,6 +52,26 @@ TEST(HostOptionsTest, AVariableWithItsOwnStationSwitchesToMultiStation)
     EXPECT_EQ(o.retryLimit, 0);
 }
 
+TEST(HostOptionsTest, TcpTargetsGiveTheHostAsTheSocketTakesIt)
+{
+    const struct {
+        const char *target;
+        const char *host;
+        int port;
+    } cases[] = {
+        {"10.0.0.7:502", "10.0.0.7", 502},
+        {"localhost:5020", "localhost", 5020},
+        {"::1:5020", "::1", 5020},
+        {"[::1]:5020", "::1", 5020},
+    };
+    for (const auto &c : cases) {
+        const ParsedCommandLine parsed = Parse({"--tcp", c.target, "read", "D0"});
+        ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << c.target;
+        EXPECT_EQ(parsed.options.link.host, QString::fromLatin1(c.host)) << c.target;
+        EXPECT_EQ(parsed.options.link.port, c.port) << c.target;
+    }
+}
+
 TEST(HostOptionsTest, WritesKeepTheirValuesAndDefaultStation)
 {
     const ParsedCommandLine parsed
