@@ -41,15 +41,25 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
 }
 
-# configure_build DIR [cmake options...]
-configure_build() {
+# configure DIR [cmake options...]
+configure() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$ROOT/$dir" -j "$JOBS"
 }
 
+# configure_build DIR [cmake options...]
+configure_build() {
+  configure "$@"
+  cmake --build "$ROOT/$1" -j "$JOBS"
+}
+
+# The default configuration in build/: every option spelled out, so that a
+# cache left by another command never changes what is built.
+DEFAULT_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVP_QT_MAJOR=6 -DDVP_BUILD_TESTS=ON
+                 -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_BENCH=ON -DDVP_SANITIZE=)
+
 run_tests() {
-  ctest --test-dir "$ROOT/$1" -j "$JOBS" --output-on-failure --timeout 300 "${@:2}"
+  ctest --test-dir "$ROOT/$1" -j "$JOBS" --output-on-failure --no-tests=error --timeout 300 "${@:2}"
 }
 
 check_exports() {
@@ -76,29 +86,29 @@ check_windows_header() {
 
 cmd_build() {
   install_packages
-  configure_build build -DCMAKE_BUILD_TYPE=Release
+  configure_build build "${DEFAULT_OPTIONS[@]}"
 }
 
 cmd_test() {
   install_packages
   echo "== Qt 6"
-  configure_build build -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_BENCH=ON
+  configure_build build "${DEFAULT_OPTIONS[@]}"
   check_exports build
   run_tests build
   echo "== Qt 5"
-  configure_build build-qt5 -DDVP_QT_MAJOR=5
+  configure_build build-qt5 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TESTS=ON -DDVP_BUILD_TOOLS=ON -DDVP_SANITIZE=
   check_exports build-qt5
   run_tests build-qt5
   echo "== 32-bit, Qt 5"
-  configure_build build-i386 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=OFF \
+  configure_build build-i386 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TESTS=ON -DDVP_BUILD_TOOLS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/i386-linux-gnu.cmake"
   check_exports build-i386
   run_tests build-i386
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer, Qt 6"
-  configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=address,undefined -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_TOOLS=ON
+  configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=address,undefined -DDVP_BUILD_TESTS=ON -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_TOOLS=ON
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
   echo "== ThreadSanitizer, Qt 6"
-  configure_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=thread -DDVP_BUILD_TOOLS=OFF
+  configure_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=thread -DDVP_BUILD_TESTS=ON -DDVP_BUILD_TOOLS=OFF
   TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan
   echo "== Windows header"
   check_windows_header
@@ -107,13 +117,21 @@ cmd_test() {
 
 cmd_demo() {
   install_packages
-  configure_build build -DCMAKE_BUILD_TYPE=Release -DDVP_BUILD_TESTS=OFF
-  local port=5020 sim
+  configure build "${DEFAULT_OPTIONS[@]}"
+  cmake --build "$ROOT/build" -j "$JOBS" --target dvpdriver dvp-host dvp-sim
+  local port=5020 status=0
+  # Paced like a 9600 baud line, so the scan time is the one on the wire.
   "$ROOT/build/dvp-sim" --tcp "127.0.0.1:$port" --animate --line-rate 9600 &
-  sim=$!
-  trap 'kill $sim 2>/dev/null || true' EXIT
+  DEMO_SIM=$!
+  trap 'kill "$DEMO_SIM" 2>/dev/null || true' EXIT
   sleep 0.5
-  "$ROOT/build/dvp-host" --tcp "127.0.0.1:$port" poll D0:4 M0:8 T0 TV0 CV200:2 --interval 500 --cycles 10
+  if ! kill -0 "$DEMO_SIM" 2>/dev/null; then
+    echo "dvp.sh: dvp-sim could not listen on 127.0.0.1:$port" >&2
+    return 3
+  fi
+  "$ROOT/build/dvp-host" --tcp "127.0.0.1:$port" poll D0:4 M0:8 T0 TV0 CV200:2 \
+    --interval 500 --cycles 10 || status=$?
+  return "$status"
 }
 
 case "${1:-}" in
