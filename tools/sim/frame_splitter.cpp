@@ -3,6 +3,8 @@
 #include "tools/sim/plc_ascii.h"
 #include "tools/sim/plc_binary.h"
 
+#include <algorithm>
+
 namespace dvpsim {
 
 namespace {
@@ -21,11 +23,19 @@ bool HoldsLaterAsciiFrame(const QByteArray &buffer)
     return at > 0 && buffer.indexOf('\n', at) > at;
 }
 
+// The index of the first LF before `limit`, or -1.
+int LineFeedBefore(const QByteArray &bytes, int limit)
+{
+    const char *begin = bytes.constData();
+    const char *found = std::find(begin, begin + limit, '\n');
+    return found == begin + limit ? -1 : int(found - begin);
+}
+
 } // namespace
 
 void FrameSplitter::skipByte()
 {
-    buffer_.remove(0, 1);
+    ++consumed_;
     resyncing_ = true;
 }
 
@@ -36,44 +46,60 @@ void FrameSplitter::append(const QByteArray &bytes)
 
 QByteArray FrameSplitter::takeFrame()
 {
-    while (!buffer_.isEmpty()) {
-        if (buffer_.at(0) == ':' && buffer_.size() < 2)
+    // Bytes are skipped by moving an offset: removing them one at a time
+    // would move the whole buffer per byte of noise.
+    const QByteArray frame = nextFrame();
+    buffer_.remove(0, consumed_);
+    consumed_ = 0;
+    return frame;
+}
+
+QByteArray FrameSplitter::nextFrame()
+{
+    while (consumed_ < int(buffer_.size())) {
+        const QByteArray pending
+            = QByteArray::fromRawData(buffer_.constData() + consumed_, int(buffer_.size()) - consumed_);
+        if (pending.at(0) == ':' && pending.size() < 2)
             return {};
-        if (StartsAsciiFrame(buffer_)) {
-            const int end = int(buffer_.indexOf('\n'));
-            const int restart = int(buffer_.indexOf(':', 1));
-            // A new start before the LF means the frame before it was cut.
-            if (restart > 0 && (end < 0 || restart < end)) {
-                buffer_.remove(0, restart);
+        if (StartsAsciiFrame(pending)) {
+            // A new start before the LF means the frame before it was cut;
+            // the LF is looked for up to that start only, so that a run of
+            // starts costs one pass.
+            const int restart = int(pending.indexOf(':', 1));
+            const int end = LineFeedBefore(pending, restart > 0 ? restart : int(pending.size()));
+            if (restart > 0 && end < 0) {
+                consumed_ += restart;
                 resyncing_ = true;
                 continue;
             }
-            if (end < 0 && int(buffer_.size()) <= kMaxAsciiFrame)
+            if (end < 0 && int(pending.size()) <= kMaxAsciiFrame)
                 return {};
             if (end < 0) {
                 skipByte();
                 continue;
             }
-            const QByteArray frame = buffer_.left(end + 1);
-            buffer_.remove(0, end + 1);
+            const QByteArray frame(pending.constData(), end + 1);
+            consumed_ += end + 1;
             resyncing_ = false;
             return frame;
         }
-        if (int(buffer_.size()) < kBinaryLengthProbe)
+        if (int(pending.size()) < kBinaryLengthProbe)
             return {};
         // A binary frame is only taken whole and intact, so that after noise
         // the stream falls back into step at the next good frame. While out
         // of step, a complete ASCII frame further on beats waiting for bytes
         // that noise may have promised.
-        const int length = BinaryFrameLength(buffer_);
-        if (length > 0 && int(buffer_.size()) < length) {
-            if (!resyncing_ || !HoldsLaterAsciiFrame(buffer_))
+        const int length = BinaryFrameLength(pending);
+        if (length > 0 && int(pending.size()) < length) {
+            if (!resyncing_ || !HoldsLaterAsciiFrame(pending))
                 return {};
-        } else if (length > 0 && DecodeBinaryFrame(buffer_.left(length))) {
-            const QByteArray frame = buffer_.left(length);
-            buffer_.remove(0, length);
-            resyncing_ = false;
-            return frame;
+        } else if (length > 0) {
+            const QByteArray frame(pending.constData(), length);
+            if (DecodeBinaryFrame(frame)) {
+                consumed_ += length;
+                resyncing_ = false;
+                return frame;
+            }
         }
         skipByte();
     }

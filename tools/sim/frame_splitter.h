@@ -20,9 +20,11 @@ public:
     }
 
 private:
+    QByteArray nextFrame();
     void skipByte();
 
     QByteArray buffer_;
+    int consumed_ = 0; // bytes at the front that nextFrame has done with
     bool resyncing_ = false; // bytes were skipped since the last good frame
 };
 

@@ -83,5 +83,24 @@ TEST(FrameSplitterTest, RecoversAfterAnAsciiStartWithoutEnd)
     EXPECT_EQ(frames, QList<QByteArray>{readD0});
 }
 
+TEST(FrameSplitterTest, WadesThroughMegabytesOfNoiseInOneChunk)
+{
+    // Each shape once made the splitter rescan or move the whole buffer per
+    // byte, which stalled every client of the simulator.
+    const QByteArray readD0 = Ascii("010310000001");
+    const struct {
+        const char *what;
+        QByteArray noise;
+    } cases[] = {
+        {"cut starts", QByteArray(":0").repeated(1 << 21)},
+        {"letters", QByteArray(1 << 22, 'A')},
+        {"one start without end", ":" + QByteArray(1 << 22, '0')},
+    };
+    for (const auto &c : cases) {
+        FrameSplitter splitter;
+        EXPECT_EQ(Split({c.noise + readD0}, splitter), QList<QByteArray>{readD0}) << c.what;
+    }
+}
+
 } // namespace
 } // namespace dvpsim
