@@ -4,6 +4,8 @@
 #include "tools/sim/plc_binary.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace dvpsim {
 
@@ -31,6 +33,29 @@ int LineFeedBefore(const QByteArray &bytes, int limit)
     return found == begin + limit ? -1 : int(found - begin);
 }
 
+// The longest binary frame whose length byte has not wrapped.
+constexpr int kShortBinaryFrame = 255;
+
+// Checksums of long binary frames from running sums, made once per call:
+// noise can claim a wrapped length at every few bytes, and summing each
+// claim afresh would cost the whole claimed length per byte.
+class RunningSums {
+public:
+    bool holds(const QByteArray &bytes, int at, int length)
+    {
+        if (sums_.empty()) {
+            sums_.resize(std::size_t(bytes.size()) + 1, 0);
+            for (int i = 0; i < int(bytes.size()); ++i)
+                sums_[std::size_t(i) + 1] = uint8_t(sums_[std::size_t(i)] + uint8_t(bytes.at(i)));
+        }
+        const int last = at + length - 1;
+        return uint8_t(sums_[std::size_t(last)] - sums_[std::size_t(at)]) == uint8_t(bytes.at(last));
+    }
+
+private:
+    std::vector<uint8_t> sums_; // [i]: low 8 bits of the sum of the first i bytes
+};
+
 } // namespace
 
 void FrameSplitter::skipByte()
@@ -56,6 +81,7 @@ QByteArray FrameSplitter::takeFrame()
 
 QByteArray FrameSplitter::nextFrame()
 {
+    RunningSums longChecksums;
     while (consumed_ < int(buffer_.size())) {
         const QByteArray pending
             = QByteArray::fromRawData(buffer_.constData() + consumed_, int(buffer_.size()) - consumed_);
@@ -93,7 +119,9 @@ QByteArray FrameSplitter::nextFrame()
         if (length > 0 && int(pending.size()) < length) {
             if (!resyncing_ || !HoldsLaterAsciiFrame(pending))
                 return {};
-        } else if (length > 0) {
+        } else if (length > 0
+                   && (length <= kShortBinaryFrame
+                       || longChecksums.holds(buffer_, consumed_, length))) {
             const QByteArray frame(pending.constData(), length);
             if (DecodeBinaryFrame(frame)) {
                 consumed_ += length;
