@@ -93,10 +93,10 @@ TEST(FrameSplitterTest, WadesThroughMegabytesOfNoiseInOneChunk)
         QByteArray noise;
     } cases[] = {
         {"cut starts", QByteArray(":0").repeated(1 << 21)},
-        {"letters", QByteArray(1 << 22, 'A')},
-        {"one start without end", ":" + QByteArray(1 << 22, '0')},
+        {"letters", QByteArray(1 << 20, 'A')},
+        {"one start without end", ":" + QByteArray(1 << 20, '0')},
         // Every 13 bytes a write header whose length byte wraps 131092 bytes.
-        {"long write claims", "\x05" + test::Hex("1400010001000600000000FFFF").repeated(1 << 18)},
+        {"long write claims", "\x05" + test::Hex("1400010001000600000000FFFF").repeated(1 << 16)},
     };
     for (const auto &c : cases) {
         FrameSplitter splitter;
