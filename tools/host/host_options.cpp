@@ -149,6 +149,13 @@ bool ReadTargets(Command command, const QStringList &texts, HostOptions &options
         options.multiStation = options.multiStation || variable.station >= 0;
         counters32 = counters32 || variable.deviceType == DevCV32;
     }
+    // The variant's read replies carry 4 characters per counter, half a value:
+    // the upper half of the counters read would keep stale values unnoticed.
+    if (counters32 && options.binary && options.command != Command::Write) {
+        error = QString("--binary cannot read 32-bit counters (CV200 to CV255): read them "
+                        "without --binary");
+        return false;
+    }
     if (counters32 && options.blockLength < 2) {
         error = QString("--block %1 is too small for 32-bit counters (2 words each): use 2 or more")
                     .arg(options.blockLength);

@@ -101,6 +101,7 @@ TEST(HostOptionsTest, UsageErrorsNameTheBadArgument)
         {{"--tcp", "h:1", "--station", "abc", "read", "D0"}, "--station \"abc\""},
         {{"--tcp", "h:1", "--block", "0", "read", "D0"}, "--block \"0\""},
         {{"--tcp", "h:1", "--block", "1", "read", "CV200"}, "--block 1"},
+        {{"--tcp", "h:1", "--binary", "poll", "D0", "CV200:2"}, "--binary cannot read 32-bit"},
         {{"--tcp", "h:1", "--timeout", "-5", "read", "D0"}, "--timeout"},
         {{"--serial", "/dev/x", "--parity", "X", "read", "D0"}, "--parity \"X\""},
         {{"--serial", "/dev/x", "--data-bits", "9", "read", "D0"}, "--data-bits"},
