@@ -1,0 +1,435 @@
+// Sessions of random settings, PLC memory, variable lists, host calls and
+// reply faults, each from a fixed seed: invariants after every exchange, and
+// at the end, with the faults off, the image and the PLC must agree.
+#include "support/host_fixture.h"
+
+#include "device/address_text.h"
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+using dvpsim::Area;
+
+constexpr int kListLimit = 1024;
+constexpr int kIterations = 400;
+constexpr int kSeeds = 32;
+
+bool IsBitDevice(int deviceType)
+{
+    return deviceType <= DevC;
+}
+
+// Elements the PLC model holds; its 32-bit counters end at C255.
+int DeviceSize(int deviceType)
+{
+    return dvpsim::PlcMemory::size(Area(deviceType));
+}
+
+QString AddressText(int deviceType, int offset)
+{
+    if (deviceType == DevX || deviceType == DevY)
+        return QString::number(offset, 8);
+    return QString::number(deviceType == DevCV32 ? offset + 200 : offset);
+}
+
+// The host's value bytes of elements [start, start + count) of the PLC.
+QByteArray PlcValueBytes(const dvpsim::PlcMemory &plc, int deviceType, int start, int count)
+{
+    QByteArray bytes;
+    for (int i = start; i < start + count; ++i) {
+        if (IsBitDevice(deviceType)) {
+            bytes.append(char(plc.bit(Area(deviceType), i)));
+            continue;
+        }
+        const uint32_t value = plc.value(Area(deviceType), i);
+        const int width = deviceType == DevCV32 ? 4 : 2;
+        for (int b = 0; b < width; ++b)
+            bytes.append(char((value >> (8 * b)) & 0xFF));
+    }
+    return bytes;
+}
+
+// 0, 1, 100, or a failure code: 10, 40 or 70 plus 1 to 12, on either path.
+bool IsDocumentedStatus(int32_t status)
+{
+    if (status == 0 || status == 1 || status == 100)
+        return true;
+    const int32_t decodingPath = status > 100 ? status - 100 : status;
+    for (int32_t base : {10, 40, 70}) {
+        if (decodingPath > base && decodingPath <= base + 12)
+            return true;
+    }
+    return false;
+}
+
+struct Range {
+    int deviceType;
+    int start; // points, words or counters
+    int count;
+};
+
+// One SetRegisterData call, kept to know what each of its write frames carries.
+struct HostWrite {
+    int deviceType;
+    int offset;
+    QByteArray values;
+};
+
+using ElementKey = std::tuple<int, int, int>; // station, device type, element
+
+class RandomSessionTest : public HostFixture, public testing::WithParamInterface<int> {
+protected:
+    int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+    bool Chance(double p) { return std::bernoulli_distribution(p)(rng_); }
+
+    int RandomStation()
+    {
+        return info.MultiStation ? stations_[size_t(Uniform(0, int(stations_.size()) - 1))]
+                                 : info.Station;
+    }
+
+    void ChooseSettings()
+    {
+        info.MultiStation = Uniform(0, 1);
+        info.FrameVariant = Uniform(0, 1);
+        info.MaxBlockLength = Uniform(1, 40);
+        info.RetryLimit = Uniform(0, 3);
+        info.WriteMode = 2;
+        info.Station = Uniform(1, 3);
+        stations_ = {1, 2, 3};
+        std::shuffle(stations_.begin(), stations_.end(), rng_);
+        stations_.resize(size_t(Uniform(1, 3)));
+        if (!info.MultiStation)
+            stations_ = {info.Station};
+        faultRate_ = Uniform(0, 30) / 100.0;
+    }
+
+    void FillPlcMemory()
+    {
+        for (int station : {1, 2, 3}) {
+            dvpsim::PlcMemory &plc = Plc(station);
+            for (int type = DevX; type <= DevCV32; ++type) {
+                for (int i = 0; i < DeviceSize(type); ++i) {
+                    const uint32_t random = uint32_t(rng_());
+                    if (IsBitDevice(type))
+                        plc.setBit(Area(type), i, random & 1);
+                    else
+                        plc.setValue(Area(type), i, type == DevCV32 ? random : random & 0xFFFF);
+                }
+            }
+        }
+    }
+
+    // Device starts and ends, and the segment boundaries D4095/D4096 and
+    // M1535/M1536, come up far more often than chance would have them.
+    Range RandomRange(int deviceType, int maxCount)
+    {
+        const int size = DeviceSize(deviceType);
+        const int count = Uniform(1, std::min(maxCount, size));
+        const int boundary = deviceType == DevD ? 4096 : deviceType == DevM ? 1536 : 0;
+        switch (Uniform(0, 3)) {
+        case 0: return {deviceType, 0, count};
+        case 1: return {deviceType, size - count, count};
+        case 2:
+            if (boundary > 0) {
+                const int start = count == 1 ? Uniform(boundary - 1, boundary)
+                                             : Uniform(boundary - count + 1, boundary - 1);
+                return {deviceType, start, count};
+            }
+            return {deviceType, size - count, count};
+        default: break;
+        }
+        return {deviceType, Uniform(0, size - count), count};
+    }
+
+    // D and M, whose ranges split at a segment boundary, come up more often.
+    // Binary reads of 32-bit counters carry half a value by design.
+    int RandomReadType()
+    {
+        if (Chance(0.4))
+            return Chance(0.5) ? DevD : DevM;
+        return info.FrameVariant ? Uniform(DevX, DevCV) : Uniform(DevX, DevCV32);
+    }
+
+    void RebuildReadList()
+    {
+        items_.clear();
+        const int itemCount = Uniform(1, 16);
+        for (int i = 0; i < itemCount; ++i) {
+            const int type = RandomReadType();
+            const Range range = RandomRange(type, IsBitDevice(type) ? 200 : 100);
+            items_ << Item(type, AddressText(type, range.start), range.count, RandomStation());
+        }
+        Rebuild(items_);
+    }
+
+    // A flood reads a stretch of D cut into somewhat more pieces than the list
+    // takes, when D holds that many blocks.
+    void AddRandomOnceRead(bool flood)
+    {
+        const int type = flood ? DevD : RandomReadType();
+        const int floodCount = std::min(DeviceSize(DevD), (kListLimit + 64) * info.MaxBlockLength);
+        const Range range = flood ? Range{DevD, 0, floodCount}
+                                  : RandomRange(type, IsBitDevice(type) ? 100 : 60);
+        VarRequest request{};
+        request.hostCode = Uniform(0, 12);
+        request.hostRef = Uniform(0, 5); // equal pairs exercise the duplicate rule
+        request.requestTag = info.RequestTag;
+        request.deviceType = type;
+        request.addressText = AddressText(type, range.start);
+        request.count = type == DevCV32 ? 2 * range.count : range.count; // host units
+        request.station = RandomStation();
+        onceReadCallers_.insert({request.hostCode, request.hostRef});
+        driver->AddListOnceReadVar(&request, 0);
+    }
+
+    void SetRandomRegisters(bool flood)
+    {
+        const int type = flood ? DevM : Uniform(DevY, DevCV32);
+        const Range range = RandomRange(type, flood ? 600 : IsBitDevice(type) ? 20 : 60);
+        const int hostCount = type == DevCV32 ? 2 * range.count : range.count;
+        QByteArray values;
+        const int bytes = IsBitDevice(type) ? range.count : 2 * hostCount;
+        for (int i = 0; i < bytes; ++i)
+            values.append(char(IsBitDevice(type) ? Uniform(0, 2) : Uniform(0, 255)));
+        const int hostRef = int(hostWrites_.size());
+        hostWrites_.push_back({type, range.start, values});
+        const int hostCode = Chance(0.2) ? 13 : Uniform(0, 12);
+        driver->SetRegisterData(QStringLiteral("var"), type, AddressText(type, range.start),
+                                RandomStation(), values, hostCount, hostCode, hostRef);
+    }
+
+    // The value element `element` gets from the write of `hostRef`.
+    uint32_t WrittenValue(int hostRef, int element) const
+    {
+        if (hostRef < 0 || hostRef >= int(hostWrites_.size())) {
+            ADD_FAILURE() << "write frame of no host write: " << hostRef;
+            return 0;
+        }
+        const HostWrite &write = hostWrites_[size_t(hostRef)];
+        const int k = element - write.offset;
+        const int width = IsBitDevice(write.deviceType) ? 1 : write.deviceType == DevCV32 ? 4 : 2;
+        if (k < 0 || width * (k + 1) > int(write.values.size())) {
+            ADD_FAILURE() << "element " << element << " outside the host write at " << write.offset;
+            return 0;
+        }
+        if (IsBitDevice(write.deviceType))
+            return uint8_t(write.values.at(k)) == 1 ? 1 : 0;
+        uint32_t value = 0;
+        for (int b = width - 1; b >= 0; --b)
+            value = (value << 8) | uint8_t(write.values.at(width * k + b));
+        return value;
+    }
+
+    // Elements of a write request: points, words, or counters from 16-bit words.
+    static std::pair<int, int> WrittenElements(const VarRequest &request)
+    {
+        return {request.start, request.deviceType == DevCV32 ? request.count / 2 : request.count};
+    }
+
+    // The PLC executes every frame it is sent, faults change only replies:
+    // what was sent last is what the PLC holds.
+    void RecordSentWrite(const VarRequest &request)
+    {
+        const auto [first, count] = WrittenElements(request);
+        for (int e = first; e < first + count; ++e)
+            expected_[{request.station, request.deviceType, e}] = WrittenValue(request.hostRef, e);
+    }
+
+    // Until a later write goes out, the PLC must hold what the driver reported accepted.
+    void RecordAcceptedWrite(const VarRequest &request)
+    {
+        const auto [first, count] = WrittenElements(request);
+        for (int e = first; e < first + count; ++e) {
+            const ElementKey key{request.station, request.deviceType, e};
+            expected_[key] = WrittenValue(request.hostRef, e);
+            accepted_.insert(key);
+        }
+    }
+
+    void InjectRandomFault()
+    {
+        switch (Uniform(0, 4)) {
+        case 0: DropNextReply(); break;
+        case 1: CorruptNextReply(); break;
+        case 2: ShortenNextReply(Uniform(1, 4)); break;
+        case 3: ReplaceNextReply(lastReply_); break; // a stale reply
+        default: ReplaceNextReply(QByteArray(":0103\r\n")); break; // too short for any reply
+        }
+    }
+
+    // One exchange, when there is a frame to send, with the invariants of every exchange.
+    void Step(bool faults)
+    {
+        const ComFrame *frame = driver->ComCommunication();
+        if (!frame)
+            return;
+        EXPECT_GT(frame->sendLength, 0);
+        EXPECT_LE(frame->sendLength, int32_t(frame->frame.size()));
+        const VarRequest sent = frame->request;
+        const bool writeJob = driver->jobKind() == JobWrite;
+        if (writeJob)
+            RecordSentWrite(sent);
+        if (faults && Chance(faultRate_))
+            InjectRandomFault();
+        const size_t callbacksBefore = Callbacks().size();
+
+        const ExchangeResult exchange = Exchange();
+        EXPECT_TRUE(exchange.sent && exchange.answered);
+        lastReply_ = exchange.reply;
+        const int32_t status = exchange.result.status;
+        EXPECT_TRUE(IsDocumentedStatus(status)) << status;
+        if (!faults) {
+            EXPECT_EQ(status, 1) << exchange.request.toHex().constData() << " -> "
+                                 << exchange.reply.constData();
+        }
+        EXPECT_GE(info.RetryCount, 0);
+        EXPECT_LE(info.RetryCount, info.RetryLimit);
+
+        const std::vector<CallbackCall> calls = Callbacks();
+        for (size_t i = callbacksBefore; i < calls.size(); ++i) {
+            EXPECT_EQ(exchange.jobKind, JobOnceRead);
+            EXPECT_EQ(calls[i].handle, kCallbackHandle);
+            EXPECT_TRUE(calls[i].outcome == 1 || calls[i].outcome == 2) << calls[i].outcome;
+            EXPECT_EQ(onceReadCallers_.count({calls[i].hostCode, calls[i].hostRef}), 1u);
+        }
+
+        const VarRequest &result = exchange.result;
+        if (writeJob && status != 0 && driver->frameQueueSize() == 0) {
+            // The job just ended: the record is the write whose frame went out.
+            EXPECT_EQ(result.hostRef, sent.hostRef);
+            EXPECT_EQ(result.deviceType, sent.deviceType);
+            EXPECT_EQ(result.station, sent.station);
+            if (status == 1)
+                RecordAcceptedWrite(result);
+        }
+        EXPECT_LE(int(driver->writeListSnapshot().size()), kListLimit);
+        EXPECT_LE(int(driver->onceReadListSnapshot().size()), kListLimit);
+    }
+
+    void GetRandomItem()
+    {
+        const ReadVarItem &item = items_.at(Uniform(0, int(items_.size()) - 1));
+        const int hostCount = item.deviceType == DevCV32 ? 2 * item.count : item.count;
+        const int width = IsBitDevice(item.deviceType) ? 1 : 2; // DevCV32: 4 bytes per 2 words
+        QByteArray values;
+        EXPECT_EQ(driver->GetRegisterData(item.deviceType, item.addressText, item.station, values,
+                                          hostCount),
+                  1);
+        EXPECT_EQ(int(values.size()), width * hostCount);
+    }
+
+    void RunRandomPhase()
+    {
+        for (int i = 0; i < kIterations && !HasFailure(); ++i) {
+            const int action = Uniform(0, 99);
+            if (action < 60)
+                Step(true);
+            else if (action < 71)
+                AddRandomOnceRead(false);
+            else if (action < 72)
+                AddRandomOnceRead(true);
+            else if (action < 86)
+                SetRandomRegisters(false);
+            else if (action < 87)
+                SetRandomRegisters(true);
+            else if (action < 90)
+                RebuildReadList();
+            else
+                GetRandomItem();
+        }
+    }
+
+    // Faults off: the queued writes and once-reads go out and are accepted.
+    void DrainQueuedRequests()
+    {
+        const int bound = 4 * kListLimit + 2 * int(driver->readListSnapshot().size()) + 100;
+        for (int i = 0; i < bound && !HasFailure(); ++i) {
+            if (driver->writeListSnapshot().isEmpty() && driver->onceReadListSnapshot().isEmpty()
+                && driver->frameQueueSize() == 0)
+                return;
+            Step(false);
+        }
+        ADD_FAILURE() << "writes or once-reads still queued";
+    }
+
+    // Twice: the first pass may count jobs that were not cyclic reads; the
+    // second then starts from a cleared count with nothing else queued.
+    void CompleteReadPass()
+    {
+        const int bound = 3 * (int(driver->readListSnapshot().size()) + 2);
+        for (int pass = 0; pass < 2; ++pass) {
+            info.ReadPassDone = 0;
+            for (int i = 0; i < bound && info.ReadPassDone == 0 && !HasFailure(); ++i)
+                Step(false);
+            ASSERT_EQ(info.ReadPassDone, 1);
+        }
+    }
+
+    void ExpectImageMatchesPlc()
+    {
+        for (const ReadVarItem &item : items_) {
+            const int station = info.MultiStation ? item.station : info.Station;
+            const int start = dvp::ConvertAddressText(item.deviceType, item.addressText);
+            const int hostCount = item.deviceType == DevCV32 ? 2 * item.count : item.count;
+            EXPECT_EQ(Get(item.deviceType, item.addressText, hostCount, item.station).toHex(),
+                      PlcValueBytes(Plc(station), item.deviceType, start, item.count).toHex())
+                << "type " << int(item.deviceType) << " at " << start << " count " << item.count
+                << " station " << station;
+        }
+    }
+
+    void ExpectAcceptedWritesInPlc()
+    {
+        for (const ElementKey &key : accepted_) {
+            const auto [station, type, element] = key;
+            const dvpsim::PlcMemory &plc = Plc(station);
+            const uint32_t held = IsBitDevice(type) ? uint32_t(plc.bit(Area(type), element))
+                                                    : plc.value(Area(type), element);
+            EXPECT_EQ(held, expected_.at(key))
+                << "type " << type << " element " << element << " station " << station;
+        }
+    }
+
+    std::mt19937 rng_{0};
+    std::vector<int> stations_;
+    double faultRate_ = 0;
+    QList<ReadVarItem> items_;
+    std::vector<HostWrite> hostWrites_; // indexed by hostRef
+    std::set<std::pair<int, int>> onceReadCallers_;
+    std::map<ElementKey, uint32_t> expected_; // PLC values after the writes sent
+    std::set<ElementKey> accepted_;
+    QByteArray lastReply_;
+};
+
+TEST_P(RandomSessionTest, InvariantsHoldAndImageEndsEqualToPlc)
+{
+    rng_.seed(uint32_t(GetParam()));
+    ChooseSettings();
+    SCOPED_TRACE(testing::Message()
+                 << "seed " << GetParam() << " multi " << info.MultiStation << " variant "
+                 << info.FrameVariant << " L " << info.MaxBlockLength << " retries "
+                 << info.RetryLimit << " faults " << faultRate_);
+    FillPlcMemory();
+    RebuildReadList();
+
+    RunRandomPhase();
+    DrainQueuedRequests();
+    ExpectAcceptedWritesInPlc();
+    // The PLC's own program changes every value, so what the image ends with
+    // can only have come from the reads.
+    FillPlcMemory();
+    CompleteReadPass();
+    if (!HasFailure())
+        ExpectImageMatchesPlc();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSessionTest, testing::Range(1, kSeeds + 1));
+
+} // namespace
