@@ -59,7 +59,7 @@ DEFAULT_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVP_QT_MAJOR=6 -DDVP_BUILD_
                  -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_BENCH=ON -DDVP_SANITIZE=)
 
 run_tests() {
-  ctest --test-dir "$ROOT/$1" -j "$JOBS" --output-on-failure --no-tests=error --timeout 300 "${@:2}"
+  ctest --test-dir "$ROOT/$1" -j "$JOBS" --output-on-failure --no-tests=error --timeout 300
 }
 
 check_exports() {
@@ -89,27 +89,28 @@ cmd_build() {
   configure_build build "${DEFAULT_OPTIONS[@]}"
 }
 
+# test_configuration TITLE DIR [cmake options...]: build, check the exports, run every test.
+test_configuration() {
+  local title="$1" dir="$2"
+  shift 2
+  echo "== $title"
+  configure_build "$dir" -DDVP_BUILD_TESTS=ON "$@"
+  check_exports "$dir"
+  run_tests "$dir"
+}
+
 cmd_test() {
   install_packages
-  echo "== Qt 6"
-  configure_build build "${DEFAULT_OPTIONS[@]}"
-  check_exports build
-  run_tests build
-  echo "== Qt 5"
-  configure_build build-qt5 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TESTS=ON -DDVP_BUILD_TOOLS=ON -DDVP_SANITIZE=
-  check_exports build-qt5
-  run_tests build-qt5
-  echo "== 32-bit, Qt 5"
-  configure_build build-i386 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TESTS=ON -DDVP_BUILD_TOOLS=OFF \
+  # A sanitizer finding fails the run; these reach only the sanitized builds.
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1
+  test_configuration "Qt 6" build "${DEFAULT_OPTIONS[@]}"
+  test_configuration "Qt 5" build-qt5 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=ON -DDVP_SANITIZE=
+  test_configuration "32-bit, Qt 5" build-i386 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/i386-linux-gnu.cmake"
-  check_exports build-i386
-  run_tests build-i386
-  echo "== AddressSanitizer + UndefinedBehaviorSanitizer, Qt 6"
-  configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=address,undefined -DDVP_BUILD_TESTS=ON -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_TOOLS=ON
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
-  echo "== ThreadSanitizer, Qt 6"
-  configure_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=thread -DDVP_BUILD_TESTS=ON -DDVP_BUILD_TOOLS=OFF
-  TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan
+  test_configuration "AddressSanitizer + UndefinedBehaviorSanitizer, Qt 6" build-asan \
+    -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=address,undefined -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_TOOLS=ON
+  test_configuration "ThreadSanitizer, Qt 6" build-tsan \
+    -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=thread -DDVP_BUILD_TOOLS=OFF
   echo "== Windows header"
   check_windows_header
   echo "== all configurations passed"
