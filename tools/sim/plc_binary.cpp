@@ -1,5 +1,6 @@
 #include "tools/sim/plc_binary.h"
 
+#include "tools/sim/pdu_fields.h"
 #include "tools/sim/plc_modbus.h"
 
 namespace dvpsim {
@@ -17,25 +18,9 @@ constexpr Area kAreaOfDeviceType[] = {Area::X, Area::Y, Area::M, Area::S, Area::
                                       Area::C, Area::D, Area::TV, Area::CV, Area::CV32};
 constexpr int kDeviceTypes = int(sizeof(kAreaOfDeviceType) / sizeof(kAreaOfDeviceType[0]));
 
-int ByteAt(const QByteArray &bytes, int at)
-{
-    return uint8_t(bytes.at(at));
-}
-
-int WordAt(const QByteArray &bytes, int at)
-{
-    return (ByteAt(bytes, at) << 8) | ByteAt(bytes, at + 1);
-}
-
 int LongAt(const QByteArray &bytes, int at)
 {
     return int((uint32_t(WordAt(bytes, at)) << 16) | uint32_t(WordAt(bytes, at + 2)));
-}
-
-void AppendWord(QByteArray &out, uint32_t value)
-{
-    out.append(char((value >> 8) & 0xFF));
-    out.append(char(value & 0xFF));
 }
 
 bool IsKnownDevice(int deviceType)
@@ -176,10 +161,10 @@ int BinaryReplyFunction(const BinaryRequest &request)
     const bool bits = IsKnownDevice(request.deviceType)
         && PlcMemory::isBitArea(kAreaOfDeviceType[request.deviceType]);
     if (request.accessKind == kAccessWrite)
-        return bits ? 0x0F : 0x10;
+        return bits ? kWriteCoils : kWriteRegisters;
     if (request.deviceType == 0)
-        return 0x02;
-    return bits ? 0x01 : 0x03;
+        return kReadInputs;
+    return bits ? kReadCoils : kReadRegisters;
 }
 
 QByteArray ExecuteBinary(PlcMemory &memory, const BinaryRequest &request)

@@ -1,5 +1,6 @@
 #include "tools/sim/plc_modbus.h"
 
+#include "tools/sim/pdu_fields.h"
 #include "tools/sim/plc_address_map.h"
 
 namespace dvpsim {
@@ -12,34 +13,10 @@ constexpr int kMaxReadRegisters = 125;
 constexpr int kMaxWriteBits = 1968;
 constexpr int kMaxWriteRegisters = 123;
 
-constexpr int kReadCoils = 0x01;
-constexpr int kReadInputs = 0x02;
-constexpr int kReadRegisters = 0x03;
-constexpr int kWriteCoil = 0x05;
-constexpr int kWriteRegister = 0x06;
-constexpr int kWriteCoils = 0x0F;
-constexpr int kWriteRegisters = 0x10;
-
 // Fixed part of a request PDU: function, address, quantity or value.
 constexpr int kShortRequestLength = 5;
 // Function, address, quantity, byte count; the data follows.
 constexpr int kWriteHeaderLength = 6;
-
-int ByteAt(const QByteArray &bytes, int at)
-{
-    return uint8_t(bytes.at(at));
-}
-
-int WordAt(const QByteArray &bytes, int at)
-{
-    return (ByteAt(bytes, at) << 8) | ByteAt(bytes, at + 1);
-}
-
-void AppendWord(QByteArray &out, uint32_t value)
-{
-    out.append(char((value >> 8) & 0xFF));
-    out.append(char(value & 0xFF));
-}
 
 QByteArray ReplyHeader(int function, int address, int field)
 {

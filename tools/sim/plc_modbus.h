@@ -8,6 +8,16 @@
 
 namespace dvpsim {
 
+enum FunctionCode {
+    kReadCoils = 0x01,
+    kReadInputs = 0x02,
+    kReadRegisters = 0x03,
+    kWriteCoil = 0x05,
+    kWriteRegister = 0x06,
+    kWriteCoils = 0x0F,
+    kWriteRegisters = 0x10,
+};
+
 enum ExceptionCode {
     kIllegalFunction = 0x01,
     kIllegalDataAddress = 0x02,
