@@ -63,14 +63,6 @@ TEST(ReplyEndTest, EndsAtLineFeedOrAtTheExpectedLength)
 
 TEST(BlockMatchTest, BlocksInListFormCoverTheVariablesTheyRead)
 {
-    auto variable = [](int deviceType, int number, int count, int station) {
-        Variable v;
-        v.deviceType = deviceType;
-        v.number = number;
-        v.count = count;
-        v.station = station;
-        return v;
-    };
     auto block = [](int deviceType, int start, int count, int station) {
         Exchange e;
         e.deviceType = deviceType;
@@ -85,16 +77,16 @@ TEST(BlockMatchTest, BlocksInListFormCoverTheVariablesTheyRead)
         bool multiStation;
         bool covers;
     } cases[] = {
-        {block(DevM, 8, 2, 1), variable(DevM, 23, 1, 1), false, true},  // points 8 to 23
-        {block(DevM, 8, 2, 1), variable(DevM, 24, 4, 1), false, false},
-        {block(DevM, 8, 2, 1), variable(DevM, 0, 9, 1), false, true},
-        {block(DevD, 100, 10, 1), variable(DevD, 109, 1, 1), false, true},
-        {block(DevD, 100, 10, 1), variable(DevD, 110, 1, 1), false, false},
-        {block(DevD, 100, 10, 1), variable(DevTV, 100, 1, 1), false, false},
-        {block(DevCV32, 1, 1, 1), variable(DevCV32, 201, 1, 1), false, true},
-        {block(DevCV32, 1, 1, 1), variable(DevCV32, 200, 1, 1), false, false},
-        {block(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), true, false},
-        {block(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), false, true}, // one station only
+        {block(DevM, 8, 2, 1), Variable{DevM, 23, 1, 1}, false, true},  // points 8 to 23
+        {block(DevM, 8, 2, 1), Variable{DevM, 24, 4, 1}, false, false},
+        {block(DevM, 8, 2, 1), Variable{DevM, 0, 9, 1}, false, true},
+        {block(DevD, 100, 10, 1), Variable{DevD, 109, 1, 1}, false, true},
+        {block(DevD, 100, 10, 1), Variable{DevD, 110, 1, 1}, false, false},
+        {block(DevD, 100, 10, 1), Variable{DevTV, 100, 1, 1}, false, false},
+        {block(DevCV32, 1, 1, 1), Variable{DevCV32, 201, 1, 1}, false, true},
+        {block(DevCV32, 1, 1, 1), Variable{DevCV32, 200, 1, 1}, false, false},
+        {block(DevD, 0, 4, 2), Variable{DevD, 0, 1, 1}, true, false},
+        {block(DevD, 0, 4, 2), Variable{DevD, 0, 1, 1}, false, true}, // one station only
     };
     for (int i = 0; i < int(sizeof cases / sizeof cases[0]); ++i) {
         SCOPED_TRACE(i);
