@@ -71,8 +71,8 @@ private:
     void AppendFrames(const dvp::FrameList &frames, bool setsCounters);
     // A request that gave no frame leaves the way free for the ones behind it.
     void PassOverRequest(JobKind kind);
-    int32_t CheckAndDecodeReply(const QByteArray &reply, int32_t length);
-    int32_t CheckReplyOnly(const QByteArray &reply, int32_t length);
+    // The reply's status; on the decoding path its data goes into the image.
+    int32_t CheckReply(const QByteArray &reply, int32_t length, bool decode);
     void CountReadPass();
     VarRequest *EndJob(int32_t status, bool decodingPath);
     VarRequest *PublishStatus(int32_t status);

@@ -14,8 +14,7 @@ VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
     const QByteArray &received = reply ? *reply : nothing;
 
     const bool decodingPath = FrameQueue.front().request.requestTag == settings_->RequestTag;
-    const int32_t status = decodingPath ? CheckAndDecodeReply(received, length)
-                                        : CheckReplyOnly(received, length);
+    const int32_t status = CheckReply(received, length, decodingPath);
 
     if (dvp::IsAcceptedStatus(status)) {
         communicationFailed_ = false;
@@ -43,37 +42,25 @@ VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
     return EndJob(status, decodingPath);
 }
 
-int32_t Delta_DVP_Series::CheckAndDecodeReply(const QByteArray &reply, int32_t length)
+int32_t Delta_DVP_Series::CheckReply(const QByteArray &reply, int32_t length, bool decode)
 {
     const ComFrame &head = FrameQueue.front();
-    const int32_t hostCode = head.request.hostCode;
+    // Both paths fail alike; only the range of their codes differs.
+    const auto status = [&](dvp::ReplyKind decoded, dvp::ReplyKind checked) {
+        return dvp::MakeStatusCode(decode ? decoded : checked, head.request.hostCode);
+    };
     if (length == 0 && head.replyLength != 0)
-        return dvp::MakeStatusCode(dvp::DecodedNothingReceived, hostCode);
+        return status(dvp::DecodedNothingReceived, dvp::CheckedNothingReceived);
     if (length != head.replyLength && head.replyLength != -1)
-        return dvp::MakeStatusCode(dvp::DecodedWrongLength, hostCode);
-    switch (dvp::ValidateReply(reply, length, head.request)) {
-    case dvp::ReplyReadData: {
+        return status(dvp::DecodedWrongLength, dvp::CheckedWrongLength);
+    const int verdict = dvp::ValidateReply(reply, length, head.request);
+    if (verdict != dvp::ReplyReadData && verdict != dvp::ReplyNoData)
+        return status(dvp::DecodedRejected, dvp::CheckedRejected);
+    if (decode && verdict == dvp::ReplyReadData) {
         QMutexLocker lock(&imageMutex_);
         dvp::DecodeReply(reply, head, multiStation(), registerImage_, stationRegisterList_);
-        return dvp::MakeStatusCode(dvp::DecodedAccepted, hostCode);
     }
-    case dvp::ReplyNoData: return dvp::kStatusDecodedAccepted;
-    default: return dvp::MakeStatusCode(dvp::DecodedRejected, hostCode);
-    }
-}
-
-int32_t Delta_DVP_Series::CheckReplyOnly(const QByteArray &reply, int32_t length)
-{
-    const ComFrame &head = FrameQueue.front();
-    const int32_t hostCode = head.request.hostCode;
-    if (length == 0 && head.replyLength != 0)
-        return dvp::MakeStatusCode(dvp::CheckedNothingReceived, hostCode);
-    if (length != head.replyLength && head.replyLength != -1)
-        return dvp::MakeStatusCode(dvp::CheckedWrongLength, hostCode);
-    const int verdict = dvp::ValidateReply(reply, length, head.request);
-    if (verdict == dvp::ReplyReadData || verdict == dvp::ReplyNoData)
-        return dvp::MakeStatusCode(dvp::CheckedAccepted, hostCode);
-    return dvp::MakeStatusCode(dvp::CheckedRejected, hostCode);
+    return status(dvp::DecodedAccepted, dvp::CheckedAccepted);
 }
 
 void Delta_DVP_Series::CountReadPass()
