@@ -27,14 +27,14 @@ int ValidateReply(const QByteArray &reply, int length, const VarRequest &request
     const int low = DigitAt(reply, length - 3);
 
     const int messageBytes = (length - 5) / 2;
-    unsigned sum = 0;
+    unsigned sum = 0; // unsigned: a huge reply wraps instead of overflowing
     for (int j = 0; j < messageBytes; ++j) {
         // Masked, so lower-case data digits count like upper-case ones.
         const int byte = (DigitAt(reply, 1 + 2 * j) << 4) + (DigitAt(reply, 2 + 2 * j) & 0xF);
         sum += unsigned(byte) & 0xFF;
     }
-    const unsigned expected = ((~sum) & 0xFF) + 1;
-    if (high != int((expected >> 4) & 0xF) || low != int(expected & 0xF))
+    const int expected = LrcOfSum(int(sum & 0xFF));
+    if (high != ((expected >> 4) & 0xF) || low != (expected & 0xF))
         return ReplyRejected;
 
     switch (request.accessKind) {

@@ -2,10 +2,8 @@
 
 namespace dvp {
 
-namespace {
-
 // The count is a 16-bit quantity on the wire side; a missing buffer sums to 0.
-int SumBytes(const uint8_t *bytes, int length)
+int ComputeSum(const uint8_t *bytes, int length)
 {
     if (bytes == nullptr)
         return 0;
@@ -16,16 +14,14 @@ int SumBytes(const uint8_t *bytes, int length)
     return sum;
 }
 
-} // namespace
-
 int ComputeLrc(const uint8_t *bytes, int length)
 {
-    return (~SumBytes(bytes, length) & 0xFF) + 1;
+    return LrcOfSum(ComputeSum(bytes, length));
 }
 
-int ComputeSum(const uint8_t *bytes, int length)
+int LrcOfSum(int sum)
 {
-    return SumBytes(bytes, length);
+    return (~sum & 0xFF) + 1;
 }
 
 char NibbleToHex(int value)

@@ -9,6 +9,8 @@ namespace dvp {
 // Modbus LRC; an empty input or a sum whose low byte is 0 gives 256, which
 // goes out as the digits "00".
 int ComputeLrc(const uint8_t *bytes, int length);
+// The LRC of bytes whose plain sum is `sum`.
+int LrcOfSum(int sum);
 // Plain sum of the bytes, untruncated.
 int ComputeSum(const uint8_t *bytes, int length);
 // Upper-case digit of the low four bits.
