@@ -1,7 +1,6 @@
 """Shared pieces of the end-to-end tests: a dvp-sim of its own per test on a
 free loopback port, and dvp-host runs whose output is read back."""
 import json
-import os
 import re
 import subprocess
 import sys
