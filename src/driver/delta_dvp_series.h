@@ -55,7 +55,6 @@ public:
     int frameQueueSize();
     int32_t jobKind();
     bool communicationFailed() const { return communicationFailed_; }
-    int32_t readPassCount() const { return readPassCount_; }
     // Calls `visit` with the image and the station store under the image mutex.
     template <typename Visit> void withImage(Visit visit)
     {
