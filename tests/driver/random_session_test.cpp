@@ -4,6 +4,8 @@
 #include "support/host_fixture.h"
 
 #include "device/address_text.h"
+#include "device/device_map.h"
+#include "lists/request_lists.h"
 
 #include <algorithm>
 #include <map>
@@ -14,16 +16,12 @@
 
 namespace {
 
+using dvp::IsBitDevice;
+using dvp::kListLimit;
 using dvpsim::Area;
 
-constexpr int kListLimit = 1024;
 constexpr int kIterations = 400;
 constexpr int kSeeds = 32;
-
-bool IsBitDevice(int deviceType)
-{
-    return deviceType <= DevC;
-}
 
 // Elements the PLC model holds; its 32-bit counters end at C255.
 int DeviceSize(int deviceType)
