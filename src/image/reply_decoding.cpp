@@ -18,12 +18,19 @@ uint32_t HexAt(const QByteArray &reply, int index, int digits)
     return value;
 }
 
-// Elements of the reply data that a decode may take: complete in the reply
-// and landing inside the target.
-IndexRange DecodableElements(const QByteArray &reply, int dataOffset, int elements, int width,
-                             IndexRange inTarget)
+// Each element of the reply data, 2 * sizeof(Value) digits, replaces
+// data[start + i]; only elements complete in the reply and landing inside
+// the array are taken.
+template <typename Value>
+void DecodeValues(const QByteArray &reply, int dataOffset, int dataLength, int start,
+                  Value *data, int size)
 {
-    return Intersect(CompleteElements(dataOffset, elements, width, reply.size()), inTarget);
+    constexpr int digits = 2 * int(sizeof(Value));
+    const int count = dataLength / digits;
+    const IndexRange elements = Intersect(CompleteElements(dataOffset, count, digits, reply.size()),
+                                          IndicesInside(start, count, size));
+    for (int i = elements.begin; i < elements.end; ++i)
+        data[start + i] = Value(HexAt(reply, dataOffset + digits * i, digits));
 }
 
 // Characters per element in the reply data; 0 for no device.
@@ -68,22 +75,13 @@ void DecodeMultiStation(const QByteArray &reply, int dataOffset, int dataLength,
 void DecodeBits(const QByteArray &reply, int dataOffset, int dataLength, int start, BitSpan bits)
 {
     // Each data byte replaces a whole byte of 8 points.
-    const int firstByte = start / 8;
-    const int groups = dataLength / 2;
-    const IndexRange elements = DecodableElements(reply, dataOffset, groups, 2,
-                                                  IndicesInside(firstByte, groups, bits.points / 8));
-    for (int i = elements.begin; i < elements.end; ++i)
-        bits.data[firstByte + i] = uint8_t(HexAt(reply, dataOffset + 2 * i, 2));
+    DecodeValues(reply, dataOffset, dataLength, start / 8, bits.data, bits.points / 8);
 }
 
 void DecodeWords(const QByteArray &reply, int dataOffset, int dataLength, int start,
                  WordSpan words)
 {
-    const int count = dataLength / 4;
-    const IndexRange elements =
-        DecodableElements(reply, dataOffset, count, 4, IndicesInside(start, count, words.count));
-    for (int i = elements.begin; i < elements.end; ++i)
-        words.data[start + i] = uint16_t(HexAt(reply, dataOffset + 4 * i, 4));
+    DecodeValues(reply, dataOffset, dataLength, start, words.data, words.count);
 }
 
 void DecodeDoubleWords(const QByteArray &reply, int dataOffset, int dataLength, int start,
@@ -92,11 +90,7 @@ void DecodeDoubleWords(const QByteArray &reply, int dataOffset, int dataLength, 
     // A counter number below 200 has no offset.
     if (start < 0)
         return;
-    const int count = dataLength / 8;
-    const IndexRange elements =
-        DecodableElements(reply, dataOffset, count, 8, IndicesInside(start, count, values.count));
-    for (int i = elements.begin; i < elements.end; ++i)
-        values.data[start + i] = HexAt(reply, dataOffset + 8 * i, 8);
+    DecodeValues(reply, dataOffset, dataLength, start, values.data, values.count);
 }
 
 void DecodeReply(const QByteArray &reply, const ComFrame &frame, bool multiStation,
