@@ -61,12 +61,15 @@ void DecodeMultiStation(const QByteArray &reply, int dataOffset, int dataLength,
     for (int i = keys.begin; i < keys.end; ++i) {
         const int key = int(request.start + int64_t(keyStride) * i);
         QByteArray &value = store[store.FindOrAddStationRegister(request.station, t, key)].value;
-        value.clear();
-        if (i < complete.begin || i >= complete.end)
+        if (i < complete.begin || i >= complete.end) {
+            value.clear();
             continue;
+        }
+        // Resized in place: the entry usually has its bytes already.
+        value.resize(digits / 2);
         const uint32_t element = HexAt(reply, dataOffset + digits * i, digits);
         for (int b = 0; b < digits / 2; ++b)
-            value.append(char((element >> (8 * b)) & 0xFF));
+            value[b] = char((element >> (8 * b)) & 0xFF);
     }
 }
 
