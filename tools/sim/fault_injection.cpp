@@ -1,12 +1,8 @@
 #include "tools/sim/fault_injection.h"
 
+#include "protocol/checksums.h"
+
 namespace dvpsim {
-
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-} // namespace
 
 FaultInjector::FaultInjector(const FaultSettings &settings)
     : settings_(settings), random_(settings.seed)
@@ -38,12 +34,8 @@ QByteArray FaultInjector::maybeCorrupt(const QByteArray &reply)
         return reply;
     const int at = 1 + std::uniform_int_distribution<int>(0, digits - 1)(random_);
     const int shift = std::uniform_int_distribution<int>(1, 15)(random_);
-    const char current = reply.at(at);
-    int value = 0;
-    while (value < 16 && kHexDigits[value] != current)
-        ++value;
     QByteArray corrupted = reply;
-    corrupted[at] = kHexDigits[(value + shift) % 16];
+    corrupted[at] = dvp::NibbleToHex(dvp::HexToNibble(reply.at(at)) + shift);
     return corrupted;
 }
 
