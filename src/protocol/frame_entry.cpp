@@ -31,12 +31,24 @@ ComFrame MakeWriteEntry(const QByteArray &frame, const VarRequest &request)
     return entry;
 }
 
+bool CrossesBoundary(int64_t start, int64_t units, int boundary)
+{
+    return start < boundary && start + units > boundary;
+}
+
 VarRequest RequestPart(const VarRequest &request, int start, int count)
 {
     VarRequest part = request;
     part.start = start;
     part.count = count;
     return part;
+}
+
+FrameList JoinParts(const FrameList &lower, const FrameList &upper)
+{
+    if (lower.isEmpty() || upper.isEmpty())
+        return {};
+    return lower + upper;
 }
 
 } // namespace dvp

@@ -4,7 +4,13 @@
 
 #include "dvp_driver.h"
 
+#include <QList>
+
+#include <cstdint>
+
 namespace dvp {
+
+using FrameList = QList<ComFrame>;
 
 // A read reply is ":", station, function, byte count, data, LRC, CR LF.
 constexpr int kReadDataOffset = 7;
@@ -19,7 +25,11 @@ int ScaledCount(int count, int charsPerUnit);
 ComFrame MakeReadEntry(const QByteArray &frame, const VarRequest &request, int dataLength);
 ComFrame MakeWriteEntry(const QByteArray &frame, const VarRequest &request);
 
+// 64-bit so that no start or count of a bad request overflows the test.
+bool CrossesBoundary(int64_t start, int64_t units, int boundary);
 // The request with the start and count of one part of a split range.
 VarRequest RequestPart(const VarRequest &request, int start, int count);
+// Both parts or neither: a job never reads or writes part of its range.
+FrameList JoinParts(const FrameList &lower, const FrameList &upper);
 
 } // namespace dvp

@@ -15,12 +15,6 @@ constexpr int kCharsPerGroup = 2;
 constexpr int kCharsPerWord = 4;
 constexpr int kCharsPerDoubleWord = 8;
 
-// 64-bit so that no start or count of a bad request overflows the test.
-bool CrossesBoundary(int64_t start, int64_t units, int boundary)
-{
-    return start < boundary && start + units > boundary;
-}
-
 // One frame at `target`; no frame when the map knows no such device.
 FrameList ReadFrameAt(const ProtocolTarget &target, int quantity, const VarRequest &part,
                       int dataLength)
@@ -30,13 +24,6 @@ FrameList ReadFrameAt(const ProtocolTarget &target, int quantity, const VarReque
     const QByteArray frame =
         EncodeAsciiFrame(MakeRequestMessage(part.station, target.function, target.address, quantity));
     return {MakeReadEntry(frame, part, dataLength)};
-}
-
-FrameList JoinParts(const FrameList &lower, const FrameList &upper)
-{
-    if (lower.isEmpty() || upper.isEmpty())
-        return {};
-    return lower + upper;
 }
 
 } // namespace

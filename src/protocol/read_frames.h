@@ -2,13 +2,9 @@
 // the driver appends them to its queue and sets the job frame counters.
 #pragma once
 
-#include "dvp_driver.h"
-
-#include <QList>
+#include "protocol/frame_entry.h"
 
 namespace dvp {
-
-using FrameList = QList<ComFrame>;
 
 // No frame for a device type outside 0 to 9; two frames, lower segment first,
 // for a D or M range that crosses its segment boundary.

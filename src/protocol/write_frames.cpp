@@ -38,12 +38,6 @@ FrameList RegisterWriteAt(const ProtocolTarget &target, const VarRequest &reques
     return {MakeWriteEntry(EncodeAsciiFrame(message), part)};
 }
 
-bool CrossesDataRegisterBoundary(const VarRequest &request)
-{
-    return request.start < kDataRegisterBoundary
-           && int64_t(request.start) + request.count > kDataRegisterBoundary;
-}
-
 } // namespace
 
 FrameList EncodeWriteRequest(const VarRequest &request)
@@ -54,7 +48,8 @@ FrameList EncodeWriteRequest(const VarRequest &request)
         return EncodeBitWrite(request);
     case ElementKind::Word:
     case ElementKind::DoubleWord:
-        if (request.deviceType == DevD && CrossesDataRegisterBoundary(request))
+        if (request.deviceType == DevD
+            && CrossesBoundary(request.start, request.count, kDataRegisterBoundary))
             return EncodeDataRegisterSplitWrite(request);
         return EncodeWordWrite(request);
     case ElementKind::None:
@@ -73,15 +68,10 @@ FrameList EncodeDataRegisterSplitWrite(const VarRequest &request)
 {
     const int first = int(kDataRegisterBoundary - int64_t(request.start));
     const int second = int(request.count - int64_t(first));
-    const FrameList lower = RegisterWriteAt(WriteTarget(DevD, request.start), request, 0, first,
-                                            RequestPart(request, request.start, first));
-    const FrameList upper =
-        RegisterWriteAt(WriteTarget(DevD, kDataRegisterBoundary), request, first, second,
-                        RequestPart(request, kDataRegisterBoundary, second));
-    // Both halves or neither: a job never writes part of its range.
-    if (lower.isEmpty() || upper.isEmpty())
-        return {};
-    return lower + upper;
+    return JoinParts(RegisterWriteAt(WriteTarget(DevD, request.start), request, 0, first,
+                                     RequestPart(request, request.start, first)),
+                     RegisterWriteAt(WriteTarget(DevD, kDataRegisterBoundary), request, first,
+                                     second, RequestPart(request, kDataRegisterBoundary, second)));
 }
 
 FrameList EncodeBitWrite(const VarRequest &request)
