@@ -50,8 +50,7 @@ TEST_F(CommunicationCycleTest, ServesWritesThenOnceReadsThenOneReadBlockInBursts
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.order);
-        driver = std::make_unique<Delta_DVP_Series>();
-        driver->SetComInfo(&info);
+        RenewDriver();
         Fill(c.writes, c.onceReads, c.readBlocks);
         EXPECT_EQ(ServiceOrder(int(std::strlen(c.order))), c.order);
     }
@@ -98,8 +97,7 @@ TEST_F(CommunicationCycleTest, BinaryWriteLeavesTheJobCountersAlone)
     EXPECT_EQ(info.JobFrameCount, 7);
     EXPECT_EQ(info.CompletedFrameCount, 3);
 
-    driver = std::make_unique<Delta_DVP_Series>();
-    driver->SetComInfo(&info);
+    RenewDriver();
     ASSERT_GT(AddOnceRead(DevD, 0, 1), 0);
     ASSERT_NE(driver->ComCommunication(), nullptr);
     EXPECT_EQ(info.JobFrameCount, 1);

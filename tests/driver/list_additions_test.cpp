@@ -24,10 +24,9 @@ TEST_F(ListAdditionsTest, OnceReadByAddressTextIsNormalisedSplitAndDeduplicated)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.deviceType << " " << c.address);
-        driver = std::make_unique<Delta_DVP_Series>();
         info.MultiStation = c.multiStation;
         info.MaxBlockLength = c.maxBlockLength;
-        driver->SetComInfo(&info);
+        RenewDriver();
         VarRequest request{};
         request.hostCode = 1;
         request.deviceType = c.deviceType;

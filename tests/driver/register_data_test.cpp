@@ -123,10 +123,9 @@ TEST_F(RegisterDataTest, QueuedWritesReachTheImageByTheFailureFlag)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        driver = std::make_unique<Delta_DVP_Series>();
         info.WriteMode = 2;
         info.FrameVariant = 0;
-        driver->SetComInfo(&info);
+        RenewDriver();
         if (c.linkFailed)
             FailTheLink();
         info.FrameVariant = c.frameVariant;

@@ -26,8 +26,7 @@ TEST_F(ReplyHandlingTest, AbandonedJobReportsItsFailureCode)
     info.RetryLimit = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.hostCode << " " << c.code);
-        driver = std::make_unique<Delta_DVP_Series>();
-        driver->SetComInfo(&info);
+        RenewDriver();
         info.RequestTag = c.decodingPath ? 0 : 9;
         ASSERT_GT(AddOnceRead(DevD, 0, 1, c.hostCode, 4), 0);
         info.RequestTag = 0;
@@ -141,10 +140,9 @@ TEST_F(ReplyHandlingTest, AbandonedJobDiscardsQueuedRequestsOfItsStation)
     } const cases[] = {{1, {3, 3}}, {0, {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.multiStation);
-        driver = std::make_unique<Delta_DVP_Series>();
         info.MultiStation = c.multiStation;
         info.RetryLimit = 0;
-        driver->SetComInfo(&info);
+        RenewDriver();
         Rebuild({Item(DevD, QStringLiteral("0"), 1, 2)});
         for (int station : {2, 3, 2}) {
             ASSERT_GT(AddWrite(DevD, station, QByteArray(2, 0), 1, 0, station), 0);
@@ -216,8 +214,7 @@ TEST_F(ReplyHandlingTest, LowerCaseDigitsPassInDataButNotInTheLrc)
     } const cases[] = {{false, 1, QByteArray("\x00\xab", 2)}, {true, 0, QByteArray(2, 0)}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lowerLrc);
-        driver = std::make_unique<Delta_DVP_Series>();
-        driver->SetComInfo(&info);
+        RenewDriver();
         ASSERT_GT(AddOnceRead(DevD, 0, 1), 0);
         const bool lowerLrc = c.lowerLrc;
         FaultNextReply([lowerLrc](const QByteArray &reply) -> QByteArray {

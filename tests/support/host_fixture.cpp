@@ -26,7 +26,7 @@ bool CallbackCall::operator==(const CallbackCall &other) const
         && outcome == other.outcome;
 }
 
-HostFixture::HostFixture() : driver(std::make_unique<Delta_DVP_Series>())
+HostFixture::HostFixture()
 {
     info.MaxBlockLength = 16;
     info.Station = 1;
@@ -35,13 +35,19 @@ HostFixture::HostFixture() : driver(std::make_unique<Delta_DVP_Series>())
     for (int station : {1, 2, 3})
         line[station] = dvpsim::PlcMemory();
     active_ = this;
-    driver->SetComInfo(&info);
-    driver->RegistCallBackFuncIntf(&HostFixture::RecordCallback, 0);
+    RenewDriver();
 }
 
 HostFixture::~HostFixture()
 {
     active_ = nullptr;
+}
+
+void HostFixture::RenewDriver()
+{
+    driver = std::make_unique<Delta_DVP_Series>();
+    driver->SetComInfo(&info);
+    driver->RegistCallBackFuncIntf(&HostFixture::RecordCallback, 0);
 }
 
 void DVP_CALL HostFixture::RecordCallback(int32_t handle, int32_t hostCode, int32_t hostRef,

@@ -44,6 +44,9 @@ protected:
     HostFixture();
     ~HostFixture() override;
 
+    // A new driver object on the same settings record, callback and line.
+    void RenewDriver();
+
     // ComCommunication, the PLC's answer to the frame, DataCom.
     ExchangeResult Exchange();
     std::vector<ExchangeResult> RunExchanges(int count);
