@@ -2,6 +2,7 @@
 // checking a reply, storing its data, finding station store entries.
 #include "image/reply_decoding.h"
 #include "image/reply_validation.h"
+#include "protocol/ascii_frame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,11 +19,7 @@ QByteArray WordReply()
     message.append(char(1)).append(char(3)).append(char(2 * kWords));
     for (int i = 0; i < kWords; ++i)
         message.append(char(i)).append(char(0xA0 + i));
-    unsigned sum = 0;
-    for (const char byte : message)
-        sum += uint8_t(byte);
-    message.append(char(((~sum) & 0xFF) + 1));
-    return ":" + message.toHex().toUpper() + "\r\n";
+    return dvp::EncodeAsciiFrame(message);
 }
 
 ComFrame WordFrame()
