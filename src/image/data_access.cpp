@@ -12,6 +12,13 @@ uint8_t ByteAt(const QByteArray &bytes, int index)
     return uint8_t(bytes.at(index));
 }
 
+// A value byte of 1 turns the point on, any other turns it off.
+uint8_t WithPoint(uint8_t group, int point, uint8_t value)
+{
+    const uint8_t bit = uint8_t(1u << (point & 7));
+    return value == 1 ? uint8_t(group | bit) : uint8_t(group & ~bit);
+}
+
 // Room for `size` output bytes; bytes past the old end start as zero, the
 // rest keep what the caller had there.
 char *OutputOfSize(QByteArray &out, int size)
@@ -81,10 +88,8 @@ void StoreStationBits(StationRegisterList &store, const VarRequest &request)
             store[store.FindOrAddStationRegister(request.station, request.deviceType,
                                                  point & ~7)]
                 .value;
-        uint8_t group = value.isEmpty() ? 0 : ByteAt(value, 0);
-        const uint8_t bit = uint8_t(1u << (point & 7));
-        group = ByteAt(request.valueBytes, i) == 1 ? uint8_t(group | bit) : uint8_t(group & ~bit);
-        value = QByteArray(1, char(group));
+        const uint8_t group = value.isEmpty() ? 0 : ByteAt(value, 0);
+        value = QByteArray(1, char(WithPoint(group, point, ByteAt(request.valueBytes, i))));
     }
 }
 
@@ -131,9 +136,8 @@ void StoreBits(BitSpan bits, int start, int count, const QByteArray &values)
                                        MakeIndexRange(0, int(values.size())));
     for (int i = range.begin; i < range.end; ++i) {
         const int point = start + i;
-        const uint8_t bit = uint8_t(1u << (point % 8));
         uint8_t &group = bits.data[point / 8];
-        group = ByteAt(values, i) == 1 ? uint8_t(group | bit) : uint8_t(group & ~bit);
+        group = WithPoint(group, point, ByteAt(values, i));
     }
 }
 
