@@ -27,37 +27,24 @@ VarRequest Piece(const VarRequest &base, qint64 start, int count, QByteArray val
     return piece;
 }
 
-RequestList CutBitPoints(const VarRequest &base, int offset, const QByteArray &values, int count)
-{
-    RequestList requests;
-    for (int i = 0; i < count; ++i)
-        requests.append(Piece(base, qint64(offset) + i, 1, ValueBytesPadded(values, i, 1)));
-    return requests;
-}
+// `units` elements, at most `perBlock` a block; each element takes `countEach`
+// of a request's count and `bytesEach` of the host's value bytes.
+struct Cut {
+    int units;
+    int perBlock;
+    int countEach;
+    int bytesEach;
+};
 
-RequestList CutWords(const VarRequest &base, int offset, const QByteArray &values, int count,
-                     int blockWords)
+RequestList CutIntoBlocks(const VarRequest &base, int offset, const QByteArray &values,
+                          const Cut &cut)
 {
     RequestList requests;
-    for (int first = 0; first < count; first += blockWords) {
-        const int words = std::min(blockWords, count - first);
-        requests.append(Piece(base, qint64(offset) + first, words,
-                              ValueBytesPadded(values, 2 * qint64(first), 2 * words)));
-    }
-    return requests;
-}
-
-// Each block carries whole 32-bit values, so it starts at a counter offset.
-RequestList CutCounterValues(const VarRequest &base, int offset, const QByteArray &values,
-                             int count, int blockWords)
-{
-    const int valuesPerBlock = std::max(blockWords / 2, 1);
-    const int valueCount = count / 2;
-    RequestList requests;
-    for (int first = 0; first < valueCount; first += valuesPerBlock) {
-        const int n = std::min(valuesPerBlock, valueCount - first);
-        requests.append(Piece(base, qint64(offset) + first, 2 * n,
-                              ValueBytesPadded(values, 4 * qint64(first), 4 * n)));
+    for (int first = 0; first < cut.units; first += cut.perBlock) {
+        const int n = std::min(cut.perBlock, cut.units - first);
+        requests.append(Piece(base, qint64(offset) + first, cut.countEach * n,
+                              ValueBytesPadded(values, qint64(cut.bytesEach) * first,
+                                               cut.bytesEach * n)));
     }
     return requests;
 }
@@ -71,11 +58,12 @@ RequestList CutWriteIntoRequests(const VarRequest &base, int offset, const QByte
     if (type == DevX || !IsDeviceType(type) || count < 1)
         return {};
     if (IsBitDevice(type))
-        return CutBitPoints(base, offset, values, count);
+        return CutIntoBlocks(base, offset, values, {count, 1, 1, 1});
     const int blockWords = std::clamp(maxBlockLength, 1, kMaxRegistersPerWrite);
+    // Each block carries whole 32-bit values, so it starts at a counter offset.
     if (type == DevCV32 && count > blockWords)
-        return CutCounterValues(base, offset, values, count, blockWords);
-    return CutWords(base, offset, values, count, blockWords);
+        return CutIntoBlocks(base, offset, values, {count / 2, std::max(blockWords / 2, 1), 2, 4});
+    return CutIntoBlocks(base, offset, values, {count, blockWords, 1, 2});
 }
 
 } // namespace dvp
