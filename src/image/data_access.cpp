@@ -19,6 +19,13 @@ uint8_t WithPoint(uint8_t group, int point, uint8_t value)
     return value == 1 ? uint8_t(group | bit) : uint8_t(group & ~bit);
 }
 
+// Elements a fetch writes out. A range that starts before the array would
+// leave a gap in the output, so it writes none.
+IndexRange FetchedElements(int start, int count, int size)
+{
+    return start < 0 ? IndexRange{} : IndicesInside(start, count, size);
+}
+
 // Room for `size` output bytes; bytes past the old end start as zero, the
 // rest keep what the caller had there.
 char *OutputOfSize(QByteArray &out, int size)
@@ -47,11 +54,8 @@ void StoreValues(Value *data, int size, int start, int elements, const QByteArra
 template <typename Value>
 void FetchValues(const Value *data, int size, int start, int elements, QByteArray &out)
 {
-    // A range that starts before the array would leave a gap in the output.
-    if (start < 0)
-        return;
     constexpr int width = int(sizeof(Value));
-    const IndexRange range = IndicesInside(start, elements, size);
+    const IndexRange range = FetchedElements(start, elements, size);
     if (range.empty())
         return;
     char *bytes = OutputOfSize(out, width * range.end);
@@ -96,9 +100,7 @@ void StoreStationBits(StationRegisterList &store, const VarRequest &request)
 void FetchStationValues(StationRegisterList &store, int deviceType, int start, int station,
                         int elements, int width, QByteArray &out)
 {
-    if (start < 0)
-        return;
-    const IndexRange range = IndicesInside(start, elements, ElementsHeld(deviceType));
+    const IndexRange range = FetchedElements(start, elements, ElementsHeld(deviceType));
     if (range.empty())
         return;
     char *bytes = OutputOfSize(out, width * range.end);
@@ -114,9 +116,7 @@ void FetchStationValues(StationRegisterList &store, int deviceType, int start, i
 void FetchStationBits(StationRegisterList &store, int deviceType, int start, int station,
                       int count, QByteArray &out)
 {
-    if (start < 0)
-        return;
-    const IndexRange range = IndicesInside(start, count, ElementsHeld(deviceType));
+    const IndexRange range = FetchedElements(start, count, ElementsHeld(deviceType));
     if (range.empty())
         return;
     char *bytes = OutputOfSize(out, range.end);
@@ -153,9 +153,7 @@ void StoreDoubleWords(DoubleWordSpan values, int start, int countWords, const QB
 
 void FetchBits(BitSpan bits, int start, int count, QByteArray &out)
 {
-    if (start < 0)
-        return;
-    const IndexRange range = IndicesInside(start, count, bits.points);
+    const IndexRange range = FetchedElements(start, count, bits.points);
     if (range.empty())
         return;
     char *bytes = OutputOfSize(out, range.end);
