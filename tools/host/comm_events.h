@@ -36,6 +36,10 @@ struct CommEvent {
     long long scanMs = 0;    // PassDone
 };
 
+// How long the main thread waits for an event before it looks at its own
+// state again (an interrupt, a deadline).
+constexpr int kEventWaitMs = 100;
+
 class EventQueue {
 public:
     void push(const CommEvent &event);

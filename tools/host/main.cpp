@@ -12,8 +12,6 @@ using namespace dvphost;
 
 namespace {
 
-constexpr int kEventWaitMs = 100;
-
 CommLoop::LinkFactory LinkFactoryFor(const LinkSettings &settings)
 {
     return [settings]() -> std::unique_ptr<Link> {

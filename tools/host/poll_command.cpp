@@ -17,8 +17,6 @@ namespace dvphost {
 
 namespace {
 
-constexpr int kEventWaitMs = 100;
-
 std::atomic<bool> g_interrupted{false};
 
 extern "C" void OnInterrupt(int)

@@ -10,8 +10,6 @@ namespace dvphost {
 
 namespace {
 
-constexpr int kEventWaitMs = 100;
-
 void MarkFailed(VariableReport &report, int status, const QString &words)
 {
     report.outcome = VariableReport::Failed;

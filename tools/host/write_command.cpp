@@ -9,8 +9,6 @@ namespace dvphost {
 
 namespace {
 
-constexpr int kEventWaitMs = 100;
-
 VariableReport WriteOnce(Session &session, const WriteItem &item)
 {
     const Variable &variable = item.variable;
