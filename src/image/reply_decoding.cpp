@@ -3,6 +3,7 @@
 #include "device/device_map.h"
 #include "image/index_range.h"
 #include "protocol/checksums.h"
+#include "protocol/frame_entry.h"
 
 namespace dvp {
 
@@ -33,25 +34,13 @@ void DecodeValues(const QByteArray &reply, int dataOffset, int dataLength, int s
         data[start + i] = Value(HexAt(reply, dataOffset + digits * i, digits));
 }
 
-// Characters per element in the reply data; 0 for no device.
-int DigitsPerElement(int deviceType)
-{
-    switch (ElementKindOf(deviceType)) {
-    case ElementKind::Bit: return 2;
-    case ElementKind::Word: return 4;
-    case ElementKind::DoubleWord: return 8;
-    case ElementKind::None: break;
-    }
-    return 0;
-}
-
 // Every element gets its entry, emptied; a complete one then holds its value
 // bytes, least significant first (for bits: the one byte of 8 points).
 void DecodeMultiStation(const QByteArray &reply, int dataOffset, int dataLength,
                         const VarRequest &request, StationRegisterList &store)
 {
     const int t = request.deviceType;
-    const int digits = DigitsPerElement(t);
+    const int digits = ReplyCharsPerElement(t);
     if (digits == 0)
         return;
     const int keyStride = IsBitDevice(t) ? 8 : 1;

@@ -1,8 +1,21 @@
 #include "protocol/frame_entry.h"
 
+#include "device/device_map.h"
+
 #include <cstdint>
 
 namespace dvp {
+
+int ReplyCharsPerElement(int deviceType)
+{
+    switch (ElementKindOf(deviceType)) {
+    case ElementKind::Bit: return 2;
+    case ElementKind::Word: return 4;
+    case ElementKind::DoubleWord: return 8;
+    case ElementKind::None: break;
+    }
+    return 0;
+}
 
 int ScaledCount(int count, int charsPerUnit)
 {

@@ -18,6 +18,9 @@ constexpr int kReadReplyOverhead = 11;
 // Both write functions echo address and a 16-bit field.
 constexpr int kWriteReplyLength = 17;
 
+// Characters per element in a read reply's data: 2 per group of 8 points, 4
+// per word, 8 per 32-bit counter; 0 for no device.
+int ReplyCharsPerElement(int deviceType);
 // Characters of `count` units of `charsPerUnit` each. Absurd counts wrap as
 // the 32-bit fields they fill would, instead of overflowing.
 int ScaledCount(int count, int charsPerUnit);

@@ -11,19 +11,17 @@ namespace dvp {
 namespace {
 
 constexpr int kPointsPerGroup = 8;
-constexpr int kCharsPerGroup = 2;
-constexpr int kCharsPerWord = 4;
-constexpr int kCharsPerDoubleWord = 8;
 
-// One frame at `target`; no frame when the map knows no such device.
-FrameList ReadFrameAt(const ProtocolTarget &target, int quantity, const VarRequest &part,
-                      int dataLength)
+// One frame at `target` for the elements of `part`; no frame when the map
+// knows no such device.
+FrameList ReadFrameAt(const ProtocolTarget &target, int quantity, const VarRequest &part)
 {
     if (target.function == kFunctionNone)
         return {};
     const QByteArray frame =
         EncodeAsciiFrame(MakeRequestMessage(part.station, target.function, target.address, quantity));
-    return {MakeReadEntry(frame, part, dataLength)};
+    return {MakeReadEntry(frame, part,
+                          ScaledCount(part.count, ReplyCharsPerElement(part.deviceType)))};
 }
 
 } // namespace
@@ -52,17 +50,12 @@ FrameList EncodeReadRequest(const VarRequest &request)
 FrameList EncodeBitRead(const VarRequest &request)
 {
     return ReadFrameAt(ReadTarget(request.deviceType, request.start),
-                       ScaledCount(request.count, kPointsPerGroup), request,
-                       ScaledCount(request.count, kCharsPerGroup));
+                       ScaledCount(request.count, kPointsPerGroup), request);
 }
 
 FrameList EncodeWordRead(const VarRequest &request)
 {
-    const int charsPerUnit = ElementKindOf(request.deviceType) == ElementKind::DoubleWord
-                                 ? kCharsPerDoubleWord
-                                 : kCharsPerWord;
-    return ReadFrameAt(ReadTarget(request.deviceType, request.start), request.count, request,
-                       ScaledCount(request.count, charsPerUnit));
+    return ReadFrameAt(ReadTarget(request.deviceType, request.start), request.count, request);
 }
 
 FrameList EncodeDataRegisterSplitRead(const VarRequest &request)
@@ -71,10 +64,8 @@ FrameList EncodeDataRegisterSplitRead(const VarRequest &request)
     const int second = int(request.count - int64_t(first));
     const VarRequest lower = RequestPart(request, request.start, first);
     const VarRequest upper = RequestPart(request, kDataRegisterBoundary, second);
-    return JoinParts(ReadFrameAt(ReadTarget(DevD, lower.start), first, lower,
-                                 ScaledCount(first, kCharsPerWord)),
-                     ReadFrameAt(ReadTarget(DevD, upper.start), second, upper,
-                                 ScaledCount(second, kCharsPerWord)));
+    return JoinParts(ReadFrameAt(ReadTarget(DevD, lower.start), first, lower),
+                     ReadFrameAt(ReadTarget(DevD, upper.start), second, upper));
 }
 
 FrameList EncodeRelaySplitRead(const VarRequest &request)
@@ -85,10 +76,8 @@ FrameList EncodeRelaySplitRead(const VarRequest &request)
     const VarRequest lower = RequestPart(request, request.start, firstPoints / kPointsPerGroup);
     const VarRequest upper =
         RequestPart(request, kRelayBoundary, secondPoints / kPointsPerGroup);
-    return JoinParts(ReadFrameAt(ReadTarget(DevM, lower.start), firstPoints, lower,
-                                 ScaledCount(lower.count, kCharsPerGroup)),
-                     ReadFrameAt(ReadTarget(DevM, upper.start), secondPoints, upper,
-                                 ScaledCount(upper.count, kCharsPerGroup)));
+    return JoinParts(ReadFrameAt(ReadTarget(DevM, lower.start), firstPoints, lower),
+                     ReadFrameAt(ReadTarget(DevM, upper.start), secondPoints, upper));
 }
 
 } // namespace dvp
