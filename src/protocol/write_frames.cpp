@@ -11,7 +11,7 @@ namespace dvp {
 namespace {
 
 // The byte count field holds 2 bytes per register in 8 bits.
-constexpr int kMaxRegistersPerWrite = 127;
+constexpr int kMaxRegistersInByteCount = 127;
 constexpr int kCoilOn = 0xFF00;
 constexpr int kCoilOff = 0x0000;
 
@@ -25,7 +25,7 @@ char ValueByte(const QByteArray &values, int64_t index)
 FrameList RegisterWriteAt(const ProtocolTarget &target, const VarRequest &request,
                           int firstWord, int quantity, const VarRequest &part)
 {
-    if (target.function == kFunctionNone || quantity < 1 || quantity > kMaxRegistersPerWrite)
+    if (target.function == kFunctionNone || quantity < 1 || quantity > kMaxRegistersInByteCount)
         return {};
     QByteArray message = MakeRequestMessage(request.station, target.function, target.address,
                                             quantity);
