@@ -24,6 +24,41 @@ FrameList ReadFrameAt(const ProtocolTarget &target, int quantity, const VarReque
                           ScaledCount(part.count, ReplyCharsPerElement(part.deviceType)))};
 }
 
+FrameList EncodeBitRead(const VarRequest &request)
+{
+    return ReadFrameAt(ReadTarget(request.deviceType, request.start),
+                       ScaledCount(request.count, kPointsPerGroup), request);
+}
+
+// Word devices and 32-bit counters.
+FrameList EncodeWordRead(const VarRequest &request)
+{
+    return ReadFrameAt(ReadTarget(request.deviceType, request.start), request.count, request);
+}
+
+// The two split builders expect a range that crosses the boundary.
+FrameList EncodeDataRegisterSplitRead(const VarRequest &request)
+{
+    const int first = int(kDataRegisterBoundary - int64_t(request.start));
+    const int second = int(request.count - int64_t(first));
+    const VarRequest lower = RequestPart(request, request.start, first);
+    const VarRequest upper = RequestPart(request, kDataRegisterBoundary, second);
+    return JoinParts(ReadFrameAt(ReadTarget(DevD, lower.start), first, lower),
+                     ReadFrameAt(ReadTarget(DevD, upper.start), second, upper));
+}
+
+FrameList EncodeRelaySplitRead(const VarRequest &request)
+{
+    // Points on the wire; the request copies count whole groups of 8.
+    const int firstPoints = int(kRelayBoundary - int64_t(request.start));
+    const int secondPoints = int(int64_t(request.count) * kPointsPerGroup - firstPoints);
+    const VarRequest lower = RequestPart(request, request.start, firstPoints / kPointsPerGroup);
+    const VarRequest upper =
+        RequestPart(request, kRelayBoundary, secondPoints / kPointsPerGroup);
+    return JoinParts(ReadFrameAt(ReadTarget(DevM, lower.start), firstPoints, lower),
+                     ReadFrameAt(ReadTarget(DevM, upper.start), secondPoints, upper));
+}
+
 } // namespace
 
 FrameList EncodeReadRequest(const VarRequest &request)
@@ -45,39 +80,6 @@ FrameList EncodeReadRequest(const VarRequest &request)
         break;
     }
     return {};
-}
-
-FrameList EncodeBitRead(const VarRequest &request)
-{
-    return ReadFrameAt(ReadTarget(request.deviceType, request.start),
-                       ScaledCount(request.count, kPointsPerGroup), request);
-}
-
-FrameList EncodeWordRead(const VarRequest &request)
-{
-    return ReadFrameAt(ReadTarget(request.deviceType, request.start), request.count, request);
-}
-
-FrameList EncodeDataRegisterSplitRead(const VarRequest &request)
-{
-    const int first = int(kDataRegisterBoundary - int64_t(request.start));
-    const int second = int(request.count - int64_t(first));
-    const VarRequest lower = RequestPart(request, request.start, first);
-    const VarRequest upper = RequestPart(request, kDataRegisterBoundary, second);
-    return JoinParts(ReadFrameAt(ReadTarget(DevD, lower.start), first, lower),
-                     ReadFrameAt(ReadTarget(DevD, upper.start), second, upper));
-}
-
-FrameList EncodeRelaySplitRead(const VarRequest &request)
-{
-    // Points on the wire; the request copies count whole groups of 8.
-    const int firstPoints = int(kRelayBoundary - int64_t(request.start));
-    const int secondPoints = int(int64_t(request.count) * kPointsPerGroup - firstPoints);
-    const VarRequest lower = RequestPart(request, request.start, firstPoints / kPointsPerGroup);
-    const VarRequest upper =
-        RequestPart(request, kRelayBoundary, secondPoints / kPointsPerGroup);
-    return JoinParts(ReadFrameAt(ReadTarget(DevM, lower.start), firstPoints, lower),
-                     ReadFrameAt(ReadTarget(DevM, upper.start), secondPoints, upper));
 }
 
 } // namespace dvp

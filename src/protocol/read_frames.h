@@ -9,11 +9,5 @@ namespace dvp {
 // No frame for a device type outside 0 to 9; two frames, lower segment first,
 // for a D or M range that crosses its segment boundary.
 FrameList EncodeReadRequest(const VarRequest &request);
-FrameList EncodeBitRead(const VarRequest &request);
-// Word devices and 32-bit counters.
-FrameList EncodeWordRead(const VarRequest &request);
-// The two split builders expect a range that crosses the boundary.
-FrameList EncodeDataRegisterSplitRead(const VarRequest &request);
-FrameList EncodeRelaySplitRead(const VarRequest &request);
 
 } // namespace dvp

@@ -38,6 +38,36 @@ FrameList RegisterWriteAt(const ProtocolTarget &target, const VarRequest &reques
     return {MakeWriteEntry(EncodeAsciiFrame(message), part)};
 }
 
+// DevD, DevTV, DevCV and DevCV32 (whose count is in 16-bit words).
+FrameList EncodeWordWrite(const VarRequest &request)
+{
+    return RegisterWriteAt(WriteTarget(request.deviceType, request.start), request, 0,
+                           request.count, request);
+}
+
+// A D range that crosses D4095/D4096; both request copies keep all values.
+FrameList EncodeDataRegisterSplitWrite(const VarRequest &request)
+{
+    const int first = int(kDataRegisterBoundary - int64_t(request.start));
+    const int second = int(request.count - int64_t(first));
+    return JoinParts(RegisterWriteAt(WriteTarget(DevD, request.start), request, 0, first,
+                                     RequestPart(request, request.start, first)),
+                     RegisterWriteAt(WriteTarget(DevD, kDataRegisterBoundary), request, first,
+                                     second, RequestPart(request, kDataRegisterBoundary, second)));
+}
+
+// One point; on only when the first value byte is 1.
+FrameList EncodeBitWrite(const VarRequest &request)
+{
+    const ProtocolTarget target = WriteTarget(request.deviceType, request.start);
+    if (target.function == kFunctionNone)
+        return {};
+    const int state = ValueByte(request.valueBytes, 0) == 1 ? kCoilOn : kCoilOff;
+    const QByteArray frame = EncodeAsciiFrame(
+        MakeRequestMessage(request.station, target.function, target.address, state));
+    return {MakeWriteEntry(frame, request)};
+}
+
 } // namespace
 
 FrameList EncodeWriteRequest(const VarRequest &request)
@@ -56,33 +86,6 @@ FrameList EncodeWriteRequest(const VarRequest &request)
         break;
     }
     return {};
-}
-
-FrameList EncodeWordWrite(const VarRequest &request)
-{
-    return RegisterWriteAt(WriteTarget(request.deviceType, request.start), request, 0,
-                           request.count, request);
-}
-
-FrameList EncodeDataRegisterSplitWrite(const VarRequest &request)
-{
-    const int first = int(kDataRegisterBoundary - int64_t(request.start));
-    const int second = int(request.count - int64_t(first));
-    return JoinParts(RegisterWriteAt(WriteTarget(DevD, request.start), request, 0, first,
-                                     RequestPart(request, request.start, first)),
-                     RegisterWriteAt(WriteTarget(DevD, kDataRegisterBoundary), request, first,
-                                     second, RequestPart(request, kDataRegisterBoundary, second)));
-}
-
-FrameList EncodeBitWrite(const VarRequest &request)
-{
-    const ProtocolTarget target = WriteTarget(request.deviceType, request.start);
-    if (target.function == kFunctionNone)
-        return {};
-    const int state = ValueByte(request.valueBytes, 0) == 1 ? kCoilOn : kCoilOff;
-    const QByteArray frame = EncodeAsciiFrame(
-        MakeRequestMessage(request.station, target.function, target.address, state));
-    return {MakeWriteEntry(frame, request)};
 }
 
 } // namespace dvp
