@@ -19,6 +19,14 @@ uint8_t WithPoint(uint8_t group, int point, uint8_t value)
     return value == 1 ? uint8_t(group | bit) : uint8_t(group & ~bit);
 }
 
+// Elements a store takes: inside the array and with all `width` of their
+// value bytes given.
+IndexRange StoredElements(int start, int count, int size, const QByteArray &values, int width)
+{
+    return Intersect(IndicesInside(start, count, size),
+                     MakeIndexRange(0, int(values.size()) / width));
+}
+
 // Elements a fetch writes out. A range that starts before the array would
 // leave a gap in the output, so it writes none.
 IndexRange FetchedElements(int start, int count, int size)
@@ -41,8 +49,7 @@ template <typename Value>
 void StoreValues(Value *data, int size, int start, int elements, const QByteArray &bytes)
 {
     constexpr int width = int(sizeof(Value));
-    const IndexRange range = Intersect(IndicesInside(start, elements, size),
-                                       MakeIndexRange(0, int(bytes.size()) / width));
+    const IndexRange range = StoredElements(start, elements, size, bytes, width);
     for (int k = range.begin; k < range.end; ++k) {
         uint32_t value = 0;
         for (int b = width - 1; b >= 0; --b)
@@ -71,9 +78,9 @@ void FetchValues(const Value *data, int size, int start, int elements, QByteArra
 void StoreStationValues(StationRegisterList &store, const VarRequest &request, int elements,
                         int width)
 {
-    const IndexRange range =
-        Intersect(IndicesInside(request.start, elements, ElementsHeld(request.deviceType)),
-                  MakeIndexRange(0, int(request.valueBytes.size()) / width));
+    const IndexRange range = StoredElements(request.start, elements,
+                                            ElementsHeld(request.deviceType), request.valueBytes,
+                                            width);
     for (int k = range.begin; k < range.end; ++k) {
         const int index =
             store.FindOrAddStationRegister(request.station, request.deviceType, request.start + k);
@@ -83,9 +90,8 @@ void StoreStationValues(StationRegisterList &store, const VarRequest &request, i
 
 void StoreStationBits(StationRegisterList &store, const VarRequest &request)
 {
-    const IndexRange range =
-        Intersect(IndicesInside(request.start, request.count, ElementsHeld(request.deviceType)),
-                  MakeIndexRange(0, int(request.valueBytes.size())));
+    const IndexRange range = StoredElements(request.start, request.count,
+                                            ElementsHeld(request.deviceType), request.valueBytes, 1);
     for (int i = range.begin; i < range.end; ++i) {
         const int point = request.start + i;
         QByteArray &value =
@@ -132,8 +138,7 @@ void FetchStationBits(StationRegisterList &store, int deviceType, int start, int
 
 void StoreBits(BitSpan bits, int start, int count, const QByteArray &values)
 {
-    const IndexRange range = Intersect(IndicesInside(start, count, bits.points),
-                                       MakeIndexRange(0, int(values.size())));
+    const IndexRange range = StoredElements(start, count, bits.points, values, 1);
     for (int i = range.begin; i < range.end; ++i) {
         const int point = start + i;
         uint8_t &group = bits.data[point / 8];
