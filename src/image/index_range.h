@@ -12,7 +12,6 @@ struct IndexRange {
     int end = 0;   // exclusive; begin == end when none
 
     bool empty() const { return begin >= end; }
-    int size() const { return end - begin; }
 };
 
 inline IndexRange MakeIndexRange(int64_t begin, int64_t end)
