@@ -134,8 +134,6 @@ void FetchStationBits(StationRegisterList &store, int deviceType, int start, int
     }
 }
 
-} // namespace
-
 void StoreBits(BitSpan bits, int start, int count, const QByteArray &values)
 {
     const IndexRange range = StoredElements(start, count, bits.points, values, 1);
@@ -177,6 +175,8 @@ void FetchDoubleWords(DoubleWordSpan values, int start, int countWords, QByteArr
 {
     FetchValues(values.data, values.count, start, countWords / 2, out);
 }
+
+} // namespace
 
 void ApplyWriteToImage(const VarRequest &request, bool multiStation, RegisterImage &image,
                        StationRegisterList &store)

@@ -8,18 +8,11 @@
 
 namespace dvp {
 
-void StoreBits(BitSpan bits, int start, int count, const QByteArray &values);
-void StoreWords(WordSpan words, int start, int count, const QByteArray &values);
-void StoreDoubleWords(DoubleWordSpan values, int start, int countWords, const QByteArray &bytes);
-// Output bytes are written by index; bytes past the last index written stay.
-void FetchBits(BitSpan bits, int start, int count, QByteArray &out);
-void FetchWords(WordSpan words, int start, int count, QByteArray &out);
-void FetchDoubleWords(DoubleWordSpan values, int start, int countWords, QByteArray &out);
-
 void ApplyWriteToImage(const VarRequest &request, bool multiStation, RegisterImage &image,
                        StationRegisterList &store);
 
-// Fills `out` as GetRegisterData does (count as the host counts it).
+// Fills `out` as GetRegisterData does (count as the host counts it). Output
+// bytes are written by index; bytes past the last index written stay.
 void FetchRegisterData(int deviceType, int offset, int station, int count, bool multiStation,
                        RegisterImage &image, StationRegisterList &store, QByteArray &out);
 

@@ -62,8 +62,6 @@ void DecodeMultiStation(const QByteArray &reply, int dataOffset, int dataLength,
     }
 }
 
-} // namespace
-
 void DecodeBits(const QByteArray &reply, int dataOffset, int dataLength, int start, BitSpan bits)
 {
     // Each data byte replaces a whole byte of 8 points.
@@ -84,6 +82,8 @@ void DecodeDoubleWords(const QByteArray &reply, int dataOffset, int dataLength, 
         return;
     DecodeValues(reply, dataOffset, dataLength, start, values.data, values.count);
 }
+
+} // namespace
 
 void DecodeReply(const QByteArray &reply, const ComFrame &frame, bool multiStation,
                  RegisterImage &image, StationRegisterList &store)

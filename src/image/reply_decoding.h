@@ -8,14 +8,8 @@
 
 namespace dvp {
 
-// Data characters [dataOffset, dataOffset + dataLength) of the reply; only
-// elements whose characters all lie inside the reply are decoded.
-void DecodeBits(const QByteArray &reply, int dataOffset, int dataLength, int start, BitSpan bits);
-void DecodeWords(const QByteArray &reply, int dataOffset, int dataLength, int start,
-                 WordSpan words);
-void DecodeDoubleWords(const QByteArray &reply, int dataOffset, int dataLength, int start,
-                       DoubleWordSpan values);
-
+// The frame's data characters [dataOffset, dataOffset + dataLength) of the
+// reply; only elements whose characters all lie inside the reply are decoded.
 void DecodeReply(const QByteArray &reply, const ComFrame &frame, bool multiStation,
                  RegisterImage &image, StationRegisterList &store);
 
