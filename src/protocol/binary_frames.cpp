@@ -1,5 +1,6 @@
 #include "protocol/binary_frames.h"
 
+#include "device/device_map.h"
 #include "protocol/checksums.h"
 #include "protocol/frame_entry.h"
 
@@ -51,9 +52,9 @@ QByteArray CloseFrame(QByteArray bytes)
 
 ComFrame EncodeBinaryRead(const VarRequest &request)
 {
-    // Unsigned test: a negative device type counts as a word device.
+    // Every other device type, known or not, counts as a word device.
     const int charsPerUnit =
-        uint32_t(request.deviceType) <= DevC ? kCharsPerBitGroup : kCharsPerOtherUnit;
+        IsBitDevice(request.deviceType) ? kCharsPerBitGroup : kCharsPerOtherUnit;
     return MakeReadEntry(CloseFrame(MakeHeader(request)), request,
                          ScaledCount(request.count, charsPerUnit));
 }
