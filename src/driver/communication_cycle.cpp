@@ -1,6 +1,7 @@
 #include "driver/delta_dvp_series.h"
 
 #include "protocol/binary_frames.h"
+#include "protocol/read_frames.h"
 #include "protocol/write_frames.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "image/register_image.h"
 #include "image/station_store.h"
 #include "lists/request_lists.h"
-#include "protocol/read_frames.h"
+#include "protocol/frame_entry.h"
 
 #include <QMutex>
 

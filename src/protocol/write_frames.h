@@ -2,7 +2,7 @@
 // Registers for words and 32-bit counters.
 #pragma once
 
-#include "protocol/read_frames.h"
+#include "protocol/frame_entry.h"
 
 namespace dvp {
 
