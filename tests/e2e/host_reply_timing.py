@@ -1,13 +1,16 @@
 #!/usr/bin/python3
-"""How dvp-host collects a reply, against a scripted peer on TCP: a reply ends
-at LF or at its expected length, arrives in pieces, or stops short; what came
-is handed to the driver with the number of characters received."""
+"""How dvp-host collects and checks a reply, against scripted peers on TCP and
+a slow dvp-sim: a reply ends at LF or at its expected length, arrives in
+pieces, or stops short; a reply that comes after its time-out is discarded
+with everything else the line brings before it is quiet again; a reply meant
+for someone else is refused and said in words; a peer that never stops
+sending costs no more than the time-outs and settle times."""
 import socket
 import threading
 import time
 import unittest
 
-from e2e_support import HostTestCase, configure_from_argv
+from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, run_host
 
 
 def ascii_frame(message):
@@ -19,14 +22,16 @@ READ_D0_REPLY = ascii_frame([0x01, 0x03, 0x02, 0x00, 0x07])  # D0 = 7
 
 
 class ScriptedPeer:
-    """Answers every request by calling answer(connection) on its own thread."""
+    """Answers every request by calling answer(connection) on its own thread;
+    with babble, it also sends without pause from the moment a host connects."""
 
-    def __init__(self, answer):
+    def __init__(self, answer, babble=None):
         self.server = socket.socket()
         self.server.bind(("127.0.0.1", 0))
         self.server.listen(4)
         self.port = self.server.getsockname()[1]
         self.answer = answer
+        self.babble = babble
         self.requests = 0
         threading.Thread(target=self.serve, daemon=True).start()
 
@@ -36,10 +41,15 @@ class ScriptedPeer:
                 connection, _ = self.server.accept()
             except OSError:
                 return
+            if self.babble:
+                threading.Thread(target=self.send_forever, args=(connection,), daemon=True).start()
             with connection:
                 received = b""
                 while True:
-                    chunk = connection.recv(256)
+                    try:
+                        chunk = connection.recv(256)
+                    except OSError:
+                        break
                     if not chunk:
                         break
                     received += chunk
@@ -47,6 +57,16 @@ class ScriptedPeer:
                         _, received = received.split(b"\n", 1)
                         self.requests += 1
                         self.answer(connection)
+
+    def send_forever(self, connection):
+        try:
+            while True:
+                connection.sendall(self.babble)
+        except OSError:
+            pass
+
+    def link(self):
+        return ["--tcp", f"127.0.0.1:{self.port}"]
 
     def close(self):
         self.server.close()
@@ -63,7 +83,8 @@ class ReplyCollectionTest(HostTestCase):
         ("whole", lambda c: c.sendall(READ_D0_REPLY), "D0 = 7\n", 0),
         ("in pieces", in_pieces, "D0 = 7\n", 0),
         ("junk after LF", lambda c: c.sendall(READ_D0_REPLY + b":0103"), "D0 = 7\n", 0),
-        ("stops short", lambda c: c.sendall(READ_D0_REPLY[:9]), "D0 failed: wrong length (71)\n", 1),
+        ("stops short", lambda c: c.sendall(READ_D0_REPLY[:9]),
+         "D0 failed: incomplete reply (71)\n", 1),
         ("silent", lambda c: None, "D0 failed: no reply (41)\n", 1),
         ("bad checksum", lambda c: c.sendall(READ_D0_REPLY[:11] + b"00\r\n"),
          "D0 failed: bad checksum (11)\n", 1),
@@ -74,12 +95,96 @@ class ReplyCollectionTest(HostTestCase):
             with self.subTest(peer=name):
                 peer = ScriptedPeer(answer)
                 try:
-                    out = self.assertHost(["--tcp", f"127.0.0.1:{peer.port}", "--timeout", "400",
-                                           "--retries", "1", "read", "D0"], status=status)
+                    out = self.assertHost([*peer.link(), "--timeout", "400", "--retries", "1",
+                                           "read", "D0"], status=status)
                 finally:
                     peer.close()
                 self.assertEqual(out, printed)
                 self.assertEqual(peer.requests, 1 if status == 0 else 2)  # one resend
+
+
+def replying(reply):
+    return lambda connection: connection.sendall(reply)
+
+
+# Replies to "read D0:2" (19 characters expected) that are not its answer.
+# The rows marked True need the driver's reply check to look at the station,
+# the function code and the byte count; the others fail on their length or
+# checksum alone.
+LIBRARY_CHECKS_ADDRESSEE = False
+FOREIGN_REPLIES = [
+    ("another station", ascii_frame([0x03, 0x03, 0x04, 0, 11, 0, 12]),
+     "reply from station 3 (11)", True),
+    ("station 0", ascii_frame([0x00, 0x03, 0x04, 0, 11, 0, 12]),
+     "reply from station 0 (11)", True),
+    ("function 04 for 03", ascii_frame([0x01, 0x04, 0x04, 0, 11, 0, 12]),
+     "wrong function 04 (11)", True),
+    ("byte count 2 for 4 bytes", ascii_frame([0x01, 0x03, 0x02, 0, 11, 0, 12]),
+     "wrong byte count (11)", True),
+    (": and 4 MB of 0 without LF", b":" + b"0" * (4 << 20), "reply from station 0 (11)", True),
+    ("NUL bytes", bytes(4096), "garbled reply (11)", True),
+    ("exception 02", ascii_frame([0x01, 0x83, 0x02]),
+     "PLC exception 02 (illegal data address) (71)", False),
+    ("bad checksum", ascii_frame([0x01, 0x03, 0x04, 0, 11, 0, 12])[:-4] + b"00\r\n",
+     "bad checksum (11)", False),
+]
+
+
+class ReplyCheckTest(HostTestCase):
+    def test_replies_meant_for_someone_else_are_refused_in_words(self):
+        for name, reply, words, needs_library_check in FOREIGN_REPLIES:
+            if needs_library_check and not LIBRARY_CHECKS_ADDRESSEE:
+                continue
+            with self.subTest(reply=name):
+                peer = ScriptedPeer(replying(reply))
+                try:
+                    link = [*peer.link(), "--timeout", "300", "--retries", "1"]
+                    out = self.assertHost([*link, "read", "D0:2"], status=1)
+                    self.assertEqual(out, f"D0:2 failed: {words}\n")
+                    failed = json_lines(self.assertHost([*link, "--json", "read", "D0:2"],
+                                                        status=1))[0]
+                finally:
+                    peer.close()
+                self.assertEqual((failed["ok"], failed["error"]), (False, words))
+                self.assertEqual(failed["status"], int(words.rsplit("(", 1)[1].rstrip(")")))
+
+
+class LateReplyTest(HostTestCase):
+    VALUES = ["--set", "D0=11", "--set", "D1=12", "--set", "D100=101", "--set", "D101=102"]
+
+    def test_a_reply_after_its_time_out_never_answers_the_next_request(self):
+        with Sim(*self.VALUES, "--delay", "350") as sim:
+            link = [*sim.link(), "--timeout", "300", "--retries", "2"]
+            out = self.assertHost([*link, "read", "D0:2", "D100:2"], status=1)
+            self.assertEqual(out, "D0:2 failed: no reply (41)\nD100:2 failed: no reply (41)\n")
+            passes = json_lines(self.assertHost([*link, "--json", "poll", "D0:2", "D100:2",
+                                                 "--interval", "0", "--cycles", "3"], status=1))
+        self.assertEqual(len(passes), 3)
+        self.assertEqual([v["ok"] for p in passes for v in p["variables"]], [False] * 6)
+
+    def test_a_reply_within_its_time_out_is_read(self):
+        with Sim(*self.VALUES, "--delay", "100") as sim:
+            out = self.assertHost([*sim.link(), "--timeout", "300", "read", "D0:2", "D100:2"])
+        self.assertEqual(out, "D0 = 11\nD1 = 12\nD100 = 101\nD101 = 102\n")
+
+
+class BabblingPeerTest(HostTestCase):
+    def test_a_peer_that_never_stops_sending_costs_only_the_time_outs(self):
+        # Two tries of at most 300 ms waiting and 2 x 300 ms settling; the
+        # bound leaves room for a loaded machine, not for a drain without end.
+        for babble in (b"7" * 65536, b"\r\n" * 32768):
+            with self.subTest(babble=babble[:2]):
+                peer = ScriptedPeer(lambda connection: None, babble=babble)
+                try:
+                    started = time.monotonic()
+                    code, out, err = run_host(*peer.link(), "--timeout", "300", "--retries", "1",
+                                              "read", "D0", timeout=30)
+                    elapsed = time.monotonic() - started
+                finally:
+                    peer.close()
+                self.assertEqual(code, 1, out + err)
+                self.assertTrue(out.startswith("D0 failed: "), out)
+                self.assertLess(elapsed, 8, out)
 
 
 if __name__ == "__main__":

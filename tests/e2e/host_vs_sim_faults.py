@@ -38,7 +38,7 @@ class GivenUpTest(HostTestCase):
     CASES = [  # fault options, what dvp-host says once the retries are used up
         (["--drop", "1"], "no reply (41)"),
         (["--corrupt", "1"], "bad checksum (11)"),
-        (["--exception", "1"], "wrong length (71)"),
+        (["--exception", "1"], "PLC exception 04 (device failure) (71)"),
     ]
 
     def test_failures_are_reported_in_words_with_their_code(self):
@@ -50,7 +50,7 @@ class GivenUpTest(HostTestCase):
                 self.assertEqual(self.assertHost([*link, "write", "D0=1"], status=1),
                                  f"D0 failed: {words}\n")
                 status = json_lines(self.assertHost([*link, "--json", "read", "M0"], status=1))
-                self.assertEqual(status[0]["status"], int(words.split("(")[1].rstrip(")")))
+                self.assertEqual(status[0]["status"], int(words.rsplit("(", 1)[1].rstrip(")")))
 
     def test_a_dead_station_fails_alone(self):
         with Sim("--stations", "1,2", "--set", "D0=11", "--set", "2:D0=22") as sim:

@@ -1,4 +1,4 @@
-// Which variables a read block of the cyclic list served.
+// Which elements of a variable a read block of the cyclic list served.
 #pragma once
 
 #include "tools/host/comm_events.h"
@@ -6,8 +6,14 @@
 
 namespace dvphost {
 
-// True when the block of a finished job (list form: bit devices in points
-// from start, count in 8-point groups) holds an element of variable.
-bool BlockCovers(const Exchange &block, const Variable &variable, bool multiStation);
+struct ElementRange {
+    int first = 0;
+    int end = 0; // one past the last; first >= end: none
+    bool isEmpty() const { return first >= end; }
+};
+
+// The elements of variable that the block of a finished job (list form: bit
+// devices in points from start, count in 8-point groups) holds.
+ElementRange CoveredElements(const Exchange &block, const Variable &variable, bool multiStation);
 
 } // namespace dvphost

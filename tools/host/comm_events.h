@@ -2,6 +2,8 @@
 // either side may touch at any time.
 #pragma once
 
+#include "tools/host/reply_fault.h"
+
 #include <QString>
 
 #include <condition_variable>
@@ -24,13 +26,14 @@ struct Exchange {
     bool notified = false;
     int notifiedHostRef = 0;
     int notifiedOutcome = 0; // 1 accepted, 2 given up
+    ReplyFault fault;        // a refused reply: what was wrong with it
 };
 
 struct CommEvent {
-    enum Kind { LinkOpened, LinkFailed, Exchanged, Idle, PassDone };
+    enum Kind { LinkOpened, LinkFailed, LinkLost, LinkRestored, Exchanged, Idle, PassDone };
 
     Kind kind = Idle;
-    QString error;           // LinkFailed
+    QString error;           // LinkFailed, LinkLost
     Exchange exchange;       // Exchanged
     unsigned long long workEpoch = 0; // Idle: every request announced up to here is served
     long long scanMs = 0;    // PassDone

@@ -1,5 +1,6 @@
 #include "tools/host/comm_loop.h"
 
+#include "tools/host/link_backoff.h"
 #include "tools/host/status_text.h"
 
 #include <QElapsedTimer>
@@ -18,10 +19,9 @@ constexpr std::chrono::milliseconds kIdlePoll(50);
 
 } // namespace
 
-CommLoop::CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink, int timeoutMs,
-                   bool pacePasses)
-    : api_(api), info_(info), makeLink_(std::move(makeLink)), timeoutMs_(timeoutMs),
-      pacePasses_(pacePasses)
+CommLoop::CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
+                   const CommSettings &settings)
+    : api_(api), info_(info), makeLink_(std::move(makeLink)), settings_(settings)
 {
     g_activeLoop.store(this);
 }
@@ -91,6 +91,18 @@ void CommLoop::waitForWork(unsigned long long seenEpoch)
                    [&] { return epoch_.load() != seenEpoch || stopping_.load(); });
 }
 
+bool CommLoop::pause(int ms)
+{
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+}
+
+void CommLoop::waitForStop()
+{
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wake_.wait(lock, [this] { return stopping_.load(); });
+}
+
 void CommLoop::waitForResume()
 {
     std::unique_lock<std::mutex> lock(wakeMutex_);
@@ -106,13 +118,26 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
     const int replyLength = frame.replyLength;
     QByteArray reply;
     if (link.send(request))
-        reply = link.receive(replyLength, timeoutMs_);
+        reply = link.receive(replyLength, settings_.timeoutMs);
     notification_ = Exchange();
     const VarRequest *result = api_.dataCom(&reply, int(reply.size()));
     Exchange done = notification_;
     if (!result)
         return done;
     done.status = result->status;
+    if (!IsAccepted(done.status)) {
+        const QString loss = link.lossReason();
+        if (loss.isEmpty()) {
+            done.fault = ClassifyReply(request, info_.FrameVariant != 0, reply);
+            // Whatever the peer still sends belongs to this request: Modbus
+            // ASCII carries no transaction number, so a late reply would
+            // pass for the answer to the next one.
+            link.settle(settings_.settleMs, 2 * settings_.settleMs);
+        } else {
+            done.fault.kind = ReplyFault::LinkLost;
+            done.fault.reason = loss;
+        }
+    }
     done.jobEnded = IsFailure(result->status)
                     || (IsAccepted(result->status)
                         && info_.CompletedFrameCount >= info_.JobFrameCount);
@@ -123,6 +148,31 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
     done.start = result->start;
     done.count = result->count;
     return done;
+}
+
+// Reports the loss, then opens the link again with back-off until it opens
+// or the loop stops; false when the loop is to end.
+bool CommLoop::recover(Link &link)
+{
+    CommEvent lost;
+    lost.kind = CommEvent::LinkLost;
+    lost.error = link.lossReason();
+    events_.push(lost);
+    if (!settings_.reopenLostLink) {
+        waitForStop();
+        return false;
+    }
+    for (int attempt = 0;; ++attempt) {
+        if (!pause(ReconnectDelayMs(attempt)))
+            return false;
+        QString error;
+        if (link.open(error))
+            break;
+    }
+    CommEvent restored;
+    restored.kind = CommEvent::LinkRestored;
+    events_.push(restored);
+    return true;
 }
 
 void CommLoop::run()
@@ -144,6 +194,8 @@ void CommLoop::run()
     int emptyAnswers = 0;
     unsigned long long emptySince = 0;
     while (!stopping_.load()) {
+        if (!link->lossReason().isEmpty() && !recover(*link))
+            return;
         const unsigned long long epoch = epoch_.load();
         const ComFrame *frame = api_.comCommunication();
         if (!frame) {
@@ -168,7 +220,7 @@ void CommLoop::run()
         events_.push(exchanged);
         const Exchange &done = exchanged.exchange;
         const bool readGivenUp = IsFailure(done.status) && done.accessKind == 0;
-        if (pacePasses_ && (info_.ReadPassDone != 0 || readGivenUp)) {
+        if (settings_.pacePasses && (info_.ReadPassDone != 0 || readGivenUp)) {
             CommEvent pass;
             pass.kind = CommEvent::PassDone;
             pass.scanMs = passClock.elapsed();

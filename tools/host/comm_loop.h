@@ -16,14 +16,23 @@
 
 namespace dvphost {
 
+struct CommSettings {
+    int timeoutMs = 1000; // for a complete reply
+    int settleMs = 1000;  // of quiet on the line after a reply was refused or missed
+    // The thread halts after each read pass (ReadPassDone, or a cyclic
+    // read given up) until resumePass.
+    bool pacePasses = false;
+    // A lost link is opened again with back-off; otherwise the thread
+    // reports the loss and sends nothing more.
+    bool reopenLostLink = false;
+};
+
 class CommLoop {
 public:
     using LinkFactory = std::function<std::unique_ptr<Link>()>;
 
-    // With pacePasses, the thread halts after each read pass (ReadPassDone,
-    // or a cyclic read given up) until resumePass.
-    CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink, int timeoutMs,
-             bool pacePasses);
+    CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
+             const CommSettings &settings);
     ~CommLoop();
     CommLoop(const CommLoop &) = delete;
     CommLoop &operator=(const CommLoop &) = delete;
@@ -45,14 +54,17 @@ private:
     static void DVP_CALL OnOnceReadDone(int32_t handle, int32_t hostCode, int32_t hostRef,
                                         int32_t outcome);
     Exchange exchange(Link &link, const ComFrame &frame);
+    bool recover(Link &link);
     void waitForWork(unsigned long long seenEpoch);
     void waitForResume();
+    // False once stopping.
+    bool pause(int ms);
+    void waitForStop();
 
     DriverApi api_;
     ComInfo &info_;
     LinkFactory makeLink_;
-    int timeoutMs_;
-    bool pacePasses_;
+    CommSettings settings_;
     EventQueue events_;
     std::atomic<unsigned long long> epoch_{0};
     std::atomic<bool> stopping_{false};

@@ -96,6 +96,14 @@ bool ReadParity(const QString &text, char &parity, QString &error)
     return true;
 }
 
+// A reply later than its time-out by up to one more time-out falls into a
+// settle as long as the time-out, and is discarded with it.
+bool ReadSettle(const QCommandLineParser &parser, LinkSettings &link, QString &error)
+{
+    link.settleMs = link.timeoutMs;
+    return ReadInt(parser, "settle", 0, 600000, link.settleMs, error);
+}
+
 bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &error)
 {
     const bool tcp = parser.isSet("tcp");
@@ -120,7 +128,8 @@ bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &err
     return ReadInt(parser, "baud", 50, 4000000, link.baud, error)
            && ReadInt(parser, "data-bits", 5, 8, link.dataBits, error)
            && ReadInt(parser, "stop-bits", 1, 2, link.stopBits, error)
-           && ReadInt(parser, "timeout", 1, 600000, link.timeoutMs, error);
+           && ReadInt(parser, "timeout", 1, 600000, link.timeoutMs, error)
+           && ReadSettle(parser, link, error);
 }
 
 bool ReadTargets(Command command, const QStringList &texts, HostOptions &options, QString &error)
@@ -205,6 +214,9 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
         {"stop-bits", "Serial stop bits, 1 or 2 (default 1).", "BITS"},
         {"timeout", "Milliseconds to wait for a complete reply; a reply ends at LF or at "
                     "its expected length (default 1000).", "MS"},
+        {"settle", "After a missed or refused reply, milliseconds the line must stay quiet "
+                   "before the next request; what arrives meanwhile is discarded "
+                   "(default: the --timeout).", "MS"},
         {"station", "Station of every variable without its own @STATION, 1 to 247 "
                     "(default 1).", "N"},
         {"block", "Largest number of words, or of 8-point groups, in one request, 1 to 123 "

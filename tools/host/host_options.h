@@ -24,6 +24,7 @@ struct LinkSettings {
     int dataBits = 7;
     int stopBits = 1;
     int timeoutMs = 1000;
+    int settleMs = 1000; // quiet on the line before a resend; as --timeout unless given
 };
 
 struct HostOptions {

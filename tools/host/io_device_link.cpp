@@ -7,19 +7,28 @@
 
 namespace dvphost {
 
+void IoDeviceLink::discardArrived()
+{
+    // One look at the device, never a wait: a peer that sends without pause
+    // must not hold the next request back.
+    QIODevice &io = device();
+    io.readAll();
+    if (io.waitForReadyRead(0))
+        io.readAll();
+}
+
 bool IoDeviceLink::send(const QByteArray &bytes)
 {
-    if (!ready())
+    if (!lossReason().isEmpty())
         return false;
+    discardArrived();
     QIODevice &io = device();
-    // A reply that came after its time-out must not pass for the next one.
-    io.readAll();
-    while (io.waitForReadyRead(0))
-        io.readAll();
     if (io.write(bytes) != bytes.size())
         return false;
+    const QDeadlineTimer deadline(writeTimeoutMs_);
     while (io.bytesToWrite() > 0) {
-        if (!io.waitForBytesWritten(writeTimeoutMs_))
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0 || !io.waitForBytesWritten(int(left)))
             return false;
     }
     return true;
@@ -36,10 +45,25 @@ QByteArray IoDeviceLink::receive(int replyLength, int timeoutMs)
         if (end >= 0)
             return received.left(end);
         const qint64 left = deadline.remainingTime();
-        if (left <= 0 || !io.waitForReadyRead(int(left))) {
-            received += io.readAll();
-            const int lastEnd = ReplyEnd(received, replyLength);
-            return lastEnd >= 0 ? received.left(lastEnd) : received;
+        if (left <= 0 || !lossReason().isEmpty())
+            return received;
+        io.waitForReadyRead(int(left));
+    }
+}
+
+void IoDeviceLink::settle(int quietMs, int limitMs)
+{
+    QIODevice &io = device();
+    const QDeadlineTimer limit(limitMs);
+    QDeadlineTimer quiet(quietMs);
+    io.readAll();
+    while (lossReason().isEmpty()) {
+        const qint64 wait = qMin(quiet.remainingTime(), limit.remainingTime());
+        if (wait <= 0)
+            return;
+        if (io.waitForReadyRead(int(wait))) {
+            io.readAll();
+            quiet.setRemainingTime(quietMs);
         }
     }
 }

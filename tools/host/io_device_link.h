@@ -12,14 +12,15 @@ class IoDeviceLink : public Link {
 public:
     bool send(const QByteArray &bytes) override;
     QByteArray receive(int replyLength, int timeoutMs) override;
+    void settle(int quietMs, int limitMs) override;
 
 protected:
     explicit IoDeviceLink(int writeTimeoutMs) : writeTimeoutMs_(writeTimeoutMs) {}
     virtual QIODevice &device() = 0;
-    // Called before each frame; a TCP link reconnects here after a drop.
-    virtual bool ready() { return true; }
 
 private:
+    void discardArrived();
+
     int writeTimeoutMs_;
 };
 

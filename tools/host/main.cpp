@@ -99,8 +99,12 @@ int main(int argc, char **argv)
     api.setComInfo(&info);
     api.registerCallback(CommLoop::statusCallback(), 0);
 
-    CommLoop loop(api, info, LinkFactoryFor(options.link), options.link.timeoutMs,
-                  options.command == Command::Poll);
+    CommSettings comm;
+    comm.timeoutMs = options.link.timeoutMs;
+    comm.settleMs = options.link.settleMs;
+    // A poll goes on across a lost link; read and write report it and end.
+    comm.pacePasses = comm.reopenLostLink = options.command == Command::Poll;
+    CommLoop loop(api, info, LinkFactoryFor(options.link), comm);
     loop.start();
     if (!WaitForLink(loop, error)) {
         PrintError(error);

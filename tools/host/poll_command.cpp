@@ -39,34 +39,66 @@ QList<ReadVarItem> ReadItems(const QList<Variable> &variables)
     return items;
 }
 
-// Per variable, what the jobs of the running pass said: 0 nothing yet,
-// 1 read, any other value the code of a job given up.
+// What the jobs of the running pass said of one variable.
+struct PassMarks {
+    QVector<bool> read; // per element: served by an accepted block this pass
+    bool failed = false;
+    int status = 0;
+    ReplyFault fault;
+};
+
+QVector<PassMarks> FreshMarks(const QList<Variable> &variables)
+{
+    QVector<PassMarks> marks(int(variables.size()));
+    for (int i = 0; i < int(variables.size()); ++i)
+        marks[i].read.fill(false, variables.at(i).count);
+    return marks;
+}
+
 void NoteFinishedJob(const Exchange &job, const QList<Variable> &variables, bool multiStation,
-                     QVector<int> &seen)
+                     QVector<PassMarks> &marks)
 {
     for (int i = 0; i < int(variables.size()); ++i) {
-        if (!BlockCovers(job, variables.at(i), multiStation))
+        const ElementRange covered = CoveredElements(job, variables.at(i), multiStation);
+        if (covered.isEmpty())
             continue;
-        if (IsFailure(job.status))
-            seen[i] = IsFailure(seen[i]) ? seen[i] : job.status;
-        else if (seen[i] == 0)
-            seen[i] = 1;
+        PassMarks &mark = marks[i];
+        if (!IsFailure(job.status)) {
+            for (int element = covered.first; element < covered.end; ++element)
+                mark.read[element] = true;
+        } else if (!mark.failed) {
+            mark.failed = true;
+            mark.status = job.status;
+            mark.fault = job.fault;
+        }
     }
 }
 
-void UpdateReports(Session &session, const QVector<int> &seen, QList<VariableReport> &reports)
+// Only values that a reply of this pass brought are shown as good; the
+// others keep what an earlier pass read, marked stale.
+void UpdateReports(Session &session, const QVector<PassMarks> &marks,
+                   QList<VariableReport> &reports)
 {
     for (int i = 0; i < int(reports.size()); ++i) {
         VariableReport &report = reports[i];
-        if (IsFailure(seen[i])) {
-            report.outcome = VariableReport::Failed;
-            report.status = seen[i];
-            report.failure = DescribeStatus(seen[i]);
-        } else if (seen[i] == 1) {
+        const PassMarks &mark = marks.at(i);
+        if (mark.failed) {
+            MarkFailed(report, mark.status, mark.fault);
+        } else if (!mark.read.contains(false)) {
             report.outcome = VariableReport::Values;
-        }
-        if (report.outcome == VariableReport::Values)
             report.values = FetchValues(session, report.variable);
+        } else {
+            report.outcome = report.values.isEmpty() ? VariableReport::NotReadYet
+                                                     : VariableReport::Stale;
+        }
+    }
+}
+
+void MarkAllStale(QList<VariableReport> &reports)
+{
+    for (VariableReport &report : reports) {
+        if (report.outcome == VariableReport::Values)
+            report.outcome = VariableReport::Stale;
     }
 }
 
@@ -96,13 +128,39 @@ int RunPoll(Session &session)
         report.variable = variable;
         pass.variables.append(report);
     }
-    QVector<int> seen(int(options.variables.size()), 0);
+    QVector<PassMarks> marks = FreshMarks(options.variables);
     bool anyGivenUp = false;
     int shownLines = 0;
+    // A pass's table, or link events; on a terminal the table is redrawn
+    // in place below the events.
+    auto show = [&](const QStringList &events) {
+        if (options.json)
+            return;
+        if (!redraw) {
+            PrintLines(events.isEmpty() ? PassLines(pass, session.style) + QStringList{QString()}
+                                        : events);
+            return;
+        }
+        const QStringList table = pass.pass > 0 ? PassLines(pass, session.style) : QStringList();
+        EraseLines(shownLines);
+        PrintLines(events + table);
+        shownLines = int(table.size());
+    };
     while (!g_interrupted.load()) {
         CommEvent event;
         if (!session.loop.events().pop(event, kEventWaitMs))
             continue;
+        if (event.kind == CommEvent::LinkLost || event.kind == CommEvent::LinkRestored) {
+            const QString reason = event.kind == CommEvent::LinkLost ? event.error : QString();
+            if (event.kind == CommEvent::LinkLost) {
+                anyGivenUp = true;
+                MarkAllStale(pass.variables);
+            }
+            if (options.json)
+                PrintJson(LinkEventJson(reason));
+            show({LinkEventLine(reason)});
+            continue;
+        }
         if (event.kind == CommEvent::Exchanged) {
             const Exchange &done = event.exchange;
             if (IsAccepted(done.status))
@@ -111,24 +169,18 @@ int RunPoll(Session &session)
                 ++pass.failedExchanges;
             anyGivenUp = anyGivenUp || IsFailure(done.status);
             if (done.jobEnded && done.accessKind == 0)
-                NoteFinishedJob(done, options.variables, options.multiStation, seen);
+                NoteFinishedJob(done, options.variables, options.multiStation, marks);
             continue;
         }
         if (event.kind != CommEvent::PassDone)
             continue;
         ++pass.pass;
         pass.scanMs = event.scanMs;
-        UpdateReports(session, seen, pass.variables);
-        seen.fill(0);
-        if (options.json) {
+        UpdateReports(session, marks, pass.variables);
+        marks = FreshMarks(options.variables);
+        if (options.json)
             PrintJson(PassJson(pass, session.style));
-        } else {
-            const QStringList lines = PassLines(pass, session.style);
-            if (redraw)
-                EraseLines(shownLines);
-            PrintLines(redraw ? lines : lines + QStringList{QString()});
-            shownLines = int(lines.size());
-        }
+        show({});
         if (options.cycles > 0 && pass.pass >= options.cycles)
             break;
         // The pass is consumed: the driver may report the next one.

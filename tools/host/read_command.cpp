@@ -10,23 +10,29 @@ namespace dvphost {
 
 namespace {
 
-void MarkFailed(VariableReport &report, int status, const QString &words)
+void FailWith(VariableReport &report, int status, const QString &words)
 {
     report.outcome = VariableReport::Failed;
     report.status = status;
     report.failure = words;
 }
 
-void MarkFailed(VariableReport &report, int status)
+void MarkGivenUp(VariableReport &report, const Exchange &done)
 {
-    MarkFailed(report, status,
-               IsFailure(status) ? DescribeStatus(status) : QStringLiteral("given up"));
+    if (IsFailure(done.status))
+        MarkFailed(report, done.status, done.fault);
+    else
+        FailWith(report, done.status, QStringLiteral("given up"));
 }
 
 VariableReport ReadOnce(Session &session, const Variable &variable)
 {
     VariableReport report;
     report.variable = variable;
+    if (!session.linkLoss.isEmpty()) {
+        MarkLinkLost(report, session.linkLoss);
+        return report;
+    }
     VarRequest request{};
     request.hostRef = session.nextHostRef++;
     request.accessKind = 0;
@@ -39,7 +45,7 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
     request.count = TransferCount(variable);
     const int hostRef = request.hostRef;
     if (session.api.addListOnceReadVar(&request, 0) == 0) {
-        MarkFailed(report, -1, QStringLiteral("refused by the driver"));
+        FailWith(report, -1, QStringLiteral("refused by the driver"));
         return report;
     }
     const unsigned long long epoch = session.loop.announceWork();
@@ -48,7 +54,12 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
         if (!session.loop.events().pop(event, kEventWaitMs))
             continue;
         if (event.kind == CommEvent::Idle && event.workEpoch >= epoch) {
-            MarkFailed(report, -1, QStringLiteral("no result from the driver"));
+            FailWith(report, -1, QStringLiteral("no result from the driver"));
+            return report;
+        }
+        if (event.kind == CommEvent::LinkLost) {
+            session.linkLoss = event.error;
+            MarkLinkLost(report, event.error);
             return report;
         }
         if (event.kind != CommEvent::Exchanged)
@@ -59,14 +70,14 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
                 report.outcome = VariableReport::Values;
                 report.values = FetchValues(session, variable);
             } else {
-                MarkFailed(report, done.status);
+                MarkGivenUp(report, done);
             }
             return report;
         }
         // A split read given up before its last piece is not reported
         // through the callback: its result record tells.
         if (IsFailure(done.status) && done.hostRef == hostRef) {
-            MarkFailed(report, done.status);
+            MarkGivenUp(report, done);
             return report;
         }
     }

@@ -1,5 +1,7 @@
 #include "tools/host/report.h"
 
+#include "tools/host/status_text.h"
+
 #include <QJsonArray>
 
 namespace dvphost {
@@ -22,12 +24,30 @@ QString OutcomeWords(const VariableReport &report)
                                                         : QStringLiteral("failed: ") + report.failure;
 }
 
+bool HasValues(const VariableReport &report)
+{
+    return report.outcome == VariableReport::Values || report.outcome == VariableReport::Stale;
+}
+
+void InsertFault(const ReplyFault &fault, QJsonObject &object)
+{
+    if (fault.kind == ReplyFault::None)
+        return;
+    object.insert("fault", FaultKey(fault.kind));
+    if (fault.kind == ReplyFault::PlcException)
+        object.insert("exception", fault.exception);
+    if (fault.kind == ReplyFault::ForeignStation)
+        object.insert("replyStation", fault.station);
+}
+
 QJsonObject VariableJson(const VariableReport &report, const ReportStyle &style)
 {
     QJsonObject object;
     object.insert("variable", NameOf(report, style));
     object.insert("ok", report.outcome == VariableReport::Values);
-    if (report.outcome == VariableReport::Values) {
+    if (report.outcome == VariableReport::Stale)
+        object.insert("stale", true);
+    if (HasValues(report)) {
         QJsonArray values;
         for (int i = 0; i < int(report.values.size()); ++i) {
             QJsonObject element;
@@ -39,6 +59,7 @@ QJsonObject VariableJson(const VariableReport &report, const ReportStyle &style)
     } else if (report.outcome == VariableReport::Failed) {
         object.insert("status", report.status);
         object.insert("error", report.failure);
+        InsertFault(report.fault, object);
     } else {
         object.insert("error", OutcomeWords(report));
     }
@@ -47,15 +68,34 @@ QJsonObject VariableJson(const VariableReport &report, const ReportStyle &style)
 
 } // namespace
 
+void MarkFailed(VariableReport &report, int status, const ReplyFault &fault)
+{
+    report.outcome = VariableReport::Failed;
+    report.status = status;
+    report.fault = fault;
+    report.failure = DescribeFailure(status, fault);
+}
+
+void MarkLinkLost(VariableReport &report, const QString &reason)
+{
+    ReplyFault fault;
+    fault.kind = ReplyFault::LinkLost;
+    fault.reason = reason;
+    MarkFailed(report, -1, fault);
+}
+
 QStringList ReadLines(const VariableReport &report, const ReportStyle &style)
 {
-    if (report.outcome != VariableReport::Values)
+    if (!HasValues(report))
         return {NameOf(report, style) + QLatin1Char(' ') + OutcomeWords(report)};
+    const QString mark = report.outcome == VariableReport::Stale ? QStringLiteral(" (stale)")
+                                                                 : QString();
     QStringList lines;
     for (int i = 0; i < int(report.values.size()); ++i) {
         lines.append(ElementName(report.variable, i, StationOf(report, style))
                      + QStringLiteral(" = ")
-                     + FormatValue(report.variable.deviceType, report.values.at(i), style.values));
+                     + FormatValue(report.variable.deviceType, report.values.at(i), style.values)
+                     + mark);
     }
     return lines;
 }
@@ -105,6 +145,25 @@ QJsonObject PassJson(const PassReport &pass, const ReportStyle &style)
     object.insert("good", double(pass.goodExchanges));
     object.insert("failed", double(pass.failedExchanges));
     object.insert("variables", variables);
+    return object;
+}
+
+QString LinkEventLine(const QString &lossReason)
+{
+    return lossReason.isEmpty() ? QStringLiteral("link restored")
+                                : QStringLiteral("link lost: ") + lossReason;
+}
+
+QJsonObject LinkEventJson(const QString &lossReason)
+{
+    QJsonObject object;
+    object.insert("command", QStringLiteral("poll"));
+    if (lossReason.isEmpty()) {
+        object.insert("event", QStringLiteral("link restored"));
+    } else {
+        object.insert("event", QStringLiteral("link lost"));
+        object.insert("reason", lossReason);
+    }
     return object;
 }
 

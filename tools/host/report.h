@@ -2,8 +2,9 @@
 // poll pass for scripts. Pure formatting.
 #pragma once
 
-#include "tools/host/value_codec.h"
 #include "tools/host/plc_variable.h"
+#include "tools/host/reply_fault.h"
+#include "tools/host/value_codec.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -14,14 +15,20 @@
 namespace dvphost {
 
 struct VariableReport {
-    enum Outcome { Values, Failed, NotReadYet };
+    // Stale: values of an earlier pass; this one did not read them.
+    enum Outcome { Values, Stale, Failed, NotReadYet };
 
     Variable variable;
     Outcome outcome = NotReadYet;
-    QVector<qint64> values; // Values: one per element
+    QVector<qint64> values; // Values, Stale: one per element
     int status = -1;        // Failed: the driver's code, -1 when it gave none
     QString failure;        // Failed: in words, with the code
+    ReplyFault fault;       // Failed: what the host found wrong with the reply
 };
+
+// Failed with the driver's code and the fault in words; a lost link has no code.
+void MarkFailed(VariableReport &report, int status, const ReplyFault &fault);
+void MarkLinkLost(VariableReport &report, const QString &reason);
 
 struct PassReport {
     int pass = 0;
@@ -36,7 +43,8 @@ struct ReportStyle {
     ValueStyle values;
 };
 
-// "D100 = 1234" per element, or "D100:4 failed: no reply (41)".
+// "D100 = 1234" per element, "D100 = 1234 (stale)", or "D100:4 failed: no
+// reply (41)".
 QStringList ReadLines(const VariableReport &report, const ReportStyle &style);
 // "D100:3 ok", or "D100:3 failed: no reply (41)".
 QString WriteLine(const VariableReport &report, const ReportStyle &style);
@@ -46,5 +54,9 @@ QStringList PassLines(const PassReport &pass, const ReportStyle &style);
 QJsonObject ReadJson(const VariableReport &report, const ReportStyle &style);
 QJsonObject WriteJson(const VariableReport &report, const ReportStyle &style);
 QJsonObject PassJson(const PassReport &pass, const ReportStyle &style);
+
+// A poll's link events: "link lost: REASON" (an empty reason: restored).
+QString LinkEventLine(const QString &lossReason);
+QJsonObject LinkEventJson(const QString &lossReason);
 
 } // namespace dvphost

@@ -33,6 +33,9 @@ SerialLink::SerialLink(const LinkSettings &settings)
 
 bool SerialLink::open(QString &error)
 {
+    if (port_.isOpen())
+        port_.close();
+    port_.clearError();
     // Set the line before opening: some ports (ptys) refuse changes once open.
     port_.setPortName(settings_.device);
     port_.setBaudRate(settings_.baud);
@@ -44,6 +47,26 @@ bool SerialLink::open(QString &error)
         return true;
     error = QString("cannot open %1: %2").arg(settings_.device, port_.errorString());
     return false;
+}
+
+QString SerialLink::lossReason()
+{
+    switch (port_.error()) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+        return port_.isOpen() ? QString() : QStringLiteral("the port was closed");
+    case QSerialPort::ResourceError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::NotOpenError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        // The device went away (an adapter pulled, a pty closed): only
+        // opening it again can help.
+        return port_.errorString();
+    default:
+        return QString();
+    }
 }
 
 } // namespace dvphost

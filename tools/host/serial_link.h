@@ -13,6 +13,7 @@ public:
     explicit SerialLink(const LinkSettings &settings);
 
     bool open(QString &error) override;
+    QString lossReason() override;
 
 protected:
     QIODevice &device() override { return port_; }

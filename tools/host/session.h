@@ -24,6 +24,7 @@ struct Session {
     CommLoop &loop;
     ReportStyle style;
     int nextHostRef = 1; // tells our requests apart in callbacks and result records
+    QString linkLoss = QString(); // why the link broke, once it has: nothing more is sent
 };
 
 // Each runs one command to its end and returns its exit status.

@@ -51,4 +51,13 @@ QString DescribeStatus(int status)
     return QString("unknown status (%1)").arg(status);
 }
 
+QString DescribeFailure(int status, const ReplyFault &fault)
+{
+    if (fault.kind == ReplyFault::None)
+        return DescribeStatus(status);
+    if (fault.kind == ReplyFault::LinkLost)
+        return FaultWords(fault);
+    return QString("%1 (%2)").arg(FaultWords(fault)).arg(status);
+}
+
 } // namespace dvphost

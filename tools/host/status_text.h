@@ -1,6 +1,8 @@
 // The driver's status codes in words, for people and scripts.
 #pragma once
 
+#include "tools/host/reply_fault.h"
+
 #include <QString>
 
 namespace dvphost {
@@ -11,5 +13,8 @@ bool IsFailure(int status);    // every other code: the job was given up
 
 // "no reply (41)", "bad checksum (11)", "wrong length (71)"...
 QString DescribeStatus(int status);
+// The fault in words with the driver's code, "reply from station 3 (11)";
+// DescribeStatus when the host could name no fault; a lost link has no code.
+QString DescribeFailure(int status, const ReplyFault &fault);
 
 } // namespace dvphost

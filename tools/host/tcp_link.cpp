@@ -18,25 +18,24 @@ TcpLink::TcpLink(const QString &host, quint16 port, int timeoutMs)
 
 bool TcpLink::open(QString &error)
 {
-    if (connectSocket())
+    socket_.abort();
+    socket_.connectToHost(host_, port_);
+    if (socket_.waitForConnected(connectTimeoutMs_)) {
+        socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return true;
+    }
     error = QString("cannot connect to %1:%2: %3").arg(host_).arg(port_).arg(socket_.errorString());
     return false;
 }
 
-bool TcpLink::ready()
+QString TcpLink::lossReason()
 {
-    return socket_.state() == QAbstractSocket::ConnectedState || connectSocket();
-}
-
-bool TcpLink::connectSocket()
-{
-    socket_.abort();
-    socket_.connectToHost(host_, port_);
-    if (!socket_.waitForConnected(connectTimeoutMs_))
-        return false;
-    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    return true;
+    if (socket_.state() == QAbstractSocket::ConnectedState)
+        return QString();
+    // A peer that closed cleanly leaves no error behind.
+    return socket_.error() == QAbstractSocket::UnknownSocketError
+               ? QStringLiteral("the connection was closed")
+               : socket_.errorString();
 }
 
 } // namespace dvphost

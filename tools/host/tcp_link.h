@@ -13,14 +13,12 @@ public:
     TcpLink(const QString &host, quint16 port, int timeoutMs);
 
     bool open(QString &error) override;
+    QString lossReason() override;
 
 protected:
     QIODevice &device() override { return socket_; }
-    bool ready() override;
 
 private:
-    bool connectSocket();
-
     QString host_;
     quint16 port_;
     int connectTimeoutMs_;

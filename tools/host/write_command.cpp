@@ -15,6 +15,10 @@ VariableReport WriteOnce(Session &session, const WriteItem &item)
     VariableReport report;
     report.variable = variable;
     report.values = item.values;
+    if (!session.linkLoss.isEmpty()) {
+        MarkLinkLost(report, session.linkLoss);
+        return report;
+    }
     QString name = VariableName(variable);
     QString address = AddressText(variable);
     QByteArray bytes = EncodeValues(variable.deviceType, item.values);
@@ -41,14 +45,17 @@ VariableReport WriteOnce(Session &session, const WriteItem &item)
             }
             return report;
         }
+        if (event.kind == CommEvent::LinkLost) {
+            session.linkLoss = event.error;
+            MarkLinkLost(report, event.error);
+            return report;
+        }
         const Exchange &done = event.exchange;
         if (event.kind != CommEvent::Exchanged || done.hostRef != hostRef || done.accessKind != 1)
             continue;
         if (IsFailure(done.status)) {
             // The driver drops the rest of this write with the failed job.
-            report.outcome = VariableReport::Failed;
-            report.status = done.status;
-            report.failure = DescribeStatus(done.status);
+            MarkFailed(report, done.status, done.fault);
             return report;
         }
         answered = answered || IsAccepted(done.status);

@@ -61,7 +61,7 @@ TEST(ReplyEndTest, EndsAtLineFeedOrAtTheExpectedLength)
     }
 }
 
-TEST(BlockMatchTest, BlocksInListFormCoverTheVariablesTheyRead)
+TEST(BlockMatchTest, BlocksInListFormCoverTheElementsTheyRead)
 {
     auto block = [](int deviceType, int start, int count, int station) {
         Exchange e;
@@ -75,23 +75,32 @@ TEST(BlockMatchTest, BlocksInListFormCoverTheVariablesTheyRead)
         Exchange block;
         Variable variable;
         bool multiStation;
-        bool covers;
+        int first;
+        int end;
     } cases[] = {
-        {block(DevM, 8, 2, 1), Variable{DevM, 23, 1, 1}, false, true},  // points 8 to 23
-        {block(DevM, 8, 2, 1), Variable{DevM, 24, 4, 1}, false, false},
-        {block(DevM, 8, 2, 1), Variable{DevM, 0, 9, 1}, false, true},
-        {block(DevD, 100, 10, 1), Variable{DevD, 109, 1, 1}, false, true},
-        {block(DevD, 100, 10, 1), Variable{DevD, 110, 1, 1}, false, false},
-        {block(DevD, 100, 10, 1), Variable{DevTV, 100, 1, 1}, false, false},
-        {block(DevCV32, 1, 1, 1), Variable{DevCV32, 201, 1, 1}, false, true},
-        {block(DevCV32, 1, 1, 1), Variable{DevCV32, 200, 1, 1}, false, false},
-        {block(DevD, 0, 4, 2), Variable{DevD, 0, 1, 1}, true, false},
-        {block(DevD, 0, 4, 2), Variable{DevD, 0, 1, 1}, false, true}, // one station only
+        {block(DevM, 8, 2, 1), Variable{DevM, 23, 1, 1}, false, 0, 1},  // points 8 to 23
+        {block(DevM, 8, 2, 1), Variable{DevM, 24, 4, 1}, false, 0, 0},
+        {block(DevM, 8, 2, 1), Variable{DevM, 0, 9, 1}, false, 8, 9},   // its last point only
+        {block(DevM, 8, 2, 1), Variable{DevM, 20, 8, 1}, false, 0, 4},  // its first half
+        {block(DevD, 100, 10, 1), Variable{DevD, 109, 1, 1}, false, 0, 1},
+        {block(DevD, 100, 10, 1), Variable{DevD, 110, 1, 1}, false, 0, 0},
+        {block(DevD, 100, 10, 1), Variable{DevD, 95, 20, 1}, false, 5, 15},
+        {block(DevD, 100, 10, 1), Variable{DevTV, 100, 1, 1}, false, 0, 0},
+        {block(DevCV32, 1, 1, 1), Variable{DevCV32, 201, 1, 1}, false, 0, 1},
+        {block(DevCV32, 1, 1, 1), Variable{DevCV32, 200, 1, 1}, false, 0, 0},
+        {block(DevD, 0, 4, 2), Variable{DevD, 0, 1, 1}, true, 0, 0},
+        {block(DevD, 0, 4, 2), Variable{DevD, 0, 1, 1}, false, 0, 1}, // one station only
     };
     for (int i = 0; i < int(sizeof cases / sizeof cases[0]); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(BlockCovers(cases[i].block, cases[i].variable, cases[i].multiStation),
-                  cases[i].covers);
+        const ElementRange covered
+            = CoveredElements(cases[i].block, cases[i].variable, cases[i].multiStation);
+        if (cases[i].first == cases[i].end) {
+            EXPECT_TRUE(covered.isEmpty());
+        } else {
+            EXPECT_EQ(covered.first, cases[i].first);
+            EXPECT_EQ(covered.end, cases[i].end);
+        }
     }
 }
 

@@ -1,0 +1,110 @@
+#include "tools/host/link_backoff.h"
+#include "tools/host/reply_fault.h"
+#include "tools/host/status_text.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace dvphost {
+namespace {
+
+// A Modbus ASCII frame of the message bytes, its LRC added.
+QByteArray Frame(std::initializer_list<int> bytes, const char *end = "\r\n")
+{
+    QByteArray message;
+    int sum = 0;
+    for (int byte : bytes) {
+        message.append(char(byte));
+        sum += byte;
+    }
+    message.append(char(-sum & 0xFF));
+    return ':' + message.toHex().toUpper() + end;
+}
+
+const QByteArray kReadD0Two = Frame({0x01, 0x03, 0x10, 0x00, 0x00, 0x02});
+
+TEST(ReplyFaultTest, NamesWhatIsWrongWithTheReplyToItsRequest)
+{
+    const QByteArray good = Frame({0x01, 0x03, 0x04, 0x00, 0x0B, 0x00, 0x0C});
+    QByteArray badLrc = good;
+    badLrc[good.size() - 3] = badLrc.at(good.size() - 3) == '0' ? '1' : '0';
+    const struct {
+        const char *name;
+        QByteArray reply;
+        ReplyFault::Kind kind;
+        const char *words;
+    } cases[] = {
+        {"nothing", QByteArray(), ReplyFault::NoReply, "no reply"},
+        {"sound", good, ReplyFault::None, ""},
+        {"cut short", good.left(9), ReplyFault::Incomplete, "incomplete reply"},
+        {"cut at a digit pair", good.left(11), ReplyFault::Incomplete, "incomplete reply"},
+        {"bad checksum", badLrc, ReplyFault::BadChecksum, "bad checksum"},
+        {"not hex", QByteArray(":01G30400000000F8\r\n"), ReplyFault::Garbled, "garbled reply"},
+        {"NUL bytes", QByteArray(19, '\0'), ReplyFault::Garbled, "garbled reply"},
+        {"zeros without LF", ':' + QByteArray(18, '0'), ReplyFault::ForeignStation,
+         "reply from station 0"},
+        {"other station", Frame({0x03, 0x03, 0x04, 0x00, 0x0B, 0x00, 0x0C}),
+         ReplyFault::ForeignStation, "reply from station 3"},
+        {"other station's exception", Frame({0x03, 0x83, 0x02}), ReplyFault::ForeignStation,
+         "reply from station 3"},
+        {"exception 02", Frame({0x01, 0x83, 0x02}), ReplyFault::PlcException,
+         "PLC exception 02 (illegal data address)"},
+        {"exception 04", Frame({0x01, 0x83, 0x04}), ReplyFault::PlcException,
+         "PLC exception 04 (device failure)"},
+        {"unnamed exception", Frame({0x01, 0x83, 0x0C}), ReplyFault::PlcException,
+         "PLC exception 0C"},
+        {"exception to another function", Frame({0x01, 0x84, 0x02}), ReplyFault::WrongFunction,
+         "wrong function 84"},
+        {"function 04 for 03", Frame({0x01, 0x04, 0x04, 0x00, 0x0B, 0x00, 0x0C}),
+         ReplyFault::WrongFunction, "wrong function 04"},
+        {"byte count above the data", Frame({0x01, 0x03, 0x06, 0x00, 0x0B, 0x00, 0x0C}),
+         ReplyFault::WrongByteCount, "wrong byte count"},
+        {"byte count below the data", Frame({0x01, 0x03, 0x02, 0x00, 0x0B, 0x00, 0x0C}),
+         ReplyFault::WrongByteCount, "wrong byte count"},
+        {"no byte count", Frame({0x01, 0x03}), ReplyFault::WrongByteCount, "wrong byte count"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReplyFault fault = ClassifyReply(kReadD0Two, false, c.reply);
+        EXPECT_EQ(fault.kind, c.kind);
+        EXPECT_EQ(FaultWords(fault), QLatin1String(c.words));
+    }
+}
+
+TEST(ReplyFaultTest, BinaryRequestsNameTheirStationButNoFunction)
+{
+    // The variant's read of D100, station 2 at byte 4.
+    const QByteArray request = QByteArray::fromHex("160000000200060000006400020000000000000000"
+                                                   "00");
+    EXPECT_EQ(ClassifyReply(request, true, Frame({0x01, 0x03, 0x02, 0x00, 0x07})).station, 1);
+    EXPECT_EQ(ClassifyReply(request, true, Frame({0x02, 0x04, 0x02, 0x00, 0x07})).kind,
+              ReplyFault::None);
+    EXPECT_EQ(ClassifyReply(request, true, Frame({0x02, 0x81, 0x03})).kind,
+              ReplyFault::PlcException);
+}
+
+TEST(ReplyFaultTest, FailuresReadAsTheFaultWithTheDriversCode)
+{
+    ReplyFault foreign;
+    foreign.kind = ReplyFault::ForeignStation;
+    foreign.station = 3;
+    EXPECT_EQ(DescribeFailure(11, foreign), QStringLiteral("reply from station 3 (11)"));
+    EXPECT_EQ(DescribeFailure(41, ReplyFault()), QStringLiteral("no reply (41)"));
+    ReplyFault lost;
+    lost.kind = ReplyFault::LinkLost;
+    lost.reason = QStringLiteral("the connection was closed");
+    EXPECT_EQ(DescribeFailure(0, lost), QStringLiteral("link lost: the connection was closed"));
+    EXPECT_EQ(FaultKey(ReplyFault::PlcException), QStringLiteral("plc-exception"));
+}
+
+TEST(LinkBackoffTest, WaitsOneSecondDoublingUpToThirty)
+{
+    const int expected[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
+    for (int attempt = 0; attempt < 7; ++attempt)
+        EXPECT_EQ(ReconnectDelayMs(attempt), expected[attempt]) << attempt;
+    EXPECT_EQ(ReconnectDelayMs(1000), 30000);
+}
+
+} // namespace
+} // namespace dvphost

@@ -1,0 +1,206 @@
+#include "tools/host/reply_fault.h"
+
+#include <QVector>
+
+namespace dvphost {
+
+namespace {
+
+constexpr int kExceptionFlag = 0x80;
+constexpr int kFirstReadFunction = 0x01;
+constexpr int kLastReadFunction = 0x04;
+constexpr int kBinaryStationAt = 4;
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The message bytes of an ASCII frame body (":" and hex pairs, no CR LF);
+// false when it is not one.
+bool MessageBytes(const QByteArray &body, QVector<int> &bytes)
+{
+    if (!body.startsWith(':') || body.size() % 2 == 0)
+        return false;
+    for (int i = 1; i + 1 < int(body.size()); i += 2) {
+        const int high = HexDigit(body.at(i));
+        const int low = HexDigit(body.at(i + 1));
+        if (high < 0 || low < 0)
+            return false;
+        bytes.append(high * 16 + low);
+    }
+    return true;
+}
+
+bool LrcMatches(const QVector<int> &bytes)
+{
+    int sum = 0;
+    for (int i = 0; i + 1 < int(bytes.size()); ++i)
+        sum += bytes.at(i);
+    return ((-sum) & 0xFF) == bytes.last();
+}
+
+struct Addressee {
+    int station = -1;
+    int function = -1; // -1: the request names none
+};
+
+Addressee AddresseeOf(const QByteArray &request, bool binary)
+{
+    Addressee addressee;
+    if (binary) {
+        if (request.size() > kBinaryStationAt)
+            addressee.station = quint8(request.at(kBinaryStationAt));
+        return addressee;
+    }
+    QVector<int> bytes;
+    if (request.size() >= 5 && MessageBytes(request.left(5), bytes)) {
+        addressee.station = bytes.at(0);
+        addressee.function = bytes.at(1);
+    }
+    return addressee;
+}
+
+ReplyFault Fault(ReplyFault::Kind kind)
+{
+    ReplyFault fault;
+    fault.kind = kind;
+    return fault;
+}
+
+const char *ExceptionName(int code)
+{
+    switch (code) {
+    case 0x01:
+        return "illegal function";
+    case 0x02:
+        return "illegal data address";
+    case 0x03:
+        return "illegal data value";
+    case 0x04:
+        return "device failure";
+    case 0x05:
+        return "acknowledge";
+    case 0x06:
+        return "device busy";
+    case 0x08:
+        return "memory parity error";
+    default:
+        return nullptr;
+    }
+}
+
+QString Hex2(int value)
+{
+    return QString("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArray &reply)
+{
+    if (reply.isEmpty())
+        return Fault(ReplyFault::NoReply);
+    const bool ended = reply.endsWith("\r\n");
+    const QByteArray body = ended ? reply.chopped(2) : reply;
+    QVector<int> bytes;
+    if (!body.startsWith(':'))
+        return Fault(ReplyFault::Garbled);
+    // station, function, LRC at least
+    if (!MessageBytes(body, bytes) || bytes.size() < 3)
+        return Fault(ended ? ReplyFault::Garbled : ReplyFault::Incomplete);
+    if (!LrcMatches(bytes))
+        return Fault(ended ? ReplyFault::BadChecksum : ReplyFault::Incomplete);
+
+    const Addressee addressee = AddresseeOf(request, binary);
+    const int station = bytes.at(0);
+    const int function = bytes.at(1);
+    if (addressee.station > 0 && station != addressee.station) {
+        ReplyFault fault = Fault(ReplyFault::ForeignStation);
+        fault.station = station;
+        return fault;
+    }
+    const bool exception = (function & kExceptionFlag) != 0
+                           && (addressee.function < 0
+                               || (function & ~kExceptionFlag) == addressee.function);
+    if (exception && bytes.size() == 4) {
+        ReplyFault fault = Fault(ReplyFault::PlcException);
+        fault.exception = bytes.at(2);
+        return fault;
+    }
+    if (addressee.function >= 0 && function != addressee.function) {
+        ReplyFault fault = Fault(ReplyFault::WrongFunction);
+        fault.function = function;
+        return fault;
+    }
+    // station, function, byte count, data, LRC
+    const bool read = function >= kFirstReadFunction && function <= kLastReadFunction;
+    if (read && (bytes.size() < 4 || bytes.at(2) != int(bytes.size()) - 4))
+        return Fault(ReplyFault::WrongByteCount);
+    return Fault(ReplyFault::None);
+}
+
+QString FaultWords(const ReplyFault &fault)
+{
+    switch (fault.kind) {
+    case ReplyFault::None:
+        return QString();
+    case ReplyFault::NoReply:
+        return QStringLiteral("no reply");
+    case ReplyFault::Incomplete:
+        return QStringLiteral("incomplete reply");
+    case ReplyFault::Garbled:
+        return QStringLiteral("garbled reply");
+    case ReplyFault::BadChecksum:
+        return QStringLiteral("bad checksum");
+    case ReplyFault::ForeignStation:
+        return QString("reply from station %1").arg(fault.station);
+    case ReplyFault::WrongFunction:
+        return QString("wrong function %1").arg(Hex2(fault.function));
+    case ReplyFault::PlcException: {
+        const char *name = ExceptionName(fault.exception);
+        const QString words = QString("PLC exception %1").arg(Hex2(fault.exception));
+        return name ? words + QString(" (%1)").arg(QLatin1String(name)) : words;
+    }
+    case ReplyFault::WrongByteCount:
+        return QStringLiteral("wrong byte count");
+    case ReplyFault::LinkLost:
+        return QStringLiteral("link lost: ") + fault.reason;
+    }
+    return QString();
+}
+
+QString FaultKey(ReplyFault::Kind kind)
+{
+    switch (kind) {
+    case ReplyFault::None:
+        return QString();
+    case ReplyFault::NoReply:
+        return QStringLiteral("no-reply");
+    case ReplyFault::Incomplete:
+        return QStringLiteral("incomplete");
+    case ReplyFault::Garbled:
+        return QStringLiteral("garbled");
+    case ReplyFault::BadChecksum:
+        return QStringLiteral("bad-checksum");
+    case ReplyFault::ForeignStation:
+        return QStringLiteral("foreign-station");
+    case ReplyFault::WrongFunction:
+        return QStringLiteral("wrong-function");
+    case ReplyFault::PlcException:
+        return QStringLiteral("plc-exception");
+    case ReplyFault::WrongByteCount:
+        return QStringLiteral("wrong-byte-count");
+    case ReplyFault::LinkLost:
+        return QStringLiteral("link-lost");
+    }
+    return QString();
+}
+
+} // namespace dvphost

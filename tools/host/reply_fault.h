@@ -1,0 +1,40 @@
+// Why a reply was refused, told from the request the host sent and the reply
+// it passed on: the words a person reads beside the driver's bare code.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace dvphost {
+
+struct ReplyFault {
+    enum Kind {
+        None, // nothing the host can name: the driver's code says it
+        NoReply,
+        Incomplete,
+        Garbled,
+        BadChecksum,
+        ForeignStation,
+        WrongFunction,
+        PlcException,
+        WrongByteCount,
+        LinkLost,
+    };
+
+    Kind kind = None;
+    int station = 0;   // ForeignStation: the station that answered
+    int function = 0;  // WrongFunction: the function code of the reply
+    int exception = 0; // PlcException: the PLC's exception code
+    QString reason;    // LinkLost
+};
+
+// request: the frame as sent; binary: a frame of the binary variant, whose
+// requests carry their station at byte 4 and no function code.
+ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArray &reply);
+
+// "PLC exception 02 (illegal data address)", "reply from station 3"...
+QString FaultWords(const ReplyFault &fault);
+// The JSON name of a kind: "plc-exception", "foreign-station"...
+QString FaultKey(ReplyFault::Kind kind);
+
+} // namespace dvphost
