@@ -24,6 +24,7 @@ TEST(HostOptionsTest, DefaultsAreThePlcsAsciiFactorySettings)
     EXPECT_EQ(o.link.dataBits, 7);
     EXPECT_EQ(o.link.stopBits, 1);
     EXPECT_EQ(o.link.timeoutMs, 1000);
+    EXPECT_EQ(o.link.settleMs, 1000);
     EXPECT_EQ(o.station, 1);
     EXPECT_EQ(o.blockLength, 32);
     EXPECT_EQ(o.retryLimit, 3);
@@ -50,6 +51,23 @@ TEST(HostOptionsTest, AVariableWithItsOwnStationSwitchesToMultiStation)
     EXPECT_TRUE(o.binary);
     EXPECT_EQ(o.blockLength, 8);
     EXPECT_EQ(o.retryLimit, 0);
+}
+
+TEST(HostOptionsTest, TheSettleTimeFollowsTheTimeOutUnlessGiven)
+{
+    const struct {
+        QStringList arguments;
+        int settleMs;
+    } cases[] = {
+        {{"--timeout", "300"}, 300},
+        {{"--settle", "50", "--timeout", "300"}, 50},
+        {{"--settle", "0"}, 0},
+    };
+    for (const auto &c : cases) {
+        const ParsedCommandLine parsed = Parse(c.arguments + QStringList{"--tcp", "h:1", "read", "D0"});
+        ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
+        EXPECT_EQ(parsed.options.link.settleMs, c.settleMs) << c.arguments.join(' ').toStdString();
+    }
 }
 
 TEST(HostOptionsTest, TcpTargetsGiveTheHostAsTheSocketTakesIt)
@@ -103,6 +121,7 @@ TEST(HostOptionsTest, UsageErrorsNameTheBadArgument)
         {{"--tcp", "h:1", "--block", "1", "read", "CV200"}, "--block 1"},
         {{"--tcp", "h:1", "--binary", "poll", "D0", "CV200:2"}, "--binary cannot read 32-bit"},
         {{"--tcp", "h:1", "--timeout", "-5", "read", "D0"}, "--timeout"},
+        {{"--tcp", "h:1", "--settle", "-1", "read", "D0"}, "--settle \"-1\""},
         {{"--serial", "/dev/x", "--parity", "X", "read", "D0"}, "--parity \"X\""},
         {{"--serial", "/dev/x", "--data-bits", "9", "read", "D0"}, "--data-bits"},
         {{"--tcp", "h:1", "--cycles", "2", "read", "D0"}, "poll only"},
