@@ -83,6 +83,12 @@ int ElementsHeld(int deviceType)
     }
 }
 
+int ElementsOnPlc(int deviceType)
+{
+    constexpr int kDoubleWordCountersOnPlc = 56; // C200 to C255
+    return deviceType == DevCV32 ? kDoubleWordCountersOnPlc : ElementsHeld(deviceType);
+}
+
 ProtocolTarget ReadTarget(int deviceType, int offset)
 {
     ProtocolTarget target;

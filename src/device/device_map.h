@@ -24,6 +24,9 @@ ElementKind ElementKindOf(int deviceType);
 bool IsBitDevice(int deviceType);    // 0 to 5
 bool IsWordDevice(int deviceType);   // 6 to 8 (not DevCV32)
 int ElementsHeld(int deviceType);    // size of the device's image; 0 for no device
+// Elements the PLC has: those held, except that its 32-bit counters end at
+// C255 while the image keeps room up to C311.
+int ElementsOnPlc(int deviceType);
 
 ProtocolTarget ReadTarget(int deviceType, int offset);
 ProtocolTarget WriteTarget(int deviceType, int offset);

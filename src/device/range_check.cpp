@@ -2,44 +2,71 @@
 
 #include "device/device_map.h"
 
-#include <algorithm>
-
 namespace dvp {
 
 namespace {
 
-bool InRange(int deviceType, qint64 offset, qint64 count)
+constexpr int kMaxGroupsPerRead = 2000 / 8;
+constexpr int kMaxRegistersPerRead = 125;
+constexpr int kMaxCountersPerRead = 255 / 4;
+
+bool Within(qint64 offset, qint64 count, int size)
 {
-    return IsDeviceType(deviceType) && offset >= 0 && count >= 0
-        && offset + count <= ElementsHeld(deviceType);
+    return offset >= 0 && count >= 0 && offset + count <= size;
+}
+
+// Elements a list-form request names: points for the bit devices.
+qint64 ListElements(const VarRequest &request)
+{
+    return IsBitDevice(request.deviceType) ? qint64(request.count) * 8 : qint64(request.count);
 }
 
 } // namespace
 
-bool ElementsInRange(int deviceType, int offset, int count)
+int MaxReadUnits(int deviceType)
 {
-    return InRange(deviceType, offset, count);
+    switch (ElementKindOf(deviceType)) {
+    case ElementKind::Bit: return kMaxGroupsPerRead;
+    case ElementKind::Word: return kMaxRegistersPerRead;
+    case ElementKind::DoubleWord: return kMaxCountersPerRead;
+    case ElementKind::None: break;
+    }
+    return 0;
 }
 
-bool ReadRequestInRange(const VarRequest &request)
+bool ReadableElements(int station, int deviceType, qint64 offset, qint64 count)
 {
-    const qint64 points = IsBitDevice(request.deviceType) ? qint64(request.count) * 8
-                                                          : qint64(request.count);
-    return InRange(request.deviceType, request.start, points);
+    return station != 0 && IsDeviceType(deviceType) && count >= 1
+        && Within(offset, count, ElementsOnPlc(deviceType));
 }
 
-bool WriteRequestInRange(const VarRequest &request)
+bool ReadRangeServable(const VarRequest &request)
+{
+    return ReadableElements(request.station, request.deviceType, request.start,
+                            ListElements(request));
+}
+
+bool ReadBlockServable(const VarRequest &request)
+{
+    return ReadRangeServable(request) && request.count <= MaxReadUnits(request.deviceType);
+}
+
+bool WriteRequestServable(const VarRequest &request)
 {
     const int type = request.deviceType;
     if (type == DevX || !IsDeviceType(type))
         return false;
-    if (IsBitDevice(type)) // the frame writes the start point whatever the count
-        return request.count >= 0 && InRange(type, request.start, std::max(request.count, 1));
+    if (IsBitDevice(type))
+        return request.count == 1 && Within(request.start, 1, ElementsOnPlc(type));
     if (request.count < 1 || request.count > kMaxRegistersPerWrite)
         return false;
-    // DevCV32 counts 16-bit words; an odd last word still lands in a counter.
-    const qint64 elements = type == DevCV32 ? (qint64(request.count) + 1) / 2 : request.count;
-    return InRange(type, request.start, elements);
+    const int elements = type == DevCV32 ? request.count / 2 : request.count;
+    return elements >= 1 && Within(request.start, elements, ElementsOnPlc(type));
+}
+
+bool ElementsInRange(int deviceType, int offset, int count)
+{
+    return IsDeviceType(deviceType) && Within(offset, count, ElementsHeld(deviceType));
 }
 
 } // namespace dvp

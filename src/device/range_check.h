@@ -1,5 +1,7 @@
-// Door checks: a request whose elements are not all held by its device can
-// never be encoded or stored, so it is refused before it enters a list.
+// Door checks: a request the PLC cannot serve (no element at all, elements
+// it does not have, more than one frame may carry) would fail on every pass
+// or leave the image apart from the PLC, so it is refused before it enters a
+// list.
 #pragma once
 
 #include "dvp_driver.h"
@@ -9,17 +11,32 @@ namespace dvp {
 // Registers one Write Multiple Registers frame can carry.
 constexpr int kMaxRegistersPerWrite = 123;
 
-// Request in list form (bit devices: start in points, count in 8-point
-// groups; words; DevCV32: counters).
-bool ReadRequestInRange(const VarRequest &request);
+// Units of list form (8-point groups, words, counters) one read frame may ask
+// for: 2000 points, 125 registers, and the 32-bit counters whose 4 bytes each
+// a byte count of 255 holds. 0 for no device.
+int MaxReadUnits(int deviceType);
+
+// Elements [offset, offset + count) of a device that a station can be asked
+// for: at least one, all on the PLC, and a station other than 0, since a
+// broadcast is answered by none. Count in the device's own elements.
+bool ReadableElements(int station, int deviceType, qint64 offset, qint64 count);
+
+// Read in list form (bit devices: start in points, count in 8-point groups;
+// words; DevCV32: counters), before it is cut into frames.
+bool ReadRangeServable(const VarRequest &request);
+// The same, as one block that the frame builders send as it stands: at most
+// MaxReadUnits.
+bool ReadBlockServable(const VarRequest &request);
 
 // Write request (bit devices: count in points; words; DevCV32: count in
-// 16-bit words, two per counter). DevX is never writable; a word write holds
-// 1 to kMaxRegistersPerWrite words.
-bool WriteRequestInRange(const VarRequest &request);
+// 16-bit words, two per counter). DevX is never writable; a bit write is one
+// point, as its frame is; a word write holds 1 to kMaxRegistersPerWrite
+// words; a DevCV32 write at least one whole value (an odd last word is
+// dropped when it is queued).
+bool WriteRequestServable(const VarRequest &request);
 
-// Elements [offset, offset + count) of a device, count in the device's own
-// elements (points, words, counters); a count of 0 is in range.
+// Elements [offset, offset + count) of the device's image, count in the
+// device's own elements (points, words, counters); a count of 0 is in range.
 bool ElementsInRange(int deviceType, int offset, int count);
 
 } // namespace dvp

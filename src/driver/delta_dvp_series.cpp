@@ -34,9 +34,10 @@ int32_t Delta_DVP_Series::AddListReadVar(const VarRequest *request)
         return 0;
     VarRequest block = *request;
     dvp::NormaliseBitStart(block);
+    if (!dvp::ReadBlockServable(block))
+        return 0;
     QMutexLocker lock(&listMutex_);
-    if (dvp::ReadRequestInRange(block))
-        dvp::AppendRequest(ReadList, block);
+    dvp::AppendRequest(ReadList, block);
     return int32_t(ReadList.size());
 }
 
@@ -44,10 +45,14 @@ int32_t Delta_DVP_Series::AddListWriteVar(const VarRequest *request, int32_t mod
 {
     if (!settings_ || !request)
         return 0;
-    QMutexLocker lock(&listMutex_);
-    if (!dvp::WriteRequestInRange(*request))
+    if (!dvp::WriteRequestServable(*request)) {
+        QMutexLocker lock(&listMutex_);
         return int32_t(WriteList.size());
-    return dvp::AddWriteRequest(WriteList, *request, mode);
+    }
+    VarRequest write = *request;
+    dvp::NormaliseWrite(write);
+    QMutexLocker lock(&listMutex_);
+    return dvp::AddWriteRequest(WriteList, write, mode);
 }
 
 int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
@@ -57,7 +62,7 @@ int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
     if (mode == 1) {
         VarRequest verbatim = *request;
         dvp::NormaliseBitStart(verbatim);
-        if (!dvp::ReadRequestInRange(verbatim))
+        if (!dvp::ReadBlockServable(verbatim))
             return 0;
         QMutexLocker lock(&listMutex_);
         dvp::AppendRequest(OnceReadList, verbatim);
@@ -67,13 +72,20 @@ int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
     const int offset = dvp::ConvertAddressText(request->deviceType, request->addressText);
     if (offset < 0)
         return 0;
+    // Less than one element (a DevCV32 count in words: less than one whole
+    // value) is no piece at all.
+    const int elements = request->deviceType == DevCV32 ? request->count / 2 : request->count;
+    if (elements < 1) {
+        QMutexLocker lock(&listMutex_);
+        return int32_t(OnceReadList.size());
+    }
     VarRequest normalised = *request;
     dvp::NormaliseOnceRead(normalised, offset, multiStation(), settings_->Station);
-    if (!dvp::ReadRequestInRange(normalised))
+    if (!dvp::ReadRangeServable(normalised))
         return 0;
     const dvp::RequestList pieces = dvp::SplitOnceRead(normalised, settings_->MaxBlockLength);
     // The caller's record is the working record: it keeps the last piece.
-    *request = pieces.isEmpty() ? normalised : pieces.last();
+    *request = pieces.last();
 
     QMutexLocker lock(&listMutex_);
     dvp::AddOnceReadPieces(OnceReadList, pieces);

@@ -73,7 +73,7 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
     if (writes.isEmpty())
         return 0;
     for (const VarRequest &write : writes) {
-        if (!dvp::WriteRequestInRange(write))
+        if (!dvp::WriteRequestServable(write))
             return 0;
     }
     int32_t listSize = 0;

@@ -16,9 +16,6 @@ namespace dvp {
 namespace {
 
 constexpr int kDeviceTypes = DevCV32 + 1;
-// No device holds more elements (nor 8 x this many points): a longer block
-// merges exactly as this one does, and 8 x L cannot overflow.
-constexpr int kLongestUsefulBlock = 10000;
 
 // A pair cannot collide: station 255 of one device type stays apart from
 // station 0 of the next.
@@ -33,13 +30,22 @@ VarRequest TemplateRequest(const RebuildSettings &settings)
     return request;
 }
 
-// Offset of an item that names elements its device holds, or -1.
-int ItemOffset(const ReadVarItem &item)
+// Offset of an item that a station can be asked for, or -1.
+int ItemOffset(const ReadVarItem &item, int station)
 {
     const int offset = ConvertAddressText(item.deviceType, item.addressText);
-    if (offset < 0 || !ElementsInRange(item.deviceType, offset, item.count))
+    if (offset < 0 || !ReadableElements(station, item.deviceType, offset, item.count))
         return -1;
     return offset;
+}
+
+// Block length in list-form units, within what one read frame may ask for.
+// A merged bit block may take one group more than its span needs, so its
+// limit leaves room for that group.
+int BlockLimit(int deviceType, int maxBlockLength)
+{
+    const int frameLimit = MaxReadUnits(deviceType) - (IsBitDevice(deviceType) ? 1 : 0);
+    return std::min(maxBlockLength, frameLimit);
 }
 
 void FillFromItem(VarRequest &request, const ReadVarItem &item, int offset, int station)
@@ -54,21 +60,23 @@ void FillFromItem(VarRequest &request, const ReadVarItem &item, int offset, int 
 
 int ChunkLength(int deviceType, int maxBlockLength, bool multiStation)
 {
+    const int limit = BlockLimit(deviceType, maxBlockLength);
     if (IsBitDevice(deviceType))
-        return 8 * maxBlockLength;
+        return 8 * limit;
     // A single-station DevCV32 chunk is half a block; never let it vanish.
     if (deviceType == DevCV32 && !multiStation)
-        return std::max(maxBlockLength / 2, 1);
-    return maxBlockLength;
+        return std::max(std::min(maxBlockLength / 2, limit), 1);
+    return limit;
 }
 
 void MergeGroup(RequestList &list, int deviceType, int maxBlockLength, RequestList &readList)
 {
     SortByStart(list);
+    const int limit = BlockLimit(deviceType, maxBlockLength);
     if (IsBitDevice(deviceType))
-        MergeBitRequests(list, 8 * maxBlockLength, readList);
+        MergeBitRequests(list, 8 * limit, readList);
     else
-        MergeWordRequests(list, maxBlockLength, readList);
+        MergeWordRequests(list, limit, readList);
 }
 
 RequestList BuildSingleStation(const QList<ReadVarItem> &items, const RebuildSettings &settings,
@@ -77,7 +85,7 @@ RequestList BuildSingleStation(const QList<ReadVarItem> &items, const RebuildSet
     std::array<RequestList, kDeviceTypes> work;
     VarRequest request = TemplateRequest(settings);
     for (const ReadVarItem &item : items) {
-        const int offset = ItemOffset(item);
+        const int offset = ItemOffset(item, settings.station);
         if (offset < 0)
             continue;
         FillFromItem(request, item, offset, settings.station);
@@ -97,7 +105,7 @@ RequestList BuildMultiStation(const QList<ReadVarItem> &items, const RebuildSett
     QList<GroupKey> keys; // in the order of first appearance
     VarRequest request = TemplateRequest(settings);
     for (const ReadVarItem &item : items) {
-        const int offset = ItemOffset(item);
+        const int offset = ItemOffset(item, item.station);
         if (offset < 0)
             continue;
         FillFromItem(request, item, offset, item.station);
@@ -198,7 +206,7 @@ void MergeBitRequests(const RequestList &list, int limitPoints, RequestList &rea
 RebuildResult BuildReadList(const QList<ReadVarItem> &items, const RebuildSettings &settings)
 {
     RebuildResult rebuilt;
-    const int maxBlockLength = std::clamp(settings.maxBlockLength, 1, kLongestUsefulBlock);
+    const int maxBlockLength = std::max(settings.maxBlockLength, 1);
     if (settings.multiStation) {
         rebuilt.readList = BuildMultiStation(items, settings, maxBlockLength);
         rebuilt.result = int(rebuilt.readList.size());

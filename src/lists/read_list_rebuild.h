@@ -1,5 +1,6 @@
 // Rebuild of the cyclic read list from the host's variable list: cut into
-// chunks, sort, merge neighbours into blocks of at most MaxBlockLength.
+// chunks, sort, merge neighbours into blocks of at most MaxBlockLength, and
+// never more than one read frame may ask for.
 #pragma once
 
 #include "lists/request_lists.h"
@@ -26,8 +27,9 @@ void SortByStart(RequestList &list);
 void MergeWordRequests(const RequestList &list, int limit, RequestList &readList);
 void MergeBitRequests(const RequestList &list, int limitPoints, RequestList &readList);
 
-// Items naming no offset or elements outside their device are skipped;
-// merged bit blocks never reach past the device's last point.
+// Items naming no offset, no element, elements the PLC does not have, or
+// station 0 are skipped; merged bit blocks never reach past the device's
+// last point.
 RebuildResult BuildReadList(const QList<ReadVarItem> &items, const RebuildSettings &settings);
 
 } // namespace dvp

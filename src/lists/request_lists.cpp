@@ -1,6 +1,7 @@
 #include "lists/request_lists.h"
 
 #include "device/device_map.h"
+#include "device/range_check.h"
 #include "lists/bit_groups.h"
 
 #include <algorithm>
@@ -45,9 +46,21 @@ int AddWriteRequest(RequestList &writeList, const VarRequest &request, int mode)
     return int(writeList.size());
 }
 
+void NormaliseWrite(VarRequest &request)
+{
+    if (request.deviceType == DevCV32)
+        request.count -= request.count % 2;
+    // One byte per point, two per 16-bit word (DevCV32 included).
+    const int needed = IsBitDevice(request.deviceType) ? request.count : 2 * request.count;
+    if (int(request.valueBytes.size()) < needed)
+        request.valueBytes.append(QByteArray(needed - int(request.valueBytes.size()), '\0'));
+}
+
 void NormaliseBitStart(VarRequest &request)
 {
-    if (!IsBitDevice(request.deviceType) || request.start < 0 || request.start % 8 == 0)
+    // A request of no group names no points to cover.
+    if (!IsBitDevice(request.deviceType) || request.start < 0 || request.start % 8 == 0
+        || request.count < 1)
         return;
     request.start -= request.start % 8;
     // The moved start uncovers the request's last points: one group more covers
@@ -86,7 +99,7 @@ RequestList SplitOnceRead(const VarRequest &request, int maxBlockLength)
     RequestList pieces;
     if (request.count <= 0)
         return pieces;
-    const int length = std::max(maxBlockLength, 1);
+    const int length = std::max(std::min(maxBlockLength, MaxReadUnits(request.deviceType)), 1);
     const qint64 stride = IsBitDevice(request.deviceType) ? qint64(length) * 8 : length;
     VarRequest piece = request;
     for (int done = 0, k = 0; done < request.count; done += piece.count, ++k) {

@@ -20,6 +20,12 @@ void AppendRequest(RequestList &list, const VarRequest &request);
 // head, which is on the wire). Returns the list size afterwards.
 int AddWriteRequest(RequestList &writeList, const VarRequest &request, int mode);
 
+// A write as it is queued, once it passed WriteRequestServable: a DevCV32
+// count of whole values (an odd last word is dropped: no frame carries half
+// a value), and value bytes for every element it writes, zero where the host
+// gave none, so that the image gets what the frame sends.
+void NormaliseWrite(VarRequest &request);
+
 // Bit requests stored verbatim: start rounded down to a multiple of 8 and one
 // group added when that moved it. A request within its device stays within it.
 void NormaliseBitStart(VarRequest &request);
@@ -29,7 +35,8 @@ void NormaliseBitStart(VarRequest &request);
 // `station`), zeroes the auxiliary values.
 void NormaliseOnceRead(VarRequest &request, int offset, bool multiStation, int station);
 
-// Cuts a normalised once-read into pieces of at most maxBlockLength units.
+// Cuts a normalised once-read into pieces of at most maxBlockLength units,
+// and never more than one read frame may ask for.
 RequestList SplitOnceRead(const VarRequest &request, int maxBlockLength);
 
 // Adds each piece not already waiting (same hostCode, hostRef, station,

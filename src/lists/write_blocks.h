@@ -8,11 +8,11 @@
 namespace dvp {
 
 // `base` carries every field but start, count and valueBytes. Word blocks
-// hold min(maxBlockLength, kMaxRegistersPerWrite) words; a DevCV32 write of
-// more than one block is cut on value boundaries (whole 2-word values, at
-// least one a block, an odd last word left out). Returns no request for
-// DevX, a type outside 1 to 9, or a count below 1. Missing value bytes are
-// sent as zeros.
+// hold min(maxBlockLength, kMaxRegistersPerWrite) words; a DevCV32 write is
+// cut on value boundaries (whole 2-word values, at least one a block, an odd
+// last word left out). Returns no request for DevX, a type outside 1 to 9, a
+// count below 1, or a DevCV32 write of less than one value. Missing value
+// bytes are sent as zeros.
 RequestList CutWriteIntoRequests(const VarRequest &base, int offset, const QByteArray &values,
                                  int count, int maxBlockLength);
 

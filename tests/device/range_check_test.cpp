@@ -6,13 +6,52 @@
 
 namespace {
 
-VarRequest Request(int deviceType, int start, int count)
+VarRequest Request(int deviceType, int start, int count, int station = 1)
 {
     VarRequest request{};
     request.deviceType = deviceType;
     request.start = start;
     request.count = count;
+    request.station = station;
     return request;
+}
+
+struct ReadCase {
+    int deviceType;
+    int start;
+    int count;
+    bool range; // servable before it is cut into frames
+    bool block; // servable as one frame
+};
+
+// Counts in the units of list form: 8-point groups, words, counters.
+const ReadCase kReads[] = {
+    {DevM, 4088, 1, true, true},    {DevM, 4088, 2, false, false}, {DevM, 4090, 1, false, false},
+    {DevX, 0, 32, true, true},      {DevX, 0, 33, false, false},   {DevS, 1016, 1, true, true},
+    {DevD, 9999, 1, true, true},    {DevD, 9999, 2, false, false}, {DevD, 10000, 0, false, false},
+    {DevD, 5, 0, false, false},     {DevM, 8, 0, false, false},    {DevD, -1, 1, false, false},
+    {DevD, 0, -1, false, false},    {DevCV, 190, 10, true, true},  {DevCV, 190, 11, false, false},
+    // The PLC's 32-bit counters end at C255, the image's at C311.
+    {DevCV32, 50, 6, true, true},   {DevCV32, 50, 7, false, false}, {DevCV32, 56, 1, false, false},
+    {DevCV32, 0, 56, true, true},
+    // One frame asks for at most 125 registers or 2000 points.
+    {DevD, 0, 125, true, true},     {DevD, 0, 126, true, false},   {DevD, 0, 4000, true, false},
+    {DevM, 0, 250, true, true},     {DevM, 0, 251, true, false},
+    {DevM, 0, INT_MAX, false, false}, {DevD, INT_MAX, INT_MAX, false, false},
+    {-1, 0, 1, false, false},       {10, 0, 1, false, false},
+};
+
+TEST(RangeCheck, ReadRequests)
+{
+    for (const ReadCase &c : kReads) {
+        SCOPED_TRACE(testing::Message() << c.deviceType << " " << c.start << "/" << c.count);
+        EXPECT_EQ(dvp::ReadRangeServable(Request(c.deviceType, c.start, c.count)), c.range);
+        EXPECT_EQ(dvp::ReadBlockServable(Request(c.deviceType, c.start, c.count)), c.block);
+    }
+    // No station answers a broadcast.
+    EXPECT_FALSE(dvp::ReadRangeServable(Request(DevD, 0, 1, 0)));
+    EXPECT_FALSE(dvp::ReadBlockServable(Request(DevD, 0, 1, 0)));
+    EXPECT_TRUE(dvp::ReadBlockServable(Request(DevD, 0, 1, 256)));
 }
 
 struct RangeCase {
@@ -22,34 +61,16 @@ struct RangeCase {
     bool inRange;
 };
 
-// Counts in the units of list form: 8-point groups, words, counters.
-const RangeCase kReads[] = {
-    {DevM, 4088, 1, true},   {DevM, 4088, 2, false},  {DevM, 4090, 1, false},
-    {DevX, 0, 32, true},     {DevX, 0, 33, false},    {DevS, 1016, 1, true},
-    {DevD, 9999, 1, true},   {DevD, 9999, 2, false},  {DevD, 10000, 0, true},
-    {DevD, -1, 1, false},    {DevD, 0, -1, false},    {DevCV, 190, 10, true},
-    {DevCV, 190, 11, false}, {DevCV32, 100, 12, true}, {DevCV32, 100, 13, false},
-    {DevM, 0, INT_MAX, false}, {DevD, INT_MAX, INT_MAX, false},
-    {-1, 0, 1, false},       {10, 0, 1, false},
-};
-
-TEST(RangeCheck, ReadRequests)
-{
-    for (const RangeCase &c : kReads) {
-        SCOPED_TRACE(testing::Message() << c.deviceType << " " << c.start << "/" << c.count);
-        EXPECT_EQ(dvp::ReadRequestInRange(Request(c.deviceType, c.start, c.count)), c.inRange);
-    }
-}
-
 // Counts in the units of a write: points, words, 16-bit words for DevCV32.
 const RangeCase kWrites[] = {
     {DevX, 0, 1, false},      {DevY, 255, 1, true},     {DevY, 256, 1, false},
-    {DevY, 255, 0, true},     {DevY, 256, 0, false},    {DevM, 4090, 6, true},
-    {DevM, 4090, 7, false},   {DevM, -1, 1, false},     {DevT, 0, -1, false},
+    {DevY, 255, 0, false},    {DevY, 0, 2, false},      {DevM, 4095, 1, true},
+    {DevM, 4090, 6, false},   {DevM, -1, 1, false},     {DevT, 0, -1, false},
     {DevD, 0, 0, false},      {DevD, 0, 123, true},     {DevD, 0, 124, false},
     {DevD, 9900, 100, true},  {DevD, 9901, 100, false}, {DevTV, 255, 1, true},
-    {DevCV, 199, 2, false},   {DevCV32, 110, 4, true},  {DevCV32, 110, 5, false},
-    {DevCV32, 111, 1, true},  {DevCV32, 112, 1, false}, {DevCV32, 0, 124, false},
+    {DevCV, 199, 2, false},   {DevCV32, 54, 4, true},   {DevCV32, 54, 5, true},
+    {DevCV32, 55, 4, false},  {DevCV32, 55, 2, true},   {DevCV32, 0, 1, false},
+    {DevCV32, 56, 2, false},  {DevCV32, 0, 112, true},  {DevCV32, 0, 124, false},
     {10, 0, 1, false},
 };
 
@@ -57,7 +78,7 @@ TEST(RangeCheck, WriteRequests)
 {
     for (const RangeCase &c : kWrites) {
         SCOPED_TRACE(testing::Message() << c.deviceType << " " << c.start << "/" << c.count);
-        EXPECT_EQ(dvp::WriteRequestInRange(Request(c.deviceType, c.start, c.count)), c.inRange);
+        EXPECT_EQ(dvp::WriteRequestServable(Request(c.deviceType, c.start, c.count)), c.inRange);
     }
 }
 

@@ -53,42 +53,13 @@ TEST_F(DriverSetupTest, NullArgumentsAreRefused)
     EXPECT_EQ(result->status, 0);
 }
 
-TEST_F(DriverSetupTest, RequestsOutsideTheirDeviceAreRefusedAtTheDoor)
-{
-    struct Case {
-        int deviceType;
-        int start;
-        int count;
-    } const reads[] = {
-        {DevD, 9995, 6}, {DevM, 4088, 2}, {DevX, 256, 1}, {DevCV32, 110, 3}, {10, 0, 1}, {-1, 0, 1},
-    };
-    // Refusals by the read and write lists report the size they keep.
-    VarRequest held{};
-    held.deviceType = DevD;
-    held.count = 1;
-    ASSERT_EQ(driver->AddListReadVar(&held), 1);
-    ASSERT_EQ(AddWrite(DevD, 0, QByteArray(2, 0), 1), 1);
-    for (const Case &c : reads) {
-        VarRequest request{};
-        request.deviceType = c.deviceType;
-        request.start = c.start;
-        request.count = c.count;
-        EXPECT_EQ(driver->AddListReadVar(&request), 1) << c.deviceType << " " << c.start;
-        EXPECT_EQ(driver->AddListOnceReadVar(&request, 1), 0) << c.deviceType << " " << c.start;
-    }
-    EXPECT_EQ(AddWrite(DevX, 0, QByteArray(1, 1), 1), 1);
-    EXPECT_EQ(AddWrite(DevD, 9999, QByteArray(4, 0), 2), 1);
-    EXPECT_EQ(driver->readListSnapshot().size(), 1);
-    EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
-    EXPECT_EQ(driver->writeListSnapshot().size(), 1);
-}
-
 TEST_F(DriverSetupTest, VerbatimBitRequestsStartOnAGroup)
 {
     VarRequest request{};
     request.deviceType = DevM;
     request.start = 13;
     request.count = 1;
+    request.station = 1;
     ASSERT_EQ(driver->AddListReadVar(&request), 1);
     const VarRequest stored = driver->readListSnapshot().at(0);
     EXPECT_EQ(stored.start, 8);

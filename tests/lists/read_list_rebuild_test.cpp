@@ -74,6 +74,20 @@ const RebuildCase kRebuilds[] = {
       {DevM, 0, "4095", 2, nullptr}, {DevY, 0, "-1", 1, nullptr}, {DevS, 0, "8", -2, nullptr},
       {DevD, 0, "9998", 2, nullptr}},
      {{DevD, kStation, 9998, 2, nullptr}}},
+    {"reads of no element or past C255 are skipped", false, 10,
+     {{DevD, 0, "0", 0, nullptr}, {DevM, 0, "3", 0, nullptr}, {DevCV32, 0, "256", 1, nullptr},
+      {DevCV32, 0, "250", 6, nullptr}},
+     {{DevCV32, kStation, 50, 6, nullptr}}},
+    {"at most 125 registers a block whatever L", false, 200,
+     {{DevD, 0, "0", 300, nullptr}},
+     {{DevD, kStation, 0, 125, nullptr}, {DevD, kStation, 125, 125, nullptr},
+      {DevD, kStation, 250, 50, nullptr}}},
+    {"at most 2000 points a block whatever L, spare group included", false, 300,
+     {{DevM, 0, "0", 2400, nullptr}},
+     {{DevM, kStation, 0, 249, nullptr}, {DevM, kStation, 1992, 52, nullptr}}},
+    {"multi-station bits within the frame limit too", true, 300,
+     {{DevY, 1, "0", 256, nullptr}, {DevM, 1, "0", 2001, nullptr}},
+     {{DevY, 1, 0, 32, nullptr}, {DevM, 1, 0, 249, nullptr}, {DevM, 1, 1992, 2, nullptr}}},
     {"block length 0 taken as 1", false, 0,
      {{DevD, 0, "0", 2, nullptr}},
      {{DevD, kStation, 0, 1, nullptr}, {DevD, kStation, 1, 1, nullptr}}},
@@ -81,17 +95,17 @@ const RebuildCase kRebuilds[] = {
     {"stations grouped in order of first appearance", true, 10,
      {{DevD, 1, "0", 4, nullptr}, {DevD, 2, "2", 4, nullptr}, {DevD, 1, "8", 2, nullptr}},
      {{DevD, 1, 0, 10, nullptr}, {DevD, 2, 2, 4, nullptr}}},
-    {"D on station 255 never meets TV on station 0", true, 10,
+    {"no station answers a read of station 0", true, 10,
      {{DevD, 255, "0", 2, nullptr}, {DevTV, 0, "0", 2, nullptr}},
-     {{DevD, 255, 0, 2, nullptr}, {DevTV, 0, 0, 2, nullptr}}},
+     {{DevD, 255, 0, 2, nullptr}}},
     {"multi-station bits cut and merged by groups", true, 10,
      {{DevM, 1, "3", 2, nullptr}, {DevM, 2, "0", 8, nullptr}, {DevM, 1, "12", 1, nullptr},
       {DevM, 2, "0", 200, nullptr}},
      {{DevM, 1, 0, 2, nullptr}, {DevM, 2, 0, 10, nullptr}, {DevM, 2, 80, 11, nullptr},
       {DevM, 2, 160, 6, nullptr}}},
     {"multi-station CV32 chunks of L", true, 4,
-     {{DevCV32, 0, "200", 6, nullptr}},
-     {{DevCV32, 0, 0, 4, nullptr}, {DevCV32, 0, 4, 2, nullptr}}},
+     {{DevCV32, 1, "200", 6, nullptr}},
+     {{DevCV32, 1, 0, 4, nullptr}, {DevCV32, 1, 4, 2, nullptr}}},
     // Under one key the newest item comes first among equal starts.
     {"multi-station: newest of equal starts leads", true, 10,
      {{DevD, 1, "0", 2, "older"}, {DevD, 1, "0", 4, "newer"}},
@@ -167,6 +181,14 @@ TEST(BuildReadList, BlocksCarryTheTemplateFields)
     EXPECT_EQ(rebuilt.readList.at(0).start, 8); // X17 is point 15, in the group from X10
     EXPECT_EQ(rebuilt.readList.at(0).count, 2);
     EXPECT_EQ(rebuilt.readList.at(0).addressText, QStringLiteral("17"));
+}
+
+TEST(BuildReadList, SingleStationZeroReadsNothing)
+{
+    RebuildSettings settings;
+    settings.maxBlockLength = 10;
+    settings.station = 0;
+    EXPECT_TRUE(dvp::BuildReadList(Items({{DevD, 0, "0", 2, "d"}}), settings).readList.isEmpty());
 }
 
 TEST(SplitIntoChunks, LeavesTheRequestWithTheLastChunk)

@@ -98,7 +98,7 @@ struct BitStartCase {
 
 const BitStartCase kBitStarts[] = {
     {DevM, 13, 1, 8, 2},     {DevM, 16, 2, 16, 2},   {DevX, 7, 1, 0, 2},
-    {DevM, 4081, 1, 4080, 2}, {DevM, 4089, 0, 4088, 1},
+    {DevM, 4081, 1, 4080, 2}, {DevM, 4089, 0, 4089, 0}, // no group, nothing to cover
     {DevM, 4090, 1, 4088, 2}, // past M4095 before and after
     {DevD, 13, 5, 13, 5},    {DevM, -3, 1, -3, 1},
 };
@@ -120,9 +120,9 @@ TEST(NormaliseBitStart, KeepsTheDoorVerdict)
         for (int start = -1; start <= 1030; ++start) {
             for (int count = 0; count <= 3; ++count) {
                 VarRequest request = Request(type, start, count);
-                const bool before = dvp::ReadRequestInRange(request);
+                const bool before = dvp::ReadRangeServable(request);
                 dvp::NormaliseBitStart(request);
-                ASSERT_EQ(dvp::ReadRequestInRange(request), before)
+                ASSERT_EQ(dvp::ReadRangeServable(request), before)
                     << type << " " << start << "/" << count;
             }
         }
@@ -153,6 +153,8 @@ const OnceReadCase kOnceReads[] = {
     {"no spare group past Y377", DevY, 250, 6, 10, {{248, 1}}},
     {"word count 0 gives no piece", DevD, 5, 0, 10, {}},
     {"block length 0 taken as 1", DevD, 0, 2, 0, {{0, 1}, {1, 1}}},
+    {"at most 125 registers a frame", DevD, 0, 300, 200, {{0, 125}, {125, 125}, {250, 50}}},
+    {"at most 2000 points a frame", DevM, 0, 2400, 300, {{0, 250}, {2000, 51}}},
 };
 
 TEST(OnceRead, NormaliseAndSplit)

@@ -1,0 +1,272 @@
+// What the lists let in, a PLC answers; what a write job sends, the image
+// holds.
+#include "support/host_fixture.h"
+
+#include "device/device_map.h"
+
+#include <vector>
+
+namespace {
+
+using dvp::IsBitDevice;
+using dvpsim::Area;
+
+// The address text of an element as the host writes it.
+QString AddressText(int deviceType, int element)
+{
+    if (deviceType == DevX || deviceType == DevY)
+        return QString::number(element, 8);
+    return QString::number(deviceType == DevCV32 ? element + 200 : element);
+}
+
+class DoorTest : public HostFixture {
+protected:
+    // Every exchange until nothing is left to send, each of which must be accepted.
+    int ExchangeUntilIdle()
+    {
+        int sent = 0;
+        for (int i = 0; i < 200; ++i) {
+            const ExchangeResult exchange = Exchange();
+            if (!exchange.sent)
+                return sent;
+            ++sent;
+            EXPECT_EQ(exchange.result.status, 1) << exchange.request.constData() << " -> "
+                                                 << exchange.reply.constData();
+        }
+        ADD_FAILURE() << "still sending";
+        return sent;
+    }
+
+    uint32_t PlcElement(int deviceType, int element)
+    {
+        return IsBitDevice(deviceType) ? uint32_t(Plc().bit(Area(deviceType), element))
+                                       : Plc().value(Area(deviceType), element);
+    }
+
+    uint32_t ImageElement(int deviceType, int element)
+    {
+        const int hostCount = deviceType == DevCV32 ? 2 : 1;
+        const QByteArray bytes = Get(deviceType, AddressText(deviceType, element), hostCount);
+        uint32_t value = 0;
+        for (int b = int(bytes.size()) - 1; b >= 0; --b)
+            value = (value << 8) | uint8_t(bytes.at(b));
+        return value;
+    }
+
+    // The same value in the PLC and in the image, through the image's own
+    // store (write mode 0 sends nothing).
+    void SetBoth(int deviceType, int element, uint32_t value)
+    {
+        if (IsBitDevice(deviceType))
+            Plc().setBit(Area(deviceType), element, value != 0);
+        else
+            Plc().setValue(Area(deviceType), element, value);
+        const int width = IsBitDevice(deviceType) ? 1 : deviceType == DevCV32 ? 4 : 2;
+        QByteArray bytes;
+        for (int b = 0; b < width; ++b)
+            bytes.append(char((value >> (8 * b)) & 0xFF));
+        const int32_t writeMode = info.WriteMode;
+        info.WriteMode = 0;
+        const QString name = QStringLiteral("preset");
+        const QString address = AddressText(deviceType, element);
+        ASSERT_EQ(driver->SetRegisterData(name, deviceType, address, 0, bytes, width == 4 ? 2 : 1,
+                                          0, 0),
+                  1);
+        info.WriteMode = writeMode;
+    }
+};
+
+enum class Entry { ReadList, OnceVerbatim, OnceByText };
+
+TEST_F(DoorTest, ReadsNoPlcAnswersAreRefused)
+{
+    struct Case {
+        const char *what;
+        Entry entry;
+        int deviceType;
+        int start; // list form; by text the number as the PLC writes it
+        int count; // list form; by text as the host counts
+        int station;
+        int32_t result; // with one entry waiting: 0 refused, 1 nothing queued, 2 queued
+    } const cases[] = {
+        {"no word", Entry::ReadList, DevD, 0, 0, 1, 0},
+        {"no group", Entry::ReadList, DevM, 8, 0, 1, 0},
+        {"no group from inside one", Entry::ReadList, DevM, 13, 0, 1, 0},
+        {"a negative count", Entry::ReadList, DevD, 0, -1, 1, 0},
+        {"once, no word", Entry::OnceVerbatim, DevD, 0, 0, 1, 0},
+        {"once, no group", Entry::OnceVerbatim, DevY, 8, 0, 1, 0},
+        {"by text, no word", Entry::OnceByText, DevD, 0, 0, 1, 1},
+        {"by text, no point", Entry::OnceByText, DevM, 3, 0, 1, 1},
+        {"by text, half a counter", Entry::OnceByText, DevCV32, 200, 1, 1, 1},
+        {"by text, negative words", Entry::OnceByText, DevD, 0, -5, 1, 1},
+        {"by text, negative points", Entry::OnceByText, DevM, 0, -3, 1, 1},
+        {"125 registers", Entry::ReadList, DevD, 0, 125, 1, 2},
+        {"126 registers", Entry::ReadList, DevD, 0, 126, 1, 0},
+        {"4000 registers", Entry::ReadList, DevD, 0, 4000, 1, 0},
+        {"2000 points", Entry::ReadList, DevM, 0, 250, 1, 2},
+        {"2008 points", Entry::ReadList, DevM, 0, 251, 1, 0},
+        {"once, 126 timer values", Entry::OnceVerbatim, DevTV, 0, 126, 1, 0},
+        {"C255", Entry::ReadList, DevCV32, 55, 1, 1, 2},
+        {"C256", Entry::ReadList, DevCV32, 56, 1, 1, 0},
+        {"once, C250 to C256", Entry::OnceVerbatim, DevCV32, 50, 7, 1, 0},
+        {"by text, C256 and C257", Entry::OnceByText, DevCV32, 256, 4, 1, 0},
+        {"by text, C254 and C255", Entry::OnceByText, DevCV32, 254, 4, 1, 2},
+        {"broadcast", Entry::ReadList, DevD, 0, 1, 0, 0},
+        {"once, broadcast", Entry::OnceVerbatim, DevD, 0, 1, 0, 0},
+        {"by text, broadcast", Entry::OnceByText, DevD, 0, 1, 0, 0},
+    };
+    info.MultiStation = 1; // so that by text keeps the request's station
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RenewDriver();
+        VarRequest waiting{};
+        waiting.deviceType = DevD;
+        waiting.start = 100;
+        waiting.count = 1;
+        waiting.station = 1;
+        ASSERT_EQ(driver->AddListReadVar(&waiting), 1);
+        ASSERT_EQ(driver->AddListOnceReadVar(&waiting, 1), 1);
+
+        VarRequest request{};
+        request.deviceType = c.deviceType;
+        request.start = c.start;
+        request.count = c.count;
+        request.station = c.station;
+        request.addressText = QString::number(c.start);
+        switch (c.entry) {
+        case Entry::ReadList: EXPECT_EQ(driver->AddListReadVar(&request), c.result); break;
+        case Entry::OnceVerbatim: EXPECT_EQ(driver->AddListOnceReadVar(&request, 1), c.result); break;
+        case Entry::OnceByText: EXPECT_EQ(driver->AddListOnceReadVar(&request, 0), c.result); break;
+        }
+        const bool queued = c.result == 2;
+        EXPECT_EQ(driver->readListSnapshot().size(), queued && c.entry == Entry::ReadList ? 2 : 1);
+        EXPECT_EQ(driver->onceReadListSnapshot().size(), queued && c.entry != Entry::ReadList ? 2 : 1);
+        // Whatever got in, the PLC answers.
+        RunExchanges(2);
+        if (queued && c.entry == Entry::ReadList)
+            EXPECT_EQ(Exchange().result.status, 1);
+        EXPECT_FALSE(driver->communicationFailed());
+    }
+}
+
+TEST_F(DoorTest, ReadsOfStation0InSingleStationModeAreRefused)
+{
+    info.Station = 0;
+    EXPECT_EQ(Rebuild({Item(DevD, QStringLiteral("0"), 4)}), 0);
+    EXPECT_TRUE(driver->readListSnapshot().isEmpty());
+    VarRequest request{};
+    request.deviceType = DevD;
+    request.addressText = QStringLiteral("0");
+    request.count = 1;
+    request.station = 1; // replaced by the settings' station
+    EXPECT_EQ(driver->AddListOnceReadVar(&request, 0), 0);
+    EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
+}
+
+TEST_F(DoorTest, ReadBlocksStayWithinOneFrameWhateverMaxBlockLength)
+{
+    struct Case {
+        const char *what;
+        bool onceRead; // by text; otherwise the rebuild
+        int deviceType;
+        int count; // points or words from element 0
+        std::vector<int> blocks; // counts in list form
+    } const cases[] = {
+        {"rebuild D0:4000", false, DevD, 4000, std::vector<int>(32, 125)},
+        {"rebuild M0:2400", false, DevM, 2400, {249, 52}},
+        {"once-read D0:300", true, DevD, 300, {125, 125, 50}},
+        {"once-read M0:2400", true, DevM, 2400, {250, 51}},
+    };
+    info.MaxBlockLength = 1000;
+    for (int i = 0; i < 4000; ++i)
+        Plc().setValue(Area::D, i, uint32_t(i * 7));
+    for (int i = 0; i < 2400; i += 3)
+        Plc().setBit(Area::M, i, true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RenewDriver();
+        if (c.onceRead) {
+            VarRequest request{};
+            request.deviceType = c.deviceType;
+            request.addressText = QStringLiteral("0");
+            request.count = c.count;
+            EXPECT_EQ(driver->AddListOnceReadVar(&request, 0), int32_t(c.blocks.size()));
+        } else {
+            Rebuild({Item(c.deviceType, QStringLiteral("0"), c.count)});
+        }
+        std::vector<int> blocks;
+        const dvp::RequestList list =
+            c.onceRead ? driver->onceReadListSnapshot() : driver->readListSnapshot();
+        for (const VarRequest &block : list)
+            blocks.push_back(block.count);
+        EXPECT_EQ(blocks, c.blocks);
+
+        if (c.onceRead)
+            ExchangeUntilIdle();
+        else
+            RunExchanges(int(c.blocks.size()) + 1); // M1536 splits one block in two frames
+        EXPECT_FALSE(driver->communicationFailed());
+        const int elements = std::min(c.count, dvpsim::PlcMemory::size(Area(c.deviceType)));
+        for (int e = 0; e < elements; e += 97)
+            EXPECT_EQ(ImageElement(c.deviceType, e), PlcElement(c.deviceType, e)) << e;
+    }
+}
+
+TEST_F(DoorTest, WriteJobsLeaveTheImageAsThePlc)
+{
+    struct Case {
+        const char *what;
+        int deviceType;
+        int start;
+        QByteArray values;
+        int count;
+        bool viaSetRegisterData; // write mode 2; otherwise AddListWriteVar
+        uint32_t before;         // every element from start, in the PLC and in the image
+        bool queued;
+        std::vector<uint32_t> after; // elements from start, in the PLC and in the image
+    };
+    const QByteArray counterAndAWord = DoubleWords({0x12345678}) + Words({9});
+    const Case cases[] = {
+        {"three points", DevY, 0, QByteArray(3, 1), 3, false, 0, false, {0, 0, 0}},
+        {"no point", DevY, 0, QByteArray(1, 1), 0, false, 0, false, {0, 0}},
+        {"a point without a value", DevM, 8, QByteArray(), 1, false, 1, true, {0, 1}},
+        {"words short of the count", DevD, 10, Words({7}), 3, false, 5, true, {7, 0, 0, 5}},
+        {"half a word", DevD, 10, QByteArray("\x07\x00\x08", 3), 2, false, 5, true, {7, 8, 5}},
+        {"three words of counters", DevCV32, 0, counterAndAWord, 3, false, 5, true,
+         {0x12345678, 5}},
+        {"three words of counters, set", DevCV32, 0, counterAndAWord, 3, true, 5, true,
+         {0x12345678, 5}},
+        {"one word of a counter", DevCV32, 0, Words({9}), 1, false, 5, false, {5, 5}},
+        {"one word of a counter, set", DevCV32, 0, Words({9}), 1, true, 5, false, {5, 5}},
+        {"C255 and past it", DevCV32, 55, DoubleWords({1, 2}), 4, false, 5, false, {5}},
+    };
+    for (int32_t variant : {0, 1}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (variant ? ", binary" : ""));
+            info.FrameVariant = variant;
+            info.WriteMode = 2;
+            RenewDriver();
+            for (int i = 0; i < int(c.after.size()); ++i)
+                SetBoth(c.deviceType, c.start + i, c.before);
+            ASSERT_EQ(AddOnceRead(DevD, 100, 1), 1);
+
+            int32_t listSize = 0;
+            if (c.viaSetRegisterData) {
+                const QString name = QStringLiteral("var");
+                const QString address = AddressText(c.deviceType, c.start);
+                listSize = driver->SetRegisterData(name, c.deviceType, address, 0, c.values,
+                                                   c.count, 0, 0);
+            } else {
+                listSize = AddWrite(c.deviceType, c.start, c.values, c.count);
+            }
+            EXPECT_EQ(listSize, c.queued ? 1 : 0);
+            EXPECT_EQ(ExchangeUntilIdle(), c.queued ? 2 : 1); // the once-read is never discarded
+            for (int i = 0; i < int(c.after.size()); ++i) {
+                EXPECT_EQ(PlcElement(c.deviceType, c.start + i), c.after[size_t(i)]) << i;
+                EXPECT_EQ(ImageElement(c.deviceType, c.start + i), c.after[size_t(i)]) << i;
+            }
+        }
+    }
+}
+
+} // namespace
