@@ -40,7 +40,7 @@ void ValidateWordReply(benchmark::State &state)
     const QByteArray reply = WordReply();
     const ComFrame frame = WordFrame();
     for (auto _ : state)
-        benchmark::DoNotOptimize(dvp::ValidateReply(reply, int(reply.size()), frame.request));
+        benchmark::DoNotOptimize(dvp::ValidateReply(reply, int(reply.size()), frame, 0x03));
 }
 BENCHMARK(ValidateWordReply);
 

@@ -6,6 +6,7 @@
 // bit 2 data offset and length given), station, access kind and device type
 // (one signed byte each), start (int32), then the optional int32 fields in
 // that order, all little-endian; the rest is the reply.
+#include "device/device_map.h"
 #include "image/data_access.h"
 #include "image/reply_decoding.h"
 #include "image/reply_validation.h"
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     frame.dataLength = (flags & 4) ? givenDataLength : int(reply.size()) - 11;
     dvp::StationRegisterList store;
 
-    dvp::ValidateReply(reply, length, frame.request);
+    dvp::ValidateReply(reply, length, frame,
+                       dvp::ReadTarget(frame.request.deviceType, frame.request.start).function);
     dvp::DecodeReply(reply, frame, multiStation, image, store);
 
     // The reply's own bytes as a host write of the same request.

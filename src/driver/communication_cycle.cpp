@@ -1,5 +1,6 @@
 #include "driver/delta_dvp_series.h"
 
+#include "device/device_map.h"
 #include "protocol/binary_frames.h"
 #include "protocol/read_frames.h"
 #include "protocol/write_frames.h"
@@ -50,28 +51,34 @@ ComFrame *Delta_DVP_Series::ComCommunication()
 void Delta_DVP_Series::BuildJobFrames(JobKind kind, const VarRequest &request)
 {
     const bool ascii = settings_->FrameVariant == 0;
+    const dvp::ProtocolTarget target = kind == JobWrite
+        ? dvp::WriteTarget(request.deviceType, request.start)
+        : dvp::ReadTarget(request.deviceType, request.start);
+    // Binary frames name no function, so their replies cannot be held to one.
+    jobReplyFunction_ = ascii ? target.function : dvp::kFunctionNone;
     if (kind != JobWrite) {
         AppendFrames(ascii ? dvp::EncodeReadRequest(request)
-                           : dvp::FrameList{dvp::EncodeBinaryRead(request)},
-                     true);
+                           : dvp::FrameList{dvp::EncodeBinaryRead(request)});
         return;
     }
     if (ascii) {
-        AppendFrames(dvp::EncodeWriteRequest(request), true);
+        AppendFrames(dvp::EncodeWriteRequest(request));
         // While the link fails, SetRegisterData stores the host's values itself.
         if (!communicationFailed_)
             ApplyWrite(request);
     } else {
-        AppendFrames(dvp::FrameList{dvp::EncodeBinaryWrite(request)}, false);
+        AppendFrames(dvp::FrameList{dvp::EncodeBinaryWrite(request)});
         ApplyWrite(request);
     }
 }
 
-void Delta_DVP_Series::AppendFrames(const dvp::FrameList &frames, bool setsCounters)
+// Every job starts its frame count afresh, so that one abandoned half-way
+// cannot make the next one wait for replies it will never get.
+void Delta_DVP_Series::AppendFrames(const dvp::FrameList &frames)
 {
     for (const ComFrame &frame : frames)
         FrameQueue.push_back(frame);
-    if (setsCounters && !frames.isEmpty()) {
+    if (!frames.isEmpty()) {
         settings_->CompletedFrameCount = 0;
         settings_->JobFrameCount = int32_t(frames.size());
     }

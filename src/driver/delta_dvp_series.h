@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dvp_driver.h"
+#include "device/device_map.h"
 #include "image/register_image.h"
 #include "image/station_store.h"
 #include "lists/request_lists.h"
@@ -67,7 +68,7 @@ private:
     // Queues the frames of the head request of the job's list; the caller
     // holds the list mutex.
     void BuildJobFrames(JobKind kind, const VarRequest &request);
-    void AppendFrames(const dvp::FrameList &frames, bool setsCounters);
+    void AppendFrames(const dvp::FrameList &frames);
     // A request that gave no frame leaves the way free for the ones behind it.
     void PassOverRequest(JobKind kind);
     // The reply's status; on the decoding path its data goes into the image.
@@ -95,6 +96,9 @@ private:
     QMutex imageMutex_;
     VarRequest resultRecord_{};
     int32_t jobKind_ = JobNone;
+    // The function code every reply of the current job must carry, or
+    // kFunctionNone when its frames named none.
+    int jobReplyFunction_ = dvp::kFunctionNone;
     int32_t writeBurstCount_ = 0;
     int32_t onceReadBurstCount_ = 0;
     // Both are read by host threads (the write paths and the rebuild).

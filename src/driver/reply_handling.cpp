@@ -49,11 +49,15 @@ int32_t Delta_DVP_Series::CheckReply(const QByteArray &reply, int32_t length, bo
     const auto status = [&](dvp::ReplyKind decoded, dvp::ReplyKind checked) {
         return dvp::MakeStatusCode(decode ? decoded : checked, head.request.hostCode);
     };
+    // Every station executes a broadcast and none answers it: silence is its
+    // success, and nothing is stored.
+    if (length == 0 && head.request.station == 0)
+        return status(dvp::DecodedAccepted, dvp::CheckedAccepted);
     if (length == 0 && head.replyLength != 0)
         return status(dvp::DecodedNothingReceived, dvp::CheckedNothingReceived);
     if (length != head.replyLength && head.replyLength != -1)
         return status(dvp::DecodedWrongLength, dvp::CheckedWrongLength);
-    const int verdict = dvp::ValidateReply(reply, length, head.request);
+    const int verdict = dvp::ValidateReply(reply, length, head, jobReplyFunction_);
     if (verdict != dvp::ReplyReadData && verdict != dvp::ReplyNoData)
         return status(dvp::DecodedRejected, dvp::CheckedRejected);
     if (decode && verdict == dvp::ReplyReadData) {

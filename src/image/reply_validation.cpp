@@ -1,6 +1,8 @@
 #include "image/reply_validation.h"
 
+#include "device/device_map.h"
 #include "protocol/checksums.h"
+#include "protocol/frame_entry.h"
 
 namespace dvp {
 
@@ -11,13 +13,31 @@ int DigitAt(const QByteArray &reply, int index)
     return HexToNibble(uint8_t(reply.at(index)));
 }
 
+// Masked, so lower-case digits count like upper-case ones.
+int MessageByte(const QByteArray &reply, int j)
+{
+    return ((DigitAt(reply, 1 + 2 * j) << 4) + (DigitAt(reply, 2 + 2 * j) & 0xF)) & 0xFF;
+}
+
+// A good LRC proves only that the bytes arrived as sent: a reply of another
+// station, to another function, or whose byte count does not describe its
+// data answers some other request (or none).
+bool AnswersFrame(const QByteArray &reply, int length, const ComFrame &frame, int function)
+{
+    const int messageBytes = (length - 5) / 2;
+    if (messageBytes < 2 || MessageByte(reply, 0) != (frame.request.station & 0xFF))
+        return false;
+    if (function != kFunctionNone && MessageByte(reply, 1) != function)
+        return false;
+    if (frame.dataLength <= 0)
+        return true;
+    return messageBytes >= 3 && 2 * MessageByte(reply, 2) == length - kReadReplyOverhead;
+}
+
 } // namespace
 
-int ValidateReply(const QByteArray &reply, int length, const VarRequest &request)
+int ValidateReply(const QByteArray &reply, int length, const ComFrame &frame, int function)
 {
-    // Nothing comes back from a broadcast to station 0.
-    if (request.station == 0 && length == 0)
-        return ReplyNoData;
     // The host may leave CR and LF out of the array.
     if (length < 5 || length - 2 > int(reply.size()))
         return ReplyRejected;
@@ -28,16 +48,15 @@ int ValidateReply(const QByteArray &reply, int length, const VarRequest &request
 
     const int messageBytes = (length - 5) / 2;
     unsigned sum = 0; // unsigned: a huge reply wraps instead of overflowing
-    for (int j = 0; j < messageBytes; ++j) {
-        // Masked, so lower-case data digits count like upper-case ones.
-        const int byte = (DigitAt(reply, 1 + 2 * j) << 4) + (DigitAt(reply, 2 + 2 * j) & 0xF);
-        sum += unsigned(byte) & 0xFF;
-    }
+    for (int j = 0; j < messageBytes; ++j)
+        sum += unsigned(MessageByte(reply, j));
     const int expected = LrcOfSum(int(sum & 0xFF));
     if (high != ((expected >> 4) & 0xF) || low != (expected & 0xF))
         return ReplyRejected;
+    if (!AnswersFrame(reply, length, frame, function))
+        return ReplyRejected;
 
-    switch (request.accessKind) {
+    switch (frame.request.accessKind) {
     case 0: return ReplyReadData;
     case 1: return ReplyNoData;
     default: return ReplyRejected;

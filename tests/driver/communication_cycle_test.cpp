@@ -87,21 +87,24 @@ TEST_F(CommunicationCycleTest, FrameVariantIsReadWhenAJobStarts)
     EXPECT_EQ(binary.request.at(0), 22);
 }
 
-TEST_F(CommunicationCycleTest, BinaryWriteLeavesTheJobCountersAlone)
+TEST_F(CommunicationCycleTest, BinaryWriteCountsItsOwnFrame)
 {
-    info.FrameVariant = 1;
-    info.JobFrameCount = 7;
-    info.CompletedFrameCount = 3;
-    ASSERT_GT(AddWrite(DevD, 0, Words({0x1234}), 1), 0);
-    ASSERT_NE(driver->ComCommunication(), nullptr);
-    EXPECT_EQ(info.JobFrameCount, 7);
-    EXPECT_EQ(info.CompletedFrameCount, 3);
+    // A split read abandoned with none of its two frames answered.
+    info.RetryLimit = 0;
+    Rebuild({Item(DevD, QStringLiteral("4090"), 10)});
+    DropNextReply();
+    ASSERT_EQ(Exchange().result.status, 41);
+    ASSERT_EQ(info.JobFrameCount, 2);
 
-    RenewDriver();
-    ASSERT_GT(AddOnceRead(DevD, 0, 1), 0);
+    info.FrameVariant = 1;
+    ASSERT_EQ(AddWrite(DevD, 0, Words({0x1234}), 1), 1);
     ASSERT_NE(driver->ComCommunication(), nullptr);
     EXPECT_EQ(info.JobFrameCount, 1);
     EXPECT_EQ(info.CompletedFrameCount, 0);
+    EXPECT_EQ(Exchange().result.status, 1);
+    EXPECT_TRUE(driver->writeListSnapshot().isEmpty());
+    EXPECT_EQ(Exchange().jobKind, JobCyclicRead); // the write is not sent again
+    EXPECT_EQ(Plc().value(dvpsim::Area::D, 0), 0x1234u);
 }
 
 } // namespace

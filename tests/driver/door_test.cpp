@@ -269,4 +269,38 @@ TEST_F(DoorTest, WriteJobsLeaveTheImageAsThePlc)
     }
 }
 
+TEST_F(DoorTest, BroadcastIsSentOnceAndSucceedsUnanswered)
+{
+    struct Case {
+        int32_t variant;
+        bool decodingPath;
+        int32_t status;
+    } const cases[] = {{0, true, 1}, {0, false, 100}, {1, true, 1}};
+    info.MultiStation = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.variant << " " << c.decodingPath);
+        info.FrameVariant = c.variant;
+        RenewDriver();
+        info.RequestTag = c.decodingPath ? 0 : 9;
+        ASSERT_EQ(AddWrite(DevD, 5, Words({0x4321}), 1, 2, 0), 1);
+        info.RequestTag = 0;
+        ASSERT_EQ(AddWrite(DevD, 6, Words({0x0101}), 1, 0, 2), 2);
+        ASSERT_EQ(AddOnceRead(DevD, 5, 1, 0, 0, 3), 1);
+
+        const ExchangeResult broadcast = Exchange();
+        EXPECT_TRUE(broadcast.reply.isEmpty());
+        EXPECT_EQ(broadcast.result.status, c.status);
+        EXPECT_EQ(broadcast.result.station, 0);
+        EXPECT_FALSE(driver->communicationFailed());
+        // Nothing is resent and nothing queued behind it is discarded.
+        EXPECT_EQ(Exchange().result.station, 2);
+        const ExchangeResult read = Exchange();
+        EXPECT_EQ(read.result.status, 1);
+        EXPECT_EQ(Get(DevD, QStringLiteral("5"), 1, 3), Words({0x4321}));
+        EXPECT_FALSE(Exchange().sent);
+        for (int station : {1, 2, 3})
+            EXPECT_EQ(Plc(station).value(Area::D, 5), 0x4321u) << station;
+    }
+}
+
 } // namespace

@@ -1,5 +1,8 @@
 #include "support/host_fixture.h"
 
+#include "protocol/ascii_frame.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,6 +230,94 @@ TEST_F(ReplyHandlingTest, LowerCaseDigitsPassInDataButNotInTheLrc)
         EXPECT_EQ(Exchange().result.status, c.status);
         EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), c.value);
     }
+}
+
+// The PLC's reply with its message bytes changed, under a good LRC.
+std::function<QByteArray(const QByteArray &)> Reframed(std::function<void(QByteArray &)> change)
+{
+    return [change](const QByteArray &reply) {
+        QByteArray message = QByteArray::fromHex(reply.mid(1, reply.size() - 5));
+        change(message);
+        return dvp::EncodeAsciiFrame(message);
+    };
+}
+
+std::function<QByteArray(const QByteArray &)> Replaced(const QByteArray &reply)
+{
+    return [reply](const QByteArray &) { return reply; };
+}
+
+TEST_F(ReplyHandlingTest, ForeignRepliesAreRejectedLikeABadChecksum)
+{
+    struct Case {
+        const char *what;
+        int32_t variant;
+        bool decodingPath;
+        std::function<QByteArray(const QByteArray &)> reply;
+        int length; // -1: the size of the reply
+        int32_t status; // with hostCode 3, as for a bad checksum
+    };
+    const Case cases[] = {
+        {"reply from station 2", 0, true, Reframed([](QByteArray &m) { m[0] = 2; }), -1, 14},
+        {"reply from station 0", 0, true, Reframed([](QByteArray &m) { m[0] = 0; }), -1, 14},
+        {"function 04 for 03", 0, true, Reframed([](QByteArray &m) { m[1] = 4; }), -1, 14},
+        {"byte count 3 for 4 bytes", 0, true, Reframed([](QByteArray &m) { m[2] = 3; }), -1, 14},
+        {"byte count 8 for 4 bytes", 0, false, Reframed([](QByteArray &m) { m[2] = 8; }), -1, 114},
+        // What a host reads of ":" and 4 MB of "0" up to the reply's length.
+        {"\":\" and many \"0\" without LF", 0, true,
+         Replaced(":" + QByteArray(1 << 22, '0')), 19, 14},
+        {"NUL bytes", 0, true, Replaced(QByteArray(19, '\0')), -1, 14},
+        {"NUL bytes, check-only", 0, false, Replaced(QByteArray(19, '\0')), -1, 114},
+        {"binary: reply from station 2", 1, true, Reframed([](QByteArray &m) { m[0] = 2; }), -1,
+         14},
+        {"binary: byte count 2 for 4 bytes", 1, true, Reframed([](QByteArray &m) { m[2] = 2; }),
+         -1, 14},
+        // Binary frames name no function, so none is held against the reply.
+        {"binary: function 04", 1, true, Reframed([](QByteArray &m) { m[1] = 4; }), -1, 1},
+    };
+    info.RetryLimit = 0;
+    Plc().setValue(dvpsim::Area::D, 0, 0xAAAA);
+    Plc().setValue(dvpsim::Area::D, 1, 0xBBBB);
+    const QByteArray before = Words({0x1111, 0x2222});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        info.FrameVariant = c.variant;
+        RenewDriver();
+        const QString name = QStringLiteral("d");
+        const QString address = QStringLiteral("0");
+        ASSERT_EQ(driver->SetRegisterData(name, DevD, address, 0, before, 2, 0, 0), 1);
+        info.RequestTag = c.decodingPath ? 0 : 9;
+        ASSERT_EQ(AddOnceRead(DevD, 0, 2, 3, 4), 1);
+        info.RequestTag = 0;
+        ASSERT_EQ(AddOnceRead(DevD, 50, 1), 2);
+
+        const ComFrame *frame = driver->ComCommunication();
+        ASSERT_NE(frame, nullptr);
+        QByteArray reply = c.reply(dvpsim::Answer(line, frame->frame));
+        const VarRequest *result =
+            driver->DataCom(&reply, c.length < 0 ? int32_t(reply.size()) : c.length);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->status, c.status);
+        const bool accepted = c.status == 1;
+        EXPECT_EQ(Get(DevD, address, 2), accepted ? Words({0xAAAA, 0xBBBB}) : before);
+        EXPECT_EQ(driver->communicationFailed(), !accepted);
+        EXPECT_EQ(driver->onceReadListSnapshot().size(), accepted ? 1 : 0);
+    }
+}
+
+TEST_F(ReplyHandlingTest, ForeignReplyIsResentAsToday)
+{
+    info.RetryLimit = 1;
+    Plc().setValue(dvpsim::Area::D, 0, 0xAAAA);
+    ASSERT_EQ(AddOnceRead(DevD, 0, 1), 1);
+    FaultNextReply(Reframed([](QByteArray &m) { m[0] = 2; }));
+    const ExchangeResult foreign = Exchange();
+    EXPECT_EQ(foreign.result.status, 0);
+    EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), Words({0}));
+    const ExchangeResult resent = Exchange();
+    EXPECT_EQ(resent.request, foreign.request);
+    EXPECT_EQ(resent.result.status, 1);
+    EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), Words({0xAAAA}));
 }
 
 TEST_F(ReplyHandlingTest, RebuildDuringAPendingReadRotatesTheNewList)
