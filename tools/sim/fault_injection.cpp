@@ -1,6 +1,6 @@
 #include "tools/sim/fault_injection.h"
 
-#include "protocol/checksums.h"
+#include "tools/sim/plc_ascii.h"
 
 namespace dvpsim {
 
@@ -35,7 +35,7 @@ QByteArray FaultInjector::maybeCorrupt(const QByteArray &reply)
     const int at = 1 + std::uniform_int_distribution<int>(0, digits - 1)(random_);
     const int shift = std::uniform_int_distribution<int>(1, 15)(random_);
     QByteArray corrupted = reply;
-    corrupted[at] = dvp::NibbleToHex(dvp::HexToNibble(reply.at(at)) + shift);
+    corrupted[at] = HexDigit(HexDigitValue(reply.at(at)) + shift);
     return corrupted;
 }
 

@@ -1,7 +1,5 @@
 #include "tools/sim/plc_answer.h"
 
-#include "protocol/ascii_frame.h"
-
 #include "tools/sim/plc_ascii.h"
 #include "tools/sim/plc_binary.h"
 #include "tools/sim/plc_modbus.h"
@@ -46,7 +44,7 @@ QByteArray Execute(PlcMemory &memory, const Decoded &decoded)
 
 QByteArray WithStation(int station, const QByteArray &pdu)
 {
-    return dvp::EncodeAsciiFrame(QByteArray(1, char(station)) + pdu);
+    return EncodeAsciiFrame(QByteArray(1, char(station)) + pdu);
 }
 
 } // namespace

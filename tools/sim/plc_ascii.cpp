@@ -1,5 +1,7 @@
 #include "tools/sim/plc_ascii.h"
 
+#include <cstdint>
+
 namespace dvpsim {
 
 namespace {
@@ -7,7 +9,20 @@ namespace {
 // Station, function and LRC at least.
 constexpr int kMinMessageBytes = 3;
 
-int HexValue(char c)
+void AppendHexByte(QByteArray &text, int byte)
+{
+    text.append(HexDigit(byte >> 4));
+    text.append(HexDigit(byte));
+}
+
+} // namespace
+
+char HexDigit(int nibble)
+{
+    return "0123456789ABCDEF"[nibble & 0x0F];
+}
+
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -18,11 +33,9 @@ int HexValue(char c)
     return -1;
 }
 
-} // namespace
-
 bool StartsAsciiFrame(const QByteArray &bytes)
 {
-    return bytes.size() >= 2 && bytes.at(0) == ':' && HexValue(bytes.at(1)) >= 0;
+    return bytes.size() >= 2 && bytes.at(0) == ':' && HexDigitValue(bytes.at(1)) >= 0;
 }
 
 std::optional<QByteArray> DecodeAsciiFrame(const QByteArray &frame)
@@ -37,8 +50,8 @@ std::optional<QByteArray> DecodeAsciiFrame(const QByteArray &frame)
     bytes.reserve(digits / 2);
     int sum = 0;
     for (int i = 1; i < 1 + digits; i += 2) {
-        const int high = HexValue(frame.at(i));
-        const int low = HexValue(frame.at(i + 1));
+        const int high = HexDigitValue(frame.at(i));
+        const int low = HexDigitValue(frame.at(i + 1));
         if (high < 0 || low < 0)
             return std::nullopt;
         const int byte = high * 16 + low;
@@ -50,6 +63,22 @@ std::optional<QByteArray> DecodeAsciiFrame(const QByteArray &frame)
         return std::nullopt;
     bytes.chop(1);
     return bytes;
+}
+
+QByteArray EncodeAsciiFrame(const QByteArray &message)
+{
+    QByteArray frame;
+    frame.reserve(2 * int(message.size()) + 5);
+    frame.append(':');
+    int sum = 0;
+    for (char c : message) {
+        sum += uint8_t(c);
+        AppendHexByte(frame, uint8_t(c));
+    }
+    // The byte that brings the sum to a multiple of 256.
+    AppendHexByte(frame, -sum & 0xFF);
+    frame.append("\r\n");
+    return frame;
 }
 
 } // namespace dvpsim
