@@ -82,7 +82,7 @@ TEST_F(PlcAnswerTest, AnswersModbusAsciiRequests)
         {"coil byte count mismatch", "010F0800000A01FF", "018F03"},
         {"D100..D101 multiple", "0110106400020412345678", "011010640002"},
         {"register byte count mismatch", "01101064000202AAAA", "019003"},
-        {"124 registers", "01101064007C00", "019003"},
+        {"124 registers without data", "01101064007C00", "019003"},
         {"C200 written as two registers", "01100EC800020456781234", "01100EC80002"},
         {"odd registers for a 32-bit counter", "01100EC8000306000100020003", "019003"},
         {"station 2 answers for itself", "020310000001", "0203020000"},
@@ -93,6 +93,28 @@ TEST_F(PlcAnswerTest, AnswersModbusAsciiRequests)
         const QByteArray expected = *c.reply ? Ascii(c.reply) : QByteArray();
         EXPECT_EQ(Answer(line, Ascii(c.request)), expected) << c.what;
     }
+}
+
+TEST_F(PlcAnswerTest, QuantityLimitsHoldUpToTheirLastElement)
+{
+    // Every request fits its device, so only the quantity can refuse it.
+    const auto zeros = [](int bytes) { return QByteArray(2 * bytes, '0'); };
+    const struct {
+        const char *what;
+        QByteArray request; // message bytes, hex
+        QByteArray reply;
+    } cases[] = {
+        {"125 registers from D4096", "01039000007D", "0103FA1000" + zeros(248)},
+        {"126 registers", "01039000007E", "018303"},
+        {"2000 bits from M1536", "0101B00007D0", "0101FA01" + zeros(249)},
+        {"2001 bits", "0101B00007D1", "018103"},
+        {"1968 coils", "010FB00007B0F6" + zeros(246), "010FB00007B0"},
+        {"1969 coils", "010FB00007B1F7" + zeros(247), "018F03"},
+        {"123 registers", "01109000007BF6" + zeros(246), "01109000007B"},
+        {"124 registers", "01109000007CF8" + zeros(248), "019003"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Answer(line, Ascii(c.request.constData())), Ascii(c.reply.constData())) << c.what;
 }
 
 TEST_F(PlcAnswerTest, WritesLandInTheDevicesTheyName)
