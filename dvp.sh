@@ -3,6 +3,7 @@
 #   ./dvp.sh test    install what is missing, build every configuration, run every test
 #   ./dvp.sh demo    install what is missing, build, poll the animated simulator
 #   ./dvp.sh build   build the default configuration (Qt 6) into build/
+#   ./dvp.sh bench   build a release into build-bench/, run every benchmark, print the report
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -12,6 +13,8 @@ PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang
           qt6-base-dev qt6-serialport-dev qtbase5-dev libqt5serialport5-dev
           libgtest-dev libgmock-dev libbenchmark-dev socat python3 python3-pymodbus)
 PACKAGES_I386=(qtbase5-dev:i386 libgtest-dev:i386)
+# Only the benchmark counts instructions and system calls.
+PACKAGES_BENCH=(valgrind strace)
 
 missing_packages() {
   local p
@@ -135,9 +138,18 @@ cmd_demo() {
   return "$status"
 }
 
+cmd_bench() {
+  PACKAGES+=("${PACKAGES_BENCH[@]}")
+  install_packages
+  configure_build build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DDVP_QT_MAJOR=6 \
+    -DDVP_BUILD_TESTS=OFF -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=OFF -DDVP_BUILD_BENCH=ON -DDVP_SANITIZE=
+  python3 "$ROOT/bench/run_bench.py" "$ROOT/build-bench"
+}
+
 case "${1:-}" in
   test) cmd_test ;;
   demo) cmd_demo ;;
   build) cmd_build ;;
-  *) echo "usage: $0 test|demo|build" >&2; exit 2 ;;
+  bench) cmd_bench ;;
+  *) echo "usage: $0 test|demo|build|bench" >&2; exit 2 ;;
 esac

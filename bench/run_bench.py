@@ -1,0 +1,347 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of a release build and prints each figure beside its
+goal, as a Markdown report: the machine, then one row per measure.
+
+    run_bench.py BUILD_DIR
+
+BUILD_DIR holds libdvpdriver.so, dvp-host, dvp-sim and bench/. Instructions
+are counted with valgrind (callgrind) and system calls with strace when they
+are installed; a figure that cannot be taken is shown as "n/a".
+"""
+import datetime
+import json
+import os
+import platform
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+REQUEST_CHARS, REPLY_CHARS = 17, 51  # a read of 10 words
+BITS_PER_CHAR = 10                    # as dvp-sim paces a line
+
+
+class Build:
+    def __init__(self, directory):
+        self.dir = os.path.abspath(directory)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+
+# --- Google Benchmark binaries ----------------------------------------------
+
+def google_benchmarks(build, binary, pattern="."):
+    """name -> benchmark record (times in the record's time_unit)."""
+    done = subprocess.run([build.path("bench", binary), "--benchmark_format=json",
+                           f"--benchmark_filter={pattern}"],
+                          capture_output=True, text=True, check=True)
+    return {b["name"]: b for b in json.loads(done.stdout)["benchmarks"]}
+
+
+def in_ns(record):
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[record["time_unit"]]
+    return record["real_time"] * scale
+
+
+def exchange_instructions(build, exchanges=20000):
+    """Instructions per exchange inside CountedExchanges, or None without valgrind."""
+    if not shutil.which("valgrind"):
+        return None
+    with tempfile.TemporaryDirectory() as scratch:
+        out = os.path.join(scratch, "callgrind.out")
+        subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=*CountedExchanges*",
+                        f"--callgrind-out-file={out}",
+                        build.path("bench", "dvp-count-exchange"), str(exchanges)],
+                       capture_output=True, check=True)
+        with open(out) as f:
+            totals = re.search(r"^totals: (\d+)", f.read(), re.M)
+    return int(totals.group(1)) / exchanges
+
+
+# --- processes of the end-to-end part -----------------------------------------
+
+class Server:
+    """A listening process that names its port on its first line of output."""
+
+    def __init__(self, command, port_pattern, stderr=subprocess.DEVNULL):
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=stderr,
+                                        text=True)
+        line = self.process.stdout.readline()
+        found = re.search(port_pattern, line)
+        if not found:
+            self.process.kill()
+            raise RuntimeError(f"{command[0]} did not start: {line}")
+        self.port = int(found.group(1))
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            return self.process.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return self.process.communicate()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def pingpong_server(build):
+    return Server([build.path("bench", "dvp-pingpong"), "serve", "0"], r"port (\d+)")
+
+
+def sim(build, *options, command_prefix=()):
+    return Server([*command_prefix, build.path("dvp-sim"), "--tcp", "127.0.0.1:0", *options],
+                  r"listening on [^ ]+:(\d+),", stderr=subprocess.PIPE)
+
+
+def pingpong_client(build, port, exchanges, clients=1):
+    """Seconds per exchange over all clients together."""
+    done = subprocess.run([build.path("bench", "dvp-pingpong"), "client", str(port),
+                           str(exchanges), str(clients)],
+                          capture_output=True, text=True, check=True)
+    found = re.search(r"exchanges (\d+) seconds ([\d.]+)", done.stdout)
+    return float(found.group(2)) / int(found.group(1))
+
+
+def poll(build, port, variables, passes, *options):
+    """dvp-host poll back to back: (wall seconds, the JSON record of each pass)."""
+    command = [build.path("dvp-host"), "--tcp", f"127.0.0.1:{port}", *options, "poll",
+               *variables, "--interval", "0", "--cycles", str(passes), "--json"]
+    began = time.monotonic()
+    done = subprocess.run(command, capture_output=True, text=True, timeout=600)
+    wall = time.monotonic() - began
+    records = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+    if len(records) != passes:
+        raise RuntimeError(f"dvp-host poll gave {len(records)} of {passes} passes: "
+                           + done.stderr)
+    return wall, records
+
+
+def exchanges_of(records):
+    """Exchanges of all passes: the host counts them from its start."""
+    return records[-1]["good"] + records[-1]["failed"]
+
+
+def poll_rate(build, port, variables, few, many, *options):
+    """Seconds per pass and exchanges per pass, start-up taken out by the
+    difference of a short and a long run."""
+    wall_few, records_few = poll(build, port, variables, few, *options)
+    wall_many, records_many = poll(build, port, variables, many, *options)
+    passes = many - few
+    exchanges = exchanges_of(records_many) - exchanges_of(records_few)
+    return (wall_many - wall_few) / passes, exchanges / passes, records_many
+
+
+def fastest(measure, runs=3):
+    """The fastest of a few runs (a time, or a tuple led by one): the machine's
+    other load only ever slows a run down."""
+    return min((measure() for _ in range(runs)), key=lambda r: r[0] if isinstance(r, tuple) else r)
+
+
+def words_page(blocks):
+    """Blocks of 10 D words, too far apart to merge."""
+    return [f"D{100 * b}:10" for b in range(blocks)]
+
+
+def syscalls_per_exchange(build, exchanges=2000):
+    """System calls dvp-sim makes per exchange with one client, or None without strace."""
+    if not shutil.which("strace"):
+        return None
+    with tempfile.TemporaryDirectory() as scratch, sim(build) as server:
+        counts = os.path.join(scratch, "strace.txt")
+        pingpong_client(build, server.port, 100)  # the start-up is not counted
+        tracer = subprocess.Popen(["strace", "-f", "-c", "-o", counts,
+                                   "-p", str(server.process.pid)], stderr=subprocess.DEVNULL)
+        time.sleep(0.5)  # strace attaches
+        pingpong_client(build, server.port, exchanges)
+        tracer.send_signal(signal.SIGINT)  # detaches and writes the counts
+        tracer.wait(timeout=30)
+        with open(counts) as f:
+            total = re.search(r"^[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?total$", f.read(),
+                              re.M)
+    return int(total.group(1)) / exchanges if total else None
+
+
+# --- the report --------------------------------------------------------------
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            found = re.search(r"^model name\s*:\s*(.+)$", f.read(), re.M)
+            model = found.group(1) if found else model
+    except OSError:
+        pass
+    return f"{os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {model}, {platform.system()} {platform.release()}"
+
+
+def progress(what):
+    print(f"== {what}", file=sys.stderr, flush=True)
+
+
+def ratio(value, digits=2):
+    return f"{value:.{digits}f}×"
+
+
+def run(build):
+    rows = []  # (measure, measured, goal, met)
+    details = []  # lines after the table
+
+    progress("exchange through the exports")
+    # One exchange through the exports.
+    exchange = google_benchmarks(build, "dvp_bench_exchange")["ExchangeThroughExports"]
+    ns = in_ns(exchange)
+    allocations = exchange["allocs_per_exchange"]
+    instructions = exchange_instructions(build)
+    shown = "n/a" if instructions is None else f"{instructions:,.0f}"
+    rows.append(("one exchange through the exports (`ComCommunication`, reply, `DataCom`), "
+                 "10 D words, single-station",
+                 f"{ns:.0f} ns, {shown} instructions, {allocations:.1f} heap allocations",
+                 "≤ 150 ns, ≤ 1,500 instructions, 0 allocations in steady state",
+                 ns <= 150 and instructions is not None and instructions <= 1500
+                 and allocations == 0))
+
+    progress("station store")
+    # The station store.
+    store = google_benchmarks(build, "dvp_bench_image", "ReadStoredWords")
+    per_size = {int(name.split("/")[1]): b for name, b in store.items()}
+    slower = in_ns(per_size[1000000]) / in_ns(per_size[1000])
+    heap = max(b["heap_bytes_per_element"] for b in per_size.values())
+    sizes = ", ".join(f"10^{len(str(n)) - 1}: {in_ns(b):.0f} ns"
+                      for n, b in sorted(per_size.items()))
+    rows.append(("multi-station store: `GetRegisterData` of 10 words at random stored elements, "
+                 "10^6 elements vs 10^3",
+                 f"{ratio(slower, 1)} slower ({sizes}); up to {heap:.0f} heap bytes per stored "
+                 "element",
+                 "≤ 2×; ≤ 8 bytes per stored element", slower <= 2 and heap <= 8))
+
+    progress("read-list rebuild")
+    # The rebuild.
+    rebuild = google_benchmarks(build, "dvp_bench_rebuild")
+    by_args = {}
+    for name, b in rebuild.items():
+        found = re.search(r"items:(\d+)/stations:(\d+)", name)
+        by_args[(int(found.group(1)), int(found.group(2)))] = b
+    largest = {s: by_args[(100000, s)]["real_time"] for s in (1, 8, 247)}
+    wait = max(b["comm_wait_max_ms"] for b in by_args.values())
+    rows.append(("`ReCreatReadVarList` of 10^5 items over 247 stations",
+                 f"{largest[247]:.0f} ms (1 station: {largest[1]:.0f} ms, 8: {largest[8]:.0f} ms), "
+                 f"the communication thread waited up to {wait:.1f} ms in one call (at 10^5 items "
+                 f"over 247 stations: {by_args[(100000, 247)]['comm_wait_max_ms']:.1f} ms)",
+                 "≤ 50 ms whatever the number of stations; the communication thread never waits "
+                 "more than 1 ms for a rebuild",
+                 max(largest.values()) <= 50 and wait <= 1))
+
+    details.append("Rebuild (ms) and the communication thread's longest wait (ms), "
+                   "by items and stations:\n")
+    details.append("| items | 1 station | 8 stations | 247 stations |")
+    details.append("|---|---|---|---|")
+    for items in (1000, 10000, 100000):
+        cells = [f"{by_args[(items, s)]['real_time']:.2f} / "
+                 f"{by_args[(items, s)]['comm_wait_max_ms']:.2f}" for s in (1, 8, 247)]
+        details.append(f"| {items} | " + " | ".join(cells) + " |")
+
+    progress("dvp-host back to back")
+    # End to end: the reference, then dvp-host and dvp-sim against it.
+    with pingpong_server(build) as server:
+        raw = fastest(lambda: pingpong_client(build, server.port, 20000))
+    back_to_back = words_page(100)
+    with pingpong_server(build) as server:
+        on_raw_pass, on_raw_frames, _ = fastest(
+            lambda: poll_rate(build, server.port, back_to_back, 5, 35))
+    with sim(build) as server:
+        host_pass, host_frames, records = fastest(
+            lambda: poll_rate(build, server.port, back_to_back, 5, 35))
+    host_per_exchange = host_pass / host_frames
+    # The host's own scan times count whole milliseconds; half of one is
+    # what truncation takes off a pass on average.
+    own_scan = statistics.mean(r["scanMs"] for r in records[1:]) / 1000 + 0.0005
+    wall_ratio = raw / host_per_exchange
+    rows.append(("`dvp-host poll` against `dvp-sim` over loopback TCP, back to back "
+                 "(`--interval 0`), 10-word reads (a page of 100 blocks)",
+                 f"{ratio(wall_ratio)} (wall) and {ratio(raw * host_frames / own_scan)} (own scan "
+                 f"times) of a raw two-process socket ping-pong of the same 17/51 bytes "
+                 f"({raw * 1e6:.1f} µs per exchange); against the ping-pong server "
+                 f"{ratio(raw * on_raw_frames / on_raw_pass)}",
+                 "≥ 0.8× wall", wall_ratio >= 0.8))
+
+    progress("dvp-sim and a minimal client")
+    with sim(build) as server:
+        sim_one = fastest(lambda: pingpong_client(build, server.port, 20000))
+        sim_eight = fastest(lambda: pingpong_client(build, server.port, 5000, clients=8))
+    calls = syscalls_per_exchange(build)
+    calls_shown = "n/a" if calls is None else f"{calls:.1f}"
+    rows.append(("`dvp-sim` answering a minimal C client",
+                 f"{ratio(raw / sim_one)} of the raw ping-pong; {calls_shown} system calls per "
+                 f"exchange; 8 clients {ratio(sim_one / sim_eight, 1)} one client's exchange rate",
+                 "≥ 0.9×", raw / sim_one >= 0.9))
+
+    progress("paced passes")
+    # Paced passes: a page of 8 blocks.
+    page = words_page(8)
+    paced = {}
+    frames = {}
+    for baud, few, many in ((115200, 3, 23), (9600, 1, 5)):
+        with sim(build, "--line-rate", str(baud)) as server:
+            pass_s, frames[baud], _ = poll_rate(build, server.port, page, few, many)
+        wire_s = frames[baud] * (REQUEST_CHARS + REPLY_CHARS) * BITS_PER_CHAR / baud
+        paced[baud] = pass_s / wire_s
+    rows.append(("poll pass against `dvp-sim --line-rate 115200` / 9600",
+                 f"{ratio(paced[115200], 3)} / {ratio(paced[9600], 3)} of the wire time of the "
+                 "frames sent",
+                 "≤ 1.02× at both", max(paced.values()) <= 1.02))
+
+    per_pass = frames[115200]
+    rows.append(("frames per pass",
+                 f"{per_pass:.2f} frames for 8 blocks ({100 * (per_pass / 8 - 1):+.1f} % "
+                 f"characters); {host_frames:.2f} for 100 blocks",
+                 "exactly one read of every block per pass",
+                 abs(per_pass - 8) < 1e-9 and abs(host_frames - 100) < 1e-9))
+
+    progress("a dead station")
+    # One dead station of five, on a line paced at 9600 baud.
+    live = [f"D0:10@{s}" for s in (1, 2, 3, 4)]
+    dead_ratios = {}
+    for timeout, passes in ((1000, 3), (200, 4)):
+        with sim(build, "--stations", "1,2,3,4", "--line-rate", "9600") as server:
+            options = ("--timeout", str(timeout))
+            _, with_dead = poll(build, server.port, live + ["D0:10@5"], passes, *options)
+            _, without = poll(build, server.port, live, 4, *options)
+        dead_ms = statistics.mean(r["scanMs"] for r in with_dead[1:])
+        live_ms = statistics.mean(r["scanMs"] for r in without[1:])
+        dead_ratios[timeout] = dead_ms / live_ms
+    rows.append(("one dead station of five, `--timeout 1000` (200), line paced at 9600 baud",
+                 f"{ratio(dead_ratios[1000], 1)} ({ratio(dead_ratios[200], 1)}) the pass time "
+                 "without it, from the second pass on",
+                 "≤ 1.1× from the second pass on", max(dead_ratios.values()) <= 1.1))
+    return rows, details
+
+
+def print_report(rows, details):
+    today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    print(f"Benchmark report of {today} on {machine()}\n")
+    print("| measure | now | goal | met |")
+    print("|---|---|---|---|")
+    for measure, measured, goal, met in rows:
+        print(f"| {measure} | {measured} | {goal} | {'yes' if met else 'no'} |")
+    print()
+    for line in details:
+        print(line)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(f"usage: {sys.argv[0]} BUILD_DIR")
+    print_report(*run(Build(sys.argv[1])))
+
+
+if __name__ == "__main__":
+    main()
