@@ -11,7 +11,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang
           qt6-base-dev qt6-serialport-dev qtbase5-dev libqt5serialport5-dev
-          libgtest-dev libgmock-dev libbenchmark-dev socat python3 python3-pymodbus)
+          libgtest-dev libgmock-dev libbenchmark-dev socat tmux python3 python3-pymodbus)
 PACKAGES_I386=(qtbase5-dev:i386 libgtest-dev:i386)
 # Only the benchmark counts instructions and system calls.
 PACKAGES_BENCH=(valgrind strace)

@@ -55,6 +55,8 @@ class ReadTest(HostTestCase):
                                                         "CV200"])),
                              {"D0": "-1", "CV200": "-2"})
             objects = json_lines(self.assertHost([*sim.link(), "--json", "read", "D0:2"]))
+        for o in objects:
+            del o["time"]  # host_output checks the times
         self.assertEqual(objects, [{"command": "read", "variable": "D0:2", "ok": True,
                                     "values": [{"name": "D0", "value": 65535},
                                                {"name": "D1", "value": 0}]}])

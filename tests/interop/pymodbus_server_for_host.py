@@ -106,6 +106,27 @@ def main():
         check("polled values", [[e["value"] for e in v["values"]] for v in p["variables"]],
               [[321, 8], [0, 1, 0, 0, 0, 1, 0, 0]])
 
+    # Typed values: each written, found in the server's registers in the word
+    # order asked for, and read back; (variable, value, registers low word first).
+    typed = [("D40/i32", "-2", [0xFFFE, 0xFFFF]),
+             ("D40/i32", "-2147483648", [0, 0x8000]),
+             ("D40/u32", "4294967295", [0xFFFF, 0xFFFF]),
+             ("D40/u32", "305419896", [0x5678, 0x1234]),
+             ("D40/f32", "3.5", [0, 0x4060]),
+             ("D40/f32", "-0.1", [0xCCCD, 0xBDCC])]
+    for order in ("low", "high"):
+        for variable, value, registers in typed:
+            what = f"{variable}={value} --word-order {order}"
+            run("--word-order", order, "write", f"{variable}={value}")
+            expected = registers if order == "low" else registers[::-1]
+            check(what + " in the server", one.getValues(HOLDING_REGISTERS, D0 + 40, 2), expected)
+            check(what + " read back", run("--word-order", order, "read", variable),
+                  f"D40 = {value}\n")
+    one.setValues(HOLDING_REGISTERS, D0 + 50, [0x0000, 0x4060, 0x4060, 0x0000])
+    check("floats set in the server, both orders",
+          (run("read", "D50/f32"), run("--word-order", "high", "read", "D52/f32")),
+          ("D50 = 3.5\n", "D52 = 3.5\n"))
+
     for failure in failures:
         print("FAIL", failure)
     print("pymodbus server vs dvp-host:", "ok" if not failures else f"{len(failures)} failures")

@@ -4,6 +4,7 @@
 #include "tools/host/status_text.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <chrono>
 
@@ -75,13 +76,14 @@ void CommLoop::stop()
         stopping_.store(true);
     }
     wake_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_)
+        thread_->wait();
 }
 
 void CommLoop::start()
 {
-    thread_ = std::thread([this] { run(); });
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->start();
 }
 
 void CommLoop::waitForWork(unsigned long long seenEpoch)

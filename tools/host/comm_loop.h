@@ -12,7 +12,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
+
+class QThread;
 
 namespace dvphost {
 
@@ -72,7 +73,9 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     int resumes_ = 0;
-    std::thread thread_;
+    // A QThread, not a std::thread: Qt's serial port sets up socket notifiers
+    // on the thread that opens it and warns on threads Qt did not start.
+    std::unique_ptr<QThread> thread_;
     // Written by the status callback, which runs inside DataCom on this thread.
     Exchange notification_;
 };

@@ -2,6 +2,8 @@
 
 #include "dvp_driver.h"
 
+#include "tools/host/page_file.h"
+
 #include <QCommandLineParser>
 
 #include <utility>
@@ -20,13 +22,16 @@ const char kDescription[] =
     "  poll VAR...          read the variables cyclically and print them after every\n"
     "                       complete pass (redrawn in place on a terminal)\n"
     "\n"
-    "Variables: DEVICE NUMBER[:COUNT][@STATION], numbers as the PLC writes them:\n"
+    "Variables: DEVICE NUMBER[:COUNT][/TYPE][@STATION], numbers as the PLC writes them:\n"
     "  X0-X377 Y0-Y377 (octal)  M0-M4095  S0-S1023  T0-T255 C0-C255 (contacts)\n"
     "  D0-D9999  TV0-TV255 (timer values)  CV0-CV199 (16-bit counter values)\n"
     "  CV200-CV255 (32-bit counter values). Examples: X17, M100:16, D100:10@2.\n"
     "  A variable with its own @STATION switches to multi-station mode; the others\n"
     "  then go to --station, and every name is printed with its station.\n"
-    "Values: decimal, negative or 0x hex; points take 0 or 1.\n"
+    "Types: a suffix reads words as typed values: /i16 /u16 /hex for one register,\n"
+    "  /i32 /u32 /f32 for a pair (D100:4/u32 is 4 values in D100 to D107), the low\n"
+    "  word first unless --word-order high. CV200 and up are 32-bit as they are.\n"
+    "Values: decimal, negative or 0x hex; f32 also with a fraction; points take 0 or 1.\n"
     "\n"
     "Exit status: 0 all succeeded, 1 an exchange failed after its retries,\n"
     "2 bad command line, 3 the driver or the link cannot be opened.";
@@ -38,62 +43,17 @@ const char kEpilogue[] =
     "Examples:\n"
     "  dvp-host --tcp 127.0.0.1:5020 read D100:4 M0:8 CV200\n"
     "  dvp-host --serial /dev/ttyUSB0 --baud 19200 write D100=1,2,3 Y0=1\n"
-    "  dvp-host --tcp 10.0.0.7:502 --json poll D0:10@1 D0:10@2 --cycles 5\n";
+    "  dvp-host --tcp 10.0.0.7:4001 --json poll D0:10@1 D0:10@2 --cycles 5\n"
+    "  dvp-host --tcp 127.0.0.1:5020 write D200/f32=3.5 && dvp-host --tcp 127.0.0.1:5020 read D200/f32\n";
 
-constexpr int kMaxStation = 247;
 constexpr int kMaxBlockLength = 123; // registers one write frame carries
+constexpr int kLowestDataBits = 5;
 
 bool ReadInt(const QCommandLineParser &parser, const QString &name, int lowest, int highest,
              int &value, QString &error)
 {
-    if (!parser.isSet(name))
-        return true;
-    bool ok = false;
-    const QString text = parser.value(name);
-    const qlonglong parsed = text.toLongLong(&ok);
-    if (!ok || parsed < lowest || parsed > highest) {
-        error = QString("--%1 \"%2\": expected a number from %3 to %4")
-                    .arg(name, text)
-                    .arg(lowest)
-                    .arg(highest);
-        return false;
-    }
-    value = int(parsed);
-    return true;
-}
-
-bool ReadTcpTarget(const QString &text, LinkSettings &link, QString &error)
-{
-    const int colon = int(text.lastIndexOf(QLatin1Char(':')));
-    bool ok = false;
-    const int port = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
-    if (!ok || port < 1 || port > 65535) {
-        error = QString("--tcp \"%1\": expected HOST:PORT, for example 127.0.0.1:5020").arg(text);
-        return false;
-    }
-    link.tcp = true;
-    link.host = text.left(colon);
-    // An IPv6 address may come in brackets, as dvp-sim prints and takes it.
-    if (link.host.startsWith(QLatin1Char('[')) && link.host.endsWith(QLatin1Char(']')))
-        link.host = link.host.mid(1, link.host.size() - 2);
-    link.port = quint16(port);
-    return true;
-}
-
-bool ReadParity(const QString &text, char &parity, QString &error)
-{
-    const QString upper = text.toUpper();
-    if (upper == QLatin1String("N") || upper == QLatin1String("NONE"))
-        parity = 'N';
-    else if (upper == QLatin1String("E") || upper == QLatin1String("EVEN"))
-        parity = 'E';
-    else if (upper == QLatin1String("O") || upper == QLatin1String("ODD"))
-        parity = 'O';
-    else {
-        error = QString("--parity \"%1\": expected N, E or O").arg(text);
-        return false;
-    }
-    return true;
+    return !parser.isSet(name)
+           || dvptools::ReadNumber(name, parser.value(name), lowest, highest, value, error);
 }
 
 // A reply later than its time-out by up to one more time-out falls into a
@@ -113,8 +73,15 @@ bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &err
                     : QString("no link: give --tcp HOST:PORT or --serial DEVICE");
         return false;
     }
-    if (tcp && !ReadTcpTarget(parser.value("tcp"), link, error))
-        return false;
+    if (tcp) {
+        dvptools::TcpEndpoint endpoint;
+        if (!dvptools::ReadTcpEndpoint("tcp", parser.value("tcp"), dvptools::EndpointRule{},
+                                       endpoint, error))
+            return false;
+        link.tcp = true;
+        link.host = endpoint.host;
+        link.port = quint16(endpoint.port);
+    }
     if (serial) {
         link.tcp = false;
         link.device = parser.value("serial");
@@ -123,20 +90,24 @@ bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &err
             return false;
         }
     }
-    if (parser.isSet("parity") && !ReadParity(parser.value("parity"), link.parity, error))
+    dvptools::SerialLine line;
+    if (!dvptools::ReadSerialLine(parser, kLowestDataBits, line, error))
         return false;
-    return ReadInt(parser, "baud", 50, 4000000, link.baud, error)
-           && ReadInt(parser, "data-bits", 5, 8, link.dataBits, error)
-           && ReadInt(parser, "stop-bits", 1, 2, link.stopBits, error)
-           && ReadInt(parser, "timeout", 1, 600000, link.timeoutMs, error)
+    link.baud = line.baud;
+    link.parity = line.parity;
+    link.dataBits = line.dataBits;
+    link.stopBits = line.stopBits;
+    link.flow = line.flow;
+    link.log = parser.isSet("log");
+    return ReadInt(parser, "timeout", 1, 600000, link.timeoutMs, error)
            && ReadSettle(parser, link, error);
 }
 
 bool ReadTargets(Command command, const QStringList &texts, HostOptions &options, QString &error)
 {
-    if (texts.isEmpty()) {
+    if (texts.isEmpty() && options.variables.isEmpty()) {
         error = command == Command::Write ? QString("write: give at least one VAR=VALUE")
-                                          : QString("give at least one variable to read");
+                                          : QString("give at least one variable to read, or --page FILE");
         return false;
     }
     for (const QString &text : texts) {
@@ -181,6 +152,19 @@ bool ReadTargets(Command command, const QStringList &texts, HostOptions &options
     return true;
 }
 
+bool ReadWordOrder(const QString &text, WordOrder &order, QString &error)
+{
+    if (text.compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
+        order = WordOrder::LowFirst;
+    else if (text.compare(QLatin1String("high"), Qt::CaseInsensitive) == 0)
+        order = WordOrder::HighFirst;
+    else {
+        error = dvptools::Refusal("word-order", text, "expected low or high");
+        return false;
+    }
+    return true;
+}
+
 bool ReadCommand(const QString &text, Command &command, QString &error)
 {
     if (text == QLatin1String("read"))
@@ -208,10 +192,9 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
         {"tcp", "Modbus ASCII carried raw over TCP to HOST:PORT (a serial device server, "
                 "or dvp-sim).", "HOST:PORT"},
         {"serial", "Modbus ASCII over the serial port DEVICE, e.g. /dev/ttyUSB0.", "DEVICE"},
-        {"baud", "Serial line rate (default 9600).", "BAUD"},
-        {"parity", "Serial parity: N, E or O (default E).", "PARITY"},
-        {"data-bits", "Serial data bits, 5 to 8 (default 7).", "BITS"},
-        {"stop-bits", "Serial stop bits, 1 or 2 (default 1).", "BITS"},
+    });
+    parser.addOptions(dvptools::SerialLineOptions(kLowestDataBits));
+    parser.addOptions({
         {"timeout", "Milliseconds to wait for a complete reply; a reply ends at LF or at "
                     "its expected length (default 1000).", "MS"},
         {"settle", "After a missed or refused reply, milliseconds the line must stay quiet "
@@ -227,7 +210,15 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
                    "or in ../lib).", "PATH"},
         {"hex", "Print word and counter values in hex (0x04D2)."},
         {"signed", "Print word and counter values as signed numbers."},
+        {"word-order", "Which register of a 32-bit pair (/i32, /u32, /f32) holds the low word: "
+                       "low (the first, as the PLC's 32-bit instructions store it) or high "
+                       "(default low).", "ORDER"},
+        {"log", "Print every frame sent and received, timestamped, on standard error."},
         {"json", "Print one JSON object per read, write or poll pass, for scripts."},
+        {"csv", "read, poll: print a CSV header row, then one row per read or pass: the time, "
+                "then one column per element."},
+        {"page", "read, poll: the variables of FILE first, one a line, each with an optional "
+                 "name (speed = D200/f32) that the output shows; # starts a comment.", "FILE"},
         {"interval", "poll: milliseconds from the start of one pass to the start of the "
                      "next (default 1000).", "MS"},
         {"cycles", "poll: stop after N passes; 0 polls until interrupted (default 0).", "N"},
@@ -260,7 +251,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     }
     if (!ReadCommand(positional.takeFirst(), options.command, error)
         || !ReadLink(parser, options.link, error)
-        || !ReadInt(parser, "station", 1, kMaxStation, options.station, error)
+        || (parser.isSet("station")
+            && !dvptools::ReadStation("station", parser.value("station"), options.station, error))
         || !ReadInt(parser, "block", 1, kMaxBlockLength, options.blockLength, error)
         || !ReadInt(parser, "retries", 0, 1000, options.retryLimit, error)
         || !ReadInt(parser, "interval", 0, 86400000, options.intervalMs, error)
@@ -272,8 +264,22 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     }
     options.binary = parser.isSet("binary");
     options.json = parser.isSet("json");
+    options.csv = parser.isSet("csv");
+    if (options.json && options.csv) {
+        error = QString("--json and --csv exclude each other");
+        return result;
+    }
+    if (options.command == Command::Write && (options.csv || parser.isSet("page"))) {
+        error = QString("--csv and --page apply to read and poll only");
+        return result;
+    }
+    if (parser.isSet("page") && !ReadPageFile(parser.value("page"), options.variables, error))
+        return result;
     options.style.hex = parser.isSet("hex");
     options.style.isSigned = parser.isSet("signed");
+    if (parser.isSet("word-order") && !ReadWordOrder(parser.value("word-order"),
+                                                     options.style.wordOrder, error))
+        return result;
     if (options.style.hex && options.style.isSigned) {
         error = QString("--hex and --signed exclude each other");
         return result;

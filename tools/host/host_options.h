@@ -2,6 +2,7 @@
 // or sent.
 #pragma once
 
+#include "tools/common/line_options.h"
 #include "tools/host/value_codec.h"
 #include "tools/host/plc_variable.h"
 #include "tools/host/write_assignment.h"
@@ -23,8 +24,10 @@ struct LinkSettings {
     char parity = 'E'; // 'N', 'E' or 'O'
     int dataBits = 7;
     int stopBits = 1;
+    dvptools::FlowControl flow = dvptools::FlowControl::None;
     int timeoutMs = 1000;
     int settleMs = 1000; // quiet on the line before a resend; as --timeout unless given
+    bool log = false; // every frame on standard error
 };
 
 struct HostOptions {
@@ -37,10 +40,11 @@ struct HostOptions {
     bool binary = false;
     bool multiStation = false; // some variable names its own station
     bool json = false;
+    bool csv = false;
     ValueStyle style;
     int intervalMs = 1000;
     int cycles = 0; // 0: until interrupted
-    QList<Variable> variables; // read and poll; stations filled in
+    QList<Variable> variables; // read and poll, the page's first; stations filled in
     QList<WriteItem> writes;   // write; stations filled in
 };
 

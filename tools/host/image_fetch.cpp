@@ -8,8 +8,7 @@ QVector<qint64> FetchValues(Session &session, const Variable &variable)
     QByteArray bytes;
     session.api.getRegisterData(nullptr, variable.deviceType, address, variable.station, bytes,
                                 TransferCount(variable));
-    return DecodeValues(variable.deviceType, bytes, variable.count,
-                        session.style.values.isSigned);
+    return DecodeValues(variable, bytes, session.style.values.wordOrder);
 }
 
 } // namespace dvphost

@@ -1,4 +1,5 @@
 // dvp-host: loads the driver, opens the link, runs one command.
+#include "tools/host/logged_link.h"
 #include "tools/host/output.h"
 #include "tools/host/serial_link.h"
 #include "tools/host/session.h"
@@ -12,12 +13,31 @@ using namespace dvphost;
 
 namespace {
 
+std::unique_ptr<Link> MakeLink(const LinkSettings &settings)
+{
+    if (settings.tcp)
+        return std::make_unique<TcpLink>(settings.host, settings.port, settings.timeoutMs);
+    return std::make_unique<SerialLink>(settings);
+}
+
+// The other end as the frame log names it, the way dvp-sim names its peers.
+QString PeerName(const LinkSettings &settings)
+{
+    if (!settings.tcp)
+        return settings.device;
+    const QString host = settings.host.contains(QLatin1Char(':'))
+                             ? QLatin1Char('[') + settings.host + QLatin1Char(']')
+                             : settings.host;
+    return host + QLatin1Char(':') + QString::number(settings.port);
+}
+
 CommLoop::LinkFactory LinkFactoryFor(const LinkSettings &settings)
 {
     return [settings]() -> std::unique_ptr<Link> {
-        if (settings.tcp)
-            return std::make_unique<TcpLink>(settings.host, settings.port, settings.timeoutMs);
-        return std::make_unique<SerialLink>(settings);
+        std::unique_ptr<Link> link = MakeLink(settings);
+        if (settings.log)
+            return std::make_unique<LoggedLink>(std::move(link), PeerName(settings));
+        return link;
     };
 }
 
@@ -67,6 +87,7 @@ int RunCommand(Session &session)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    TakeClosedOutputAsAnError();
     QCoreApplication::setApplicationName(QStringLiteral("dvp-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DVP_HOST_VERSION));
 

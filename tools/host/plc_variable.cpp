@@ -48,16 +48,38 @@ QString FirstAndLast(const DeviceNumbering &device)
              NumberText(device, device.last));
 }
 
+// Which types a device takes: none for points, the 32-bit ones for the
+// 32-bit counters, any for the other words.
+bool CheckType(const QString &text, const Variable &variable, QString &error)
+{
+    if (variable.type == ValueType::Native)
+        return true;
+    if (ValueWidth(variable.deviceType) == 1) {
+        error = QString("\"%1\": points take no value type").arg(text);
+        return false;
+    }
+    const bool fits32 = variable.type == ValueType::I32 || variable.type == ValueType::U32
+                        || variable.type == ValueType::Hex;
+    if (variable.deviceType == DevCV32 && !fits32) {
+        error = QString("\"%1\": CV200 to CV255 are 32-bit counters; they take /i32, /u32 "
+                        "or /hex")
+                    .arg(text);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseVariable(const QString &text, Variable &variable, QString &error)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([A-Za-z]+)([0-9]+)(?::([0-9]+))?(?:@([0-9]+))?$"));
+    // The type may come before or after the station: D100/i32@2, D100@2/i32.
+    static const QRegularExpression pattern(QStringLiteral(
+        "^([A-Za-z]+)([0-9]+)(?::([0-9]+))?(?:/([A-Za-z0-9]+))?(?:@([0-9]+))?(?:/([A-Za-z0-9]+))?$"));
     const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
-        error = QString("bad variable \"%1\": expected DEVICE NUMBER[:COUNT][@STATION], "
-                        "for example D100:10@2")
+    if (!match.hasMatch() || (match.capturedLength(4) > 0 && match.capturedLength(6) > 0)) {
+        error = QString("bad variable \"%1\": expected DEVICE NUMBER[:COUNT][/TYPE][@STATION], "
+                        "for example D100:10@2 or D200/f32")
                     .arg(text);
         return false;
     }
@@ -101,15 +123,25 @@ bool ParseVariable(const QString &text, Variable &variable, QString &error)
         }
         parsed.count = int(count);
     }
-    if (match.capturedLength(4) > 0) {
-        const qlonglong station = match.captured(4).toLongLong(&ok);
+    const QString typeName = match.capturedLength(4) > 0 ? match.captured(4) : match.captured(6);
+    if (!typeName.isEmpty()) {
+        const std::optional<ValueType> type = ValueTypeFromName(typeName);
+        if (!type) {
+            error = QString("\"%1\": unknown type /%2 (types: /i16 /u16 /hex /i32 /u32 /f32)")
+                        .arg(text, typeName);
+            return false;
+        }
+        parsed.type = *type;
+    }
+    if (match.capturedLength(5) > 0) {
+        const qlonglong station = match.captured(5).toLongLong(&ok);
         if (!ok || station < 1 || station > kMaxStation) {
             error = QString("\"%1\": the station must be 1 to %2").arg(text).arg(kMaxStation);
             return false;
         }
         parsed.station = int(station);
     }
-    if (!CheckVariableRange(text, parsed, error))
+    if (!CheckType(text, parsed, error) || !CheckVariableRange(text, parsed, error))
         return false;
     variable = parsed;
     return true;
@@ -122,7 +154,7 @@ bool CheckVariableRange(const QString &text, const Variable &variable, QString &
         error = QString("\"%1\": no such device").arg(text);
         return false;
     }
-    const qlonglong last = qlonglong(variable.number) + variable.count - 1;
+    const qlonglong last = qlonglong(variable.number) + qlonglong(variable.count) * ListUnitsPerElement(variable) - 1;
     if (variable.count < 1 || variable.number < device->first || last > device->last) {
         if (device->deviceType == DevCV && last >= kFirst32BitCounter && last <= 255) {
             error = QString("\"%1\": CV0 to CV199 are 16-bit and CV200 to CV255 32-bit "
@@ -147,7 +179,8 @@ QString ElementName(const Variable &variable, int index, int station)
     const DeviceNumbering *device = NumberingOf(variable.deviceType);
     if (!device)
         return QString();
-    QString name = QLatin1String(device->prefix) + NumberText(*device, variable.number + index);
+    QString name = QLatin1String(device->prefix)
+                   + NumberText(*device, variable.number + index * ListUnitsPerElement(variable));
     if (station >= 0)
         name += QString("@%1").arg(station);
     return name;
@@ -161,6 +194,7 @@ QString VariableName(const Variable &variable, int station)
     QString name = QLatin1String(device->prefix) + NumberText(*device, variable.number);
     if (variable.count > 1)
         name += QString(":%1").arg(variable.count);
+    name += SuffixOf(variable.type);
     if (station >= 0)
         name += QString("@%1").arg(station);
     return name;
@@ -178,9 +212,19 @@ int FirstOffset(const Variable &variable)
                                           : variable.number;
 }
 
+int ListUnitsPerElement(const Variable &variable)
+{
+    return IsRegisterPair(variable) ? 2 : 1;
+}
+
+int ListCount(const Variable &variable)
+{
+    return variable.count * ListUnitsPerElement(variable);
+}
+
 int TransferCount(const Variable &variable)
 {
-    return variable.deviceType == DevCV32 ? 2 * variable.count : variable.count;
+    return variable.deviceType == DevCV32 ? 2 * variable.count : ListCount(variable);
 }
 
 int ValueWidth(int deviceType)
@@ -190,6 +234,16 @@ int ValueWidth(int deviceType)
     if (deviceType == DevD || deviceType == DevTV || deviceType == DevCV)
         return 2;
     return 1;
+}
+
+bool IsRegisterPair(const Variable &variable)
+{
+    return IsPairType(variable.type) && variable.deviceType != DevCV32;
+}
+
+int ElementWidth(const Variable &variable)
+{
+    return IsRegisterPair(variable) ? 4 : ValueWidth(variable.deviceType);
 }
 
 } // namespace dvphost

@@ -1,7 +1,9 @@
 // PLC variables as the user names them on the command line:
-// [DEVICE][NUMBER][:COUNT][@STATION], numbers as the PLC's documentation
-// writes them (X and Y in octal).
+// [DEVICE][NUMBER][:COUNT][/TYPE][@STATION], numbers as the PLC's
+// documentation writes them (X and Y in octal).
 #pragma once
+
+#include "tools/host/value_type.h"
 
 #include <QString>
 
@@ -10,8 +12,10 @@ namespace dvphost {
 struct Variable {
     int deviceType = 0; // DeviceType code
     int number = 0;     // first element; X/Y: point index; 32-bit counters: 200..255
-    int count = 1;      // elements
+    int count = 1;      // elements; with a pair type, values of two registers each
     int station = -1;   // -1: the default station of the command line
+    ValueType type = ValueType::Native;
+    QString label;      // a page file's name for it; empty: named by its address
 };
 
 // Fills variable or returns false with a sentence naming the bad text.
@@ -24,7 +28,7 @@ bool IsWritable(int deviceType);
 
 // "D101", "X20", "CV201"; with a station, "D101@2".
 QString ElementName(const Variable &variable, int index, int station = -1);
-// "D100:10"; with a station, "D100:10@2".
+// "D100:10", "D200/f32"; with a station, "D100:10@2".
 QString VariableName(const Variable &variable, int station = -1);
 
 // The driver's address text of the first element: octal digits for X/Y,
@@ -33,10 +37,20 @@ QString AddressText(const Variable &variable);
 // Offset of the first element in the driver's list units: points, words or
 // counters (32-bit counters count from C200).
 int FirstOffset(const Variable &variable);
+// Count in the read list's units: points, registers, or 32-bit counters.
+int ListCount(const Variable &variable);
+// 2 for a pair of registers, else 1: element i starts that many units after
+// element i - 1, in the list as in the PLC's numbers.
+int ListUnitsPerElement(const Variable &variable);
 // Count as GetRegisterData, SetRegisterData and once-reads take it: 32-bit
 // counters in 16-bit words, two per counter.
 int TransferCount(const Variable &variable);
-// Bytes of one element in the value bytes: 1, 2 or 4.
+// Bytes of one element of a device in the driver's value bytes: 1, 2 or 4.
 int ValueWidth(int deviceType);
+// True when each element is a pair of 16-bit registers (a 32-bit type on
+// words); a 32-bit counter is one element of its own whatever its type.
+bool IsRegisterPair(const Variable &variable);
+// Bytes of one element of the variable: 4 for a pair of registers.
+int ElementWidth(const Variable &variable);
 
 } // namespace dvphost

@@ -2,6 +2,7 @@
 // each pass the communication thread halts, the values are printed, and the
 // next pass starts when the interval is up.
 #include "tools/host/block_match.h"
+#include "tools/host/csv_table.h"
 #include "tools/host/image_fetch.h"
 #include "tools/host/output.h"
 #include "tools/host/session.h"
@@ -33,7 +34,7 @@ QList<ReadVarItem> ReadItems(const QList<Variable> &variables)
         item.station = uint8_t(variable.station);
         item.addressText = AddressText(variable);
         item.nameText = VariableName(variable);
-        item.count = variable.count; // the list counts 32-bit counters, not words
+        item.count = ListCount(variable); // the list counts 32-bit counters, not words
         items.append(item);
     }
     return items;
@@ -111,6 +112,37 @@ void WaitForNextPass(qint64 restMs)
         QThread::msleep(ulong(qMin<qint64>(restMs - clock.elapsed(), kEventWaitMs)));
 }
 
+bool PrintPass(const PassReport &pass, const ReportStyle &style, const HostOptions &options,
+               bool redraw, LiveTable &table)
+{
+    if (options.json)
+        return PrintJson(PassJson(pass, style));
+    if (options.csv)
+        return PrintLines({CsvRow(pass.time, pass.variables, style)});
+    const QStringList lines = PassLines(pass, style);
+    if (redraw)
+        return table.show(lines, kPassHeaderLines);
+    return PrintLines(lines + QStringList{QString()});
+}
+
+// A link event is a line of its own; on a terminal it goes above the table,
+// which is drawn again below it. CSV output keeps to its rows: the event
+// goes to standard error there.
+bool PrintLinkEvent(const QString &lossReason, const PassReport &pass, const ReportStyle &style,
+                    const HostOptions &options, bool redraw, LiveTable &table)
+{
+    if (options.json)
+        return PrintJson(LinkEventJson(lossReason, QDateTime::currentDateTime()));
+    if (options.csv) {
+        PrintError(LinkEventLine(lossReason));
+        return true;
+    }
+    if (!redraw)
+        return PrintLines({LinkEventLine(lossReason)});
+    return table.printAbove({LinkEventLine(lossReason)})
+           && (pass.pass == 0 || table.show(PassLines(pass, style), kPassHeaderLines));
+}
+
 } // namespace
 
 int RunPoll(Session &session)
@@ -121,7 +153,8 @@ int RunPoll(Session &session)
     session.loop.announceWork();
     std::signal(SIGINT, OnInterrupt);
 
-    const bool redraw = !options.json && OutputIsTerminal();
+    const bool redraw = !options.json && !options.csv && OutputIsTerminal();
+    LiveTable table;
     PassReport pass;
     for (const Variable &variable : options.variables) {
         VariableReport report;
@@ -130,23 +163,8 @@ int RunPoll(Session &session)
     }
     QVector<PassMarks> marks = FreshMarks(options.variables);
     bool anyGivenUp = false;
-    int shownLines = 0;
-    // A pass's table, or link events; on a terminal the table is redrawn
-    // in place below the events.
-    auto show = [&](const QStringList &events) {
-        if (options.json)
-            return;
-        if (!redraw) {
-            PrintLines(events.isEmpty() ? PassLines(pass, session.style) + QStringList{QString()}
-                                        : events);
-            return;
-        }
-        const QStringList table = pass.pass > 0 ? PassLines(pass, session.style) : QStringList();
-        EraseLines(shownLines);
-        PrintLines(events + table);
-        shownLines = int(table.size());
-    };
-    while (!g_interrupted.load()) {
+    bool outputOpen = !options.csv || PrintLines({CsvHeader(pass.variables, session.style)});
+    while (outputOpen && !g_interrupted.load()) {
         CommEvent event;
         if (!session.loop.events().pop(event, kEventWaitMs))
             continue;
@@ -156,9 +174,7 @@ int RunPoll(Session &session)
                 anyGivenUp = true;
                 MarkAllStale(pass.variables);
             }
-            if (options.json)
-                PrintJson(LinkEventJson(reason));
-            show({LinkEventLine(reason)});
+            outputOpen = PrintLinkEvent(reason, pass, session.style, options, redraw, table);
             continue;
         }
         if (event.kind == CommEvent::Exchanged) {
@@ -176,12 +192,11 @@ int RunPoll(Session &session)
             continue;
         ++pass.pass;
         pass.scanMs = event.scanMs;
+        pass.time = QDateTime::currentDateTime();
         UpdateReports(session, marks, pass.variables);
         marks = FreshMarks(options.variables);
-        if (options.json)
-            PrintJson(PassJson(pass, session.style));
-        show({});
-        if (options.cycles > 0 && pass.pass >= options.cycles)
+        outputOpen = PrintPass(pass, session.style, options, redraw, table);
+        if (!outputOpen || (options.cycles > 0 && pass.pass >= options.cycles))
             break;
         // The pass is consumed: the driver may report the next one.
         session.info.ReadPassDone = 0;
@@ -189,6 +204,9 @@ int RunPoll(Session &session)
         session.loop.resumePass();
     }
     std::signal(SIGINT, SIG_DFL);
+    // A reader that closed the output (| head) has seen what it wanted.
+    if (!outputOpen)
+        return kExitOk;
     return anyGivenUp ? kExitExchangeFailed : kExitOk;
 }
 

@@ -1,6 +1,7 @@
 // dvp-host read: one once-read per variable, waited for one at a time so
 // that a failure, which makes the driver drop the queued once-reads, costs
 // only the variable that failed.
+#include "tools/host/csv_table.h"
 #include "tools/host/image_fetch.h"
 #include "tools/host/output.h"
 #include "tools/host/session.h"
@@ -88,15 +89,27 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
 int RunRead(Session &session)
 {
     int status = kExitOk;
+    QList<VariableReport> reports; // --csv prints them in one row at the end
     for (const Variable &variable : session.options.variables) {
-        const VariableReport report = ReadOnce(session, variable);
+        VariableReport report = ReadOnce(session, variable);
+        report.time = QDateTime::currentDateTime();
         if (report.outcome != VariableReport::Values)
             status = kExitExchangeFailed;
-        if (session.options.json)
-            PrintJson(ReadJson(report, session.style));
+        bool outputOpen = true;
+        if (session.options.csv)
+            reports.append(report);
+        else if (session.options.json)
+            outputOpen = PrintJson(ReadJson(report, session.style));
         else
-            PrintLines(ReadLines(report, session.style));
+            outputOpen = PrintLines(ReadLines(report, session.style));
+        // A reader that closed the output (| head) has seen what it wanted.
+        if (!outputOpen)
+            return kExitOk;
     }
+    if (session.options.csv
+        && !PrintLines({CsvHeader(reports, session.style),
+                        CsvRow(reports.constLast().time, reports, session.style)}))
+        return kExitOk;
     return status;
 }
 

@@ -15,7 +15,14 @@ int StationOf(const VariableReport &report, const ReportStyle &style)
 
 QString NameOf(const VariableReport &report, const ReportStyle &style)
 {
-    return VariableName(report.variable, StationOf(report, style));
+    return report.variable.label.isEmpty() ? VariableName(report.variable, StationOf(report, style))
+                                           : report.variable.label;
+}
+
+void InsertTime(QJsonObject &object, const QDateTime &time)
+{
+    if (time.isValid())
+        object.insert("time", TimeText(time));
 }
 
 QString OutcomeWords(const VariableReport &report)
@@ -43,7 +50,9 @@ void InsertFault(const ReplyFault &fault, QJsonObject &object)
 QJsonObject VariableJson(const VariableReport &report, const ReportStyle &style)
 {
     QJsonObject object;
-    object.insert("variable", NameOf(report, style));
+    object.insert("variable", VariableName(report.variable, StationOf(report, style)));
+    if (!report.variable.label.isEmpty())
+        object.insert("label", report.variable.label);
     object.insert("ok", report.outcome == VariableReport::Values);
     if (report.outcome == VariableReport::Stale)
         object.insert("stale", true);
@@ -52,7 +61,7 @@ QJsonObject VariableJson(const VariableReport &report, const ReportStyle &style)
         for (int i = 0; i < int(report.values.size()); ++i) {
             QJsonObject element;
             element.insert("name", ElementName(report.variable, i, StationOf(report, style)));
-            element.insert("value", double(report.values.at(i)));
+            element.insert("value", ValueJson(report.variable, report.values.at(i), style.values));
             values.append(element);
         }
         object.insert("values", values);
@@ -84,6 +93,19 @@ void MarkLinkLost(VariableReport &report, const QString &reason)
     MarkFailed(report, -1, fault);
 }
 
+QString TimeText(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QString ElementLabel(const VariableReport &report, int index, const ReportStyle &style)
+{
+    const QString &label = report.variable.label;
+    if (label.isEmpty())
+        return ElementName(report.variable, index, StationOf(report, style));
+    return report.variable.count == 1 ? label : QString("%1[%2]").arg(label).arg(index);
+}
+
 QStringList ReadLines(const VariableReport &report, const ReportStyle &style)
 {
     if (!HasValues(report))
@@ -92,10 +114,8 @@ QStringList ReadLines(const VariableReport &report, const ReportStyle &style)
                                                                  : QString();
     QStringList lines;
     for (int i = 0; i < int(report.values.size()); ++i) {
-        lines.append(ElementName(report.variable, i, StationOf(report, style))
-                     + QStringLiteral(" = ")
-                     + FormatValue(report.variable.deviceType, report.values.at(i), style.values)
-                     + mark);
+        lines.append(ElementLabel(report, i, style) + QStringLiteral(" = ")
+                     + FormatValue(report.variable, report.values.at(i), style.values) + mark);
     }
     return lines;
 }
@@ -123,6 +143,7 @@ QJsonObject ReadJson(const VariableReport &report, const ReportStyle &style)
 {
     QJsonObject object = VariableJson(report, style);
     object.insert("command", QStringLiteral("read"));
+    InsertTime(object, report.time);
     return object;
 }
 
@@ -130,6 +151,7 @@ QJsonObject WriteJson(const VariableReport &report, const ReportStyle &style)
 {
     QJsonObject object = VariableJson(report, style);
     object.insert("command", QStringLiteral("write"));
+    InsertTime(object, report.time);
     return object;
 }
 
@@ -141,6 +163,7 @@ QJsonObject PassJson(const PassReport &pass, const ReportStyle &style)
     QJsonObject object;
     object.insert("command", QStringLiteral("poll"));
     object.insert("pass", pass.pass);
+    InsertTime(object, pass.time);
     object.insert("scanMs", double(pass.scanMs));
     object.insert("good", double(pass.goodExchanges));
     object.insert("failed", double(pass.failedExchanges));
@@ -154,10 +177,11 @@ QString LinkEventLine(const QString &lossReason)
                                 : QStringLiteral("link lost: ") + lossReason;
 }
 
-QJsonObject LinkEventJson(const QString &lossReason)
+QJsonObject LinkEventJson(const QString &lossReason, const QDateTime &time)
 {
     QJsonObject object;
     object.insert("command", QStringLiteral("poll"));
+    InsertTime(object, time);
     if (lossReason.isEmpty()) {
         object.insert("event", QStringLiteral("link restored"));
     } else {

@@ -6,6 +6,7 @@
 #include "tools/host/reply_fault.h"
 #include "tools/host/value_codec.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -20,10 +21,11 @@ struct VariableReport {
 
     Variable variable;
     Outcome outcome = NotReadYet;
-    QVector<qint64> values; // Values, Stale: one per element
+    QVector<qint64> values; // Values, Stale: one bit pattern per element
     int status = -1;        // Failed: the driver's code, -1 when it gave none
     QString failure;        // Failed: in words, with the code
     ReplyFault fault;       // Failed: what the host found wrong with the reply
+    QDateTime time;         // when the outcome came
 };
 
 // Failed with the driver's code and the fault in words; a lost link has no code.
@@ -36,6 +38,7 @@ struct PassReport {
     qint64 goodExchanges = 0;
     qint64 failedExchanges = 0;
     QList<VariableReport> variables;
+    QDateTime time; // when the pass ended
 };
 
 struct ReportStyle {
@@ -43,12 +46,20 @@ struct ReportStyle {
     ValueStyle values;
 };
 
+// ISO 8601 in UTC with milliseconds, 2026-05-04T12:30:00.250Z, as JSON and
+// CSV carry times.
+QString TimeText(const QDateTime &time);
+// How output names element index of a variable: its page name (speed, or
+// speed[1] of several), else its address (D101, D101@2 in multi-station mode).
+QString ElementLabel(const VariableReport &report, int index, const ReportStyle &style);
+
 // "D100 = 1234" per element, "D100 = 1234 (stale)", or "D100:4 failed: no
 // reply (41)".
 QStringList ReadLines(const VariableReport &report, const ReportStyle &style);
 // "D100:3 ok", or "D100:3 failed: no reply (41)".
 QString WriteLine(const VariableReport &report, const ReportStyle &style);
 // A header with the pass number, scan time and exchange counts, then ReadLines.
+constexpr int kPassHeaderLines = 1;
 QStringList PassLines(const PassReport &pass, const ReportStyle &style);
 
 QJsonObject ReadJson(const VariableReport &report, const ReportStyle &style);
@@ -57,6 +68,6 @@ QJsonObject PassJson(const PassReport &pass, const ReportStyle &style);
 
 // A poll's link events: "link lost: REASON" (an empty reason: restored).
 QString LinkEventLine(const QString &lossReason);
-QJsonObject LinkEventJson(const QString &lossReason);
+QJsonObject LinkEventJson(const QString &lossReason, const QDateTime &time);
 
 } // namespace dvphost

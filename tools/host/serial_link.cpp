@@ -16,6 +16,19 @@ QSerialPort::Parity ParityOf(char parity)
     }
 }
 
+QSerialPort::FlowControl FlowOf(dvptools::FlowControl flow)
+{
+    switch (flow) {
+    case dvptools::FlowControl::Hardware:
+        return QSerialPort::HardwareControl;
+    case dvptools::FlowControl::Software:
+        return QSerialPort::SoftwareControl;
+    case dvptools::FlowControl::None:
+        break;
+    }
+    return QSerialPort::NoFlowControl;
+}
+
 // Time to push the longest frame through a slow line, on top of the reply
 // time-out.
 int WriteTimeoutMs(const LinkSettings &settings)
@@ -42,7 +55,7 @@ bool SerialLink::open(QString &error)
     port_.setParity(ParityOf(settings_.parity));
     port_.setDataBits(QSerialPort::DataBits(settings_.dataBits));
     port_.setStopBits(settings_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setFlowControl(FlowOf(settings_.flow));
     if (port_.open(QIODevice::ReadWrite))
         return true;
     error = QString("cannot open %1: %2").arg(settings_.device, port_.errorString());

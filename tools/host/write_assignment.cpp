@@ -25,7 +25,7 @@ bool ParseAssignment(const QString &text, WriteItem &item, QString &error)
     const QStringList valueTexts = text.mid(equals + 1).split(QLatin1Char(','));
     for (const QString &valueText : valueTexts) {
         qint64 value = 0;
-        if (!ParseValue(parsed.variable.deviceType, valueText, value, error)) {
+        if (!ParseValue(parsed.variable, valueText, value, error)) {
             error = QString("bad value in \"%1\": %2").arg(text, error);
             return false;
         }

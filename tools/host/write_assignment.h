@@ -10,7 +10,7 @@ namespace dvphost {
 
 struct WriteItem {
     Variable variable; // count: the number of values
-    QVector<qint64> values;
+    QVector<qint64> values; // bit patterns, as ParseValue gives them
 };
 
 bool ParseAssignment(const QString &text, WriteItem &item, QString &error);

@@ -21,7 +21,7 @@ VariableReport WriteOnce(Session &session, const WriteItem &item)
     }
     QString name = VariableName(variable);
     QString address = AddressText(variable);
-    QByteArray bytes = EncodeValues(variable.deviceType, item.values);
+    QByteArray bytes = EncodeValues(variable, item.values, session.style.values.wordOrder);
     const int hostRef = session.nextHostRef++;
     if (session.api.setRegisterData(name, variable.deviceType, address, variable.station, bytes,
                                     TransferCount(variable), 0, hostRef)
@@ -68,7 +68,8 @@ int RunWrite(Session &session)
 {
     int status = kExitOk;
     for (const WriteItem &item : session.options.writes) {
-        const VariableReport report = WriteOnce(session, item);
+        VariableReport report = WriteOnce(session, item);
+        report.time = QDateTime::currentDateTime();
         if (report.outcome != VariableReport::Values)
             status = kExitExchangeFailed;
         if (session.options.json)

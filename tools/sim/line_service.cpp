@@ -1,11 +1,9 @@
 #include "tools/sim/line_service.h"
 
+#include "tools/common/frame_log.h"
 #include "tools/sim/line_pacing.h"
-#include "tools/sim/frame_log.h"
 #include "tools/sim/plc_animation.h"
 #include "tools/sim/plc_modbus.h"
-
-#include <cstdio>
 
 namespace dvpsim {
 
@@ -49,11 +47,8 @@ void LineService::animate(int tick)
 
 void LineService::log(const QString &peer, const QString &event, const QByteArray &frame) const
 {
-    if (!log_)
-        return;
-    const QString line = FormatLogLine(QDateTime::currentDateTime(), peer, event, frame);
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    if (log_)
+        dvptools::LogFrame(peer, event, frame);
 }
 
 } // namespace dvpsim

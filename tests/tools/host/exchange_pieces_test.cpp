@@ -71,6 +71,16 @@ TEST(BlockMatchTest, BlocksInListFormCoverTheElementsTheyRead)
         e.station = station;
         return e;
     };
+    const auto variable = [](int deviceType, int number, int count, int station,
+                             ValueType type = ValueType::Native) {
+        Variable v;
+        v.deviceType = deviceType;
+        v.number = number;
+        v.count = count;
+        v.station = station;
+        v.type = type;
+        return v;
+    };
     const struct {
         Exchange block;
         Variable variable;
@@ -78,18 +88,22 @@ TEST(BlockMatchTest, BlocksInListFormCoverTheElementsTheyRead)
         int first;
         int end;
     } cases[] = {
-        {block(DevM, 8, 2, 1), Variable{DevM, 23, 1, 1}, false, 0, 1},  // points 8 to 23
-        {block(DevM, 8, 2, 1), Variable{DevM, 24, 4, 1}, false, 0, 0},
-        {block(DevM, 8, 2, 1), Variable{DevM, 0, 9, 1}, false, 8, 9},   // its last point only
-        {block(DevM, 8, 2, 1), Variable{DevM, 20, 8, 1}, false, 0, 4},  // its first half
-        {block(DevD, 100, 10, 1), Variable{DevD, 109, 1, 1}, false, 0, 1},
-        {block(DevD, 100, 10, 1), Variable{DevD, 110, 1, 1}, false, 0, 0},
-        {block(DevD, 100, 10, 1), Variable{DevD, 95, 20, 1}, false, 5, 15},
-        {block(DevD, 100, 10, 1), Variable{DevTV, 100, 1, 1}, false, 0, 0},
-        {block(DevCV32, 1, 1, 1), Variable{DevCV32, 201, 1, 1}, false, 0, 1},
-        {block(DevCV32, 1, 1, 1), Variable{DevCV32, 200, 1, 1}, false, 0, 0},
-        {block(DevD, 0, 4, 2), Variable{DevD, 0, 1, 1}, true, 0, 0},
-        {block(DevD, 0, 4, 2), Variable{DevD, 0, 1, 1}, false, 0, 1}, // one station only
+        {block(DevM, 8, 2, 1), variable(DevM, 23, 1, 1), false, 0, 1},  // points 8 to 23
+        {block(DevM, 8, 2, 1), variable(DevM, 24, 4, 1), false, 0, 0},
+        {block(DevM, 8, 2, 1), variable(DevM, 0, 9, 1), false, 8, 9},   // its last point only
+        {block(DevM, 8, 2, 1), variable(DevM, 20, 8, 1), false, 0, 4},  // its first half
+        {block(DevD, 100, 10, 1), variable(DevD, 109, 1, 1), false, 0, 1},
+        {block(DevD, 100, 10, 1), variable(DevD, 110, 1, 1), false, 0, 0},
+        {block(DevD, 100, 10, 1), variable(DevD, 95, 20, 1), false, 5, 15},
+        // Pairs of registers: D99/D100 is served by a block from D100 on, in part.
+        {block(DevD, 100, 10, 1), variable(DevD, 99, 1, 1, ValueType::F32), false, 0, 1},
+        {block(DevD, 100, 10, 1), variable(DevD, 98, 1, 1, ValueType::I32), false, 0, 0},
+        {block(DevD, 100, 10, 1), variable(DevD, 96, 10, 1, ValueType::U32), false, 2, 7},
+        {block(DevD, 100, 10, 1), variable(DevTV, 100, 1, 1), false, 0, 0},
+        {block(DevCV32, 1, 1, 1), variable(DevCV32, 201, 1, 1), false, 0, 1},
+        {block(DevCV32, 1, 1, 1), variable(DevCV32, 200, 1, 1), false, 0, 0},
+        {block(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), true, 0, 0},
+        {block(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), false, 0, 1}, // one station only
     };
     for (int i = 0; i < int(sizeof cases / sizeof cases[0]); ++i) {
         SCOPED_TRACE(i);

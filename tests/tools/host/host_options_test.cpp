@@ -28,7 +28,23 @@ TEST(HostOptionsTest, DefaultsAreThePlcsAsciiFactorySettings)
     EXPECT_EQ(o.station, 1);
     EXPECT_EQ(o.blockLength, 32);
     EXPECT_EQ(o.retryLimit, 3);
-    EXPECT_FALSE(o.binary || o.multiStation || o.json);
+    EXPECT_EQ(o.link.flow, dvptools::FlowControl::None);
+    EXPECT_EQ(o.style.wordOrder, WordOrder::LowFirst);
+    EXPECT_FALSE(o.binary || o.multiStation || o.json || o.link.log);
+}
+
+TEST(HostOptionsTest, ReadsFlowControlWordOrderAndTheFrameLog)
+{
+    const ParsedCommandLine parsed = Parse({"--serial", "/dev/ttyS0", "--flow", "hardware",
+                                            "--word-order", "high", "--log", "read", "D0/f32"});
+    ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
+    EXPECT_EQ(parsed.options.link.flow, dvptools::FlowControl::Hardware);
+    EXPECT_EQ(parsed.options.style.wordOrder, WordOrder::HighFirst);
+    EXPECT_TRUE(parsed.options.link.log);
+    EXPECT_EQ(parsed.options.variables.at(0).type, ValueType::F32);
+    EXPECT_EQ(Parse({"--serial", "/dev/ttyS0", "--flow", "software", "read", "D0"})
+                  .options.link.flow,
+              dvptools::FlowControl::Software);
 }
 
 TEST(HostOptionsTest, AVariableWithItsOwnStationSwitchesToMultiStation)
@@ -127,6 +143,8 @@ TEST(HostOptionsTest, UsageErrorsNameTheBadArgument)
         {{"--tcp", "h:1", "--cycles", "2", "read", "D0"}, "poll only"},
         {{"--tcp", "h:1", "--hex", "--signed", "read", "D0"}, "exclude"},
         {{"--tcp", "h:1", "--frobnicate", "read", "D0"}, "frobnicate"},
+        {{"--serial", "/dev/x", "--flow", "rts", "read", "D0"}, "--flow \"rts\""},
+        {{"--tcp", "h:1", "--word-order", "big", "read", "D0"}, "--word-order \"big\""},
         {{"--tcp", "h:1", "--station"}, "station"},
     };
     for (const auto &c : cases) {

@@ -32,6 +32,12 @@ TEST(PlcVariableTest, ParsesEveryDeviceAsThePlcNumbersIt)
         {"CV199", DevCV, -1, "CV199", "199", 199, 1},
         {"CV200:3@247", DevCV32, 247, "CV202", "200", 0, 6}, // two words per counter
         {"cv255", DevCV32, -1, "CV255", "255", 55, 2},
+        {"D100:4/u32", DevD, -1, "D106", "100", 100, 8},    // a pair of registers per value
+        {"D9998/F32@3", DevD, 3, "D9998", "9998", 9998, 2},
+        {"D0@2/i32", DevD, 2, "D0", "0", 0, 2},
+        {"TV0:2/i16", DevTV, -1, "TV1", "0", 0, 2},
+        {"CV200:2/hex", DevCV32, -1, "CV201", "200", 0, 4}, // the counters stay 32-bit
+        {"CV254:2/i32", DevCV32, -1, "CV255", "254", 54, 4},
     };
     for (const GoodVariable &c : cases) {
         SCOPED_TRACE(c.text);
@@ -68,6 +74,13 @@ TEST(PlcVariableTest, RefusesWithASentenceNamingTheText)
         {"D", "expected DEVICE NUMBER"},
         {"D1:2:3", "expected DEVICE NUMBER"},
         {"D99999999999999999999", "D0 to D9999"},
+        {"D9999/i32", "D0 to D9999"}, // the pair's second register is past the device
+        {"D9990:6/f32", "D0 to D9999"},
+        {"M0/u16", "points take no value type"},
+        {"CV200/f32", "32-bit counters"},
+        {"CV200/i16", "32-bit counters"},
+        {"D0/i64", "unknown type /i64"},
+        {"D0/i32@1/u32", "expected DEVICE NUMBER"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -87,6 +100,9 @@ TEST(PlcVariableTest, NamesCarryCountAndStationWhenAsked)
     EXPECT_EQ(VariableName(variable), QStringLiteral("Y6:4"));
     EXPECT_EQ(VariableName(variable, 3), QStringLiteral("Y6:4@3"));
     EXPECT_EQ(ElementName(variable, 2, 3), QStringLiteral("Y10@3"));
+    ASSERT_TRUE(ParseVariable(QStringLiteral("D200:3/F32"), variable, error));
+    EXPECT_EQ(VariableName(variable, 2), QStringLiteral("D200:3/f32@2"));
+    EXPECT_EQ(ElementName(variable, 1), QStringLiteral("D202"));
 }
 
 } // namespace

@@ -61,13 +61,14 @@ TEST(ReportTest, FailuresAreOneLinePerVariable)
 TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
 {
     const ReportStyle style{false, {}};
-    const QJsonObject read = ReadJson(WithValues(Report("D9:2"), {-1, 10}), style);
+    const QJsonObject read = ReadJson(WithValues(Report("D9:2/i16"), {0xFFFF, 10}), style);
     EXPECT_EQ(read.value("command").toString(), QStringLiteral("read"));
     EXPECT_TRUE(read.value("ok").toBool());
     const QJsonArray values = read.value("values").toArray();
     ASSERT_EQ(values.size(), 2);
     EXPECT_EQ(values.at(0).toObject().value("name").toString(), QStringLiteral("D9"));
     EXPECT_EQ(values.at(0).toObject().value("value").toInt(), -1);
+    EXPECT_EQ(read.value("variable").toString(), QStringLiteral("D9:2/i16"));
     EXPECT_EQ(values.at(1).toObject().value("name").toString(), QStringLiteral("D10"));
 
     const QJsonObject write = WriteJson(Failed(Report("Y0"), 71, "wrong length (71)"), style);

@@ -1,14 +1,25 @@
-#include "tools/sim/frame_log.h"
+#include "tools/common/frame_log.h"
 
-#include "tools/sim/plc_ascii.h"
+#include <cstdio>
 
-namespace dvpsim {
+namespace dvptools {
 
 namespace {
 
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A binary frame starts with its length byte, which may happen to be ':'.
+bool LooksAscii(const QByteArray &frame)
+{
+    return frame.size() >= 2 && frame.at(0) == ':' && IsHexDigit(frame.at(1));
+}
+
 QString Printable(const QByteArray &frame)
 {
-    if (!StartsAsciiFrame(frame))
+    if (!LooksAscii(frame))
         return QStringLiteral("[%1 bytes] %2").arg(frame.size()).arg(QString::fromLatin1(frame.toHex(' ')));
     QString text;
     for (char c : frame) {
@@ -36,4 +47,11 @@ QString FormatLogLine(const QDateTime &when, const QString &peer, const QString 
     return line;
 }
 
-} // namespace dvpsim
+void LogFrame(const QString &peer, const QString &event, const QByteArray &frame)
+{
+    const QString line = FormatLogLine(QDateTime::currentDateTime(), peer, event, frame);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace dvptools
