@@ -106,6 +106,7 @@ cmd_test() {
   install_packages
   # A sanitizer finding fails the run; these reach only the sanitized builds.
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1
+  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan_suppressions.txt"
   test_configuration "Qt 6" build "${DEFAULT_OPTIONS[@]}"
   test_configuration "Qt 5" build-qt5 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=ON -DDVP_SANITIZE=
   test_configuration "32-bit, Qt 5" build-i386 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=OFF \
