@@ -183,15 +183,25 @@ protected:
         request.addressText = AddressText(type, range.start);
         request.count = type == DevCV32 ? 2 * range.count : range.count; // host units
         request.station = RandomStation();
+        // Less than one element (half a counter, for DevCV32) queues nothing.
+        const bool noElement = !flood && Chance(0.05);
+        if (noElement)
+            request.count = type == DevCV32 ? Uniform(-2, 1) : Uniform(-2, 0);
         onceReadCallers_.insert({request.hostCode, request.hostRef});
-        driver->AddListOnceReadVar(&request, 0);
+        const int sizeBefore = int(driver->onceReadListSnapshot().size());
+        const int32_t result = driver->AddListOnceReadVar(&request, 0);
+        if (noElement) {
+            EXPECT_EQ(result, sizeBefore);
+            EXPECT_EQ(int(driver->onceReadListSnapshot().size()), sizeBefore);
+        }
     }
 
     void SetRandomRegisters(bool flood)
     {
         const int type = flood ? DevM : Uniform(DevY, DevCV32);
         const Range range = RandomRange(type, flood ? 600 : IsBitDevice(type) ? 20 : 60);
-        const int hostCount = type == DevCV32 ? 2 * range.count : range.count;
+        // An odd last word of 32-bit counters is half a value: it is left out.
+        const int hostCount = type == DevCV32 ? 2 * range.count + Uniform(0, 1) : range.count;
         QByteArray values;
         const int bytes = IsBitDevice(type) ? range.count : 2 * hostCount;
         for (int i = 0; i < bytes; ++i)
@@ -201,6 +211,45 @@ protected:
         const int hostCode = Chance(0.2) ? 13 : Uniform(0, 12);
         driver->SetRegisterData(QStringLiteral("var"), type, AddressText(type, range.start),
                                 RandomStation(), values, hostCount, hostCode, hostRef);
+    }
+
+    // A write straight into the write list, as a host might make it: bit
+    // writes of other than one point, half counters and value bytes short of
+    // the count come up often. The door refuses what a frame cannot carry
+    // whole, and the missing values go out, and into the image, as zeros.
+    void AddRandomWrite()
+    {
+        const int type = Uniform(DevY, DevCV32);
+        const bool bit = IsBitDevice(type);
+        const Range range = RandomRange(type, bit ? 1 : 60);
+        const int count = bit ? Uniform(0, 3) : type == DevCV32 ? 2 * range.count - Uniform(0, 1)
+                                                                : range.count;
+        const int fullBytes = bit ? count : 2 * count;
+        QByteArray values;
+        const int given = Chance(0.5) ? fullBytes : Uniform(0, fullBytes);
+        for (int i = 0; i < given; ++i)
+            values.append(char(bit ? Uniform(0, 2) : Uniform(0, 255)));
+        const bool servable = bit ? count == 1 : type != DevCV32 || count >= 2;
+
+        VarRequest request{};
+        request.hostCode = Uniform(0, 12);
+        request.hostRef = int(hostWrites_.size());
+        request.accessKind = 1;
+        request.requestTag = info.RequestTag;
+        request.deviceType = type;
+        request.start = range.start;
+        request.count = count;
+        request.station = RandomStation();
+        request.valueBytes = values;
+        hostWrites_.push_back({type, range.start, values + QByteArray(fullBytes - given, '\0')});
+        const int sizeBefore = int(driver->writeListSnapshot().size());
+        const int32_t result = driver->AddListWriteVar(&request, 0);
+        if (!servable) {
+            EXPECT_EQ(result, sizeBefore);
+            EXPECT_EQ(int(driver->writeListSnapshot().size()), sizeBefore);
+        } else {
+            EXPECT_GE(result, 1);
+        }
     }
 
     // The value element `element` gets from the write of `hostRef`.
@@ -263,8 +312,27 @@ protected:
     }
 
     // One exchange, when there is a frame to send, with the invariants of every exchange.
+    // A write job that has just been encoded has put into the image what
+    // its frame sends (the ASCII frames only while the link is good).
+    void ExpectImageHoldsSentWrite(const VarRequest &sent)
+    {
+        const auto [first, count] = WrittenElements(sent);
+        for (int e = first; e < first + count; ++e) {
+            const int hostCount = sent.deviceType == DevCV32 ? 2 : 1;
+            const QByteArray held = Get(sent.deviceType, AddressText(sent.deviceType, e),
+                                        hostCount, sent.station);
+            uint32_t value = 0;
+            for (int b = int(held.size()) - 1; b >= 0; --b)
+                value = (value << 8) | uint8_t(held.at(b));
+            EXPECT_EQ(value, WrittenValue(sent.hostRef, e))
+                << "type " << sent.deviceType << " element " << e << " station " << sent.station;
+        }
+    }
+
     void Step(bool faults)
     {
+        const bool freshJob = driver->frameQueueSize() == 0;
+        const bool imageTakesWrites = info.FrameVariant != 0 || !driver->communicationFailed();
         const ComFrame *frame = driver->ComCommunication();
         if (!frame)
             return;
@@ -274,6 +342,8 @@ protected:
         const bool writeJob = driver->jobKind() == JobWrite;
         if (writeJob)
             RecordSentWrite(sent);
+        if (writeJob && freshJob && imageTakesWrites)
+            ExpectImageHoldsSentWrite(sent);
         if (faults && Chance(faultRate_))
             InjectRandomFault();
         const size_t callbacksBefore = Callbacks().size();
@@ -333,10 +403,12 @@ protected:
                 AddRandomOnceRead(false);
             else if (action < 72)
                 AddRandomOnceRead(true);
-            else if (action < 86)
+            else if (action < 80)
                 SetRandomRegisters(false);
-            else if (action < 87)
+            else if (action < 81)
                 SetRandomRegisters(true);
+            else if (action < 87)
+                AddRandomWrite();
             else if (action < 90)
                 RebuildReadList();
             else
