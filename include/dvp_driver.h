@@ -44,7 +44,7 @@ struct ComInfo {
     int32_t RetryCount;          // driver: rejected replies since the last abandoned job
     int32_t MultiStation;        // 0: single-station image; otherwise per-station store
     int32_t reserved40;          // zeroed by SetComInfo
-    int32_t JobFrameCount;       // driver: frames of the current job
+    int32_t JobFrameCount;       // driver: frames of the current job, set by every job
     int32_t CompletedFrameCount; // driver: frames of the current job answered
     int32_t reserved52;          // zeroed by SetComInfo
     int32_t FrameVariant;        // 0: Modbus ASCII; otherwise the binary variant
@@ -71,7 +71,8 @@ enum DeviceType : int32_t {
     DevD = 6,   // data registers D0..D9999
     DevTV = 7,  // timer values T0..T255
     DevCV = 8,  // 16-bit counter values C0..C199
-    DevCV32 = 9 // 32-bit counter values C200..C311 (offset = number - 200)
+    DevCV32 = 9 // 32-bit counter values C200..C255 (offset = number - 200); the
+                // image keeps room up to C311 for local values
 };
 
 // One PLC variable request: list entry, frame request copy and result record.
@@ -150,13 +151,40 @@ DVP_EXPORT void DVP_CALL FlashLocalRegister(int32_t a, int32_t b, int32_t c);
 DVP_EXPORT int32_t DVP_CALL QueryFinishFlag();
 
 DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
+// A reply is accepted when it has the frame's replyLength, a good LRC, the
+// frame's station, the function code the frame sent (binary frames send
+// none) and, for a read, a byte count equal to the data bytes it carries;
+// any other is rejected as a bad LRC is (10 + a, or 110 + a), and resent.
+// For a frame to station 0, a broadcast that no station answers, a length
+// of 0 is its success (1, or 100).
 DVP_EXPORT VarRequest *DVP_CALL DataCom(QByteArray *reply, int32_t length);
 
 DVP_EXPORT int32_t DVP_CALL PLCAddressChangeIntef(int32_t deviceType, QString &addressText);
 
+// The list functions refuse what no PLC can serve, so that nothing queued
+// fails on every pass or leaves the image apart from the PLC:
+// - a request of elements the PLC does not have (past D9999, C256 and up
+//   among the 32-bit counters, and so on), and a write of inputs (DevX);
+// - a read of no element, or of station 0, which no station answers;
+// - a read block asking more than one frame may (125 registers, 2000 points,
+//   63 32-bit counters): the rebuild and the once-read by address text cut
+//   their blocks there whatever MaxBlockLength says;
+// - a bit write of other than one point, a word write of 0 or more than 123
+//   words, a 32-bit counter write of less than one value (an odd last word
+//   is dropped).
+// A write's value bytes short of its count are queued padded with zeros,
+// which the PLC and the image then both get.
+
+// The list size, or 0 when refused.
 DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
+// The list size, also when refused (unchanged then).
 DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
+// The list size; 0 when refused, or when the address text names no offset
+// (mode 0). In mode 0 a count of less than one element (less than one whole
+// value, for DevCV32 in 16-bit words) queues nothing and returns the size.
 DVP_EXPORT int32_t DVP_CALL AddListOnceReadVar(VarRequest *request, int32_t mode);
+// Items of no element, of elements the PLC does not have, or of station 0
+// are skipped; the others are merged and cut into blocks of one frame each.
 DVP_EXPORT int32_t DVP_CALL ReCreatReadVarList(QList<ReadVarItem> *items);
 
 DVP_EXPORT int32_t DVP_CALL GetRegisterData(void *unused, int32_t deviceType, QString &addressText,
