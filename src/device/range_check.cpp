@@ -34,9 +34,14 @@ int MaxReadUnits(int deviceType)
     return 0;
 }
 
+bool IsBroadcastStation(int station)
+{
+    return (station & 0xFF) == 0;
+}
+
 bool ReadableElements(int station, int deviceType, qint64 offset, qint64 count)
 {
-    return station != 0 && IsDeviceType(deviceType) && count >= 1
+    return !IsBroadcastStation(station) && IsDeviceType(deviceType) && count >= 1
         && Within(offset, count, ElementsOnPlc(deviceType));
 }
 

@@ -16,9 +16,13 @@ constexpr int kMaxRegistersPerWrite = 123;
 // a byte count of 255 holds. 0 for no device.
 int MaxReadUnits(int deviceType);
 
+// Frames carry a station's low 8 bits; those of 0 address every station, and
+// none answers.
+bool IsBroadcastStation(int station);
+
 // Elements [offset, offset + count) of a device that a station can be asked
-// for: at least one, all on the PLC, and a station other than 0, since a
-// broadcast is answered by none. Count in the device's own elements.
+// for: at least one, all on the PLC, and no broadcast. Count in the device's
+// own elements.
 bool ReadableElements(int station, int deviceType, qint64 offset, qint64 count);
 
 // Read in list form (bit devices: start in points, count in 8-point groups;

@@ -1,5 +1,6 @@
 #include "driver/delta_dvp_series.h"
 
+#include "device/range_check.h"
 #include "driver/status_codes.h"
 #include "image/reply_decoding.h"
 #include "image/reply_validation.h"
@@ -51,7 +52,7 @@ int32_t Delta_DVP_Series::CheckReply(const QByteArray &reply, int32_t length, bo
     };
     // Every station executes a broadcast and none answers it: silence is its
     // success, and nothing is stored.
-    if (length == 0 && head.request.station == 0)
+    if (length == 0 && dvp::IsBroadcastStation(head.request.station))
         return status(dvp::DecodedAccepted, dvp::CheckedAccepted);
     if (length == 0 && head.replyLength != 0)
         return status(dvp::DecodedNothingReceived, dvp::CheckedNothingReceived);

@@ -48,10 +48,12 @@ TEST(RangeCheck, ReadRequests)
         EXPECT_EQ(dvp::ReadRangeServable(Request(c.deviceType, c.start, c.count)), c.range);
         EXPECT_EQ(dvp::ReadBlockServable(Request(c.deviceType, c.start, c.count)), c.block);
     }
-    // No station answers a broadcast.
-    EXPECT_FALSE(dvp::ReadRangeServable(Request(DevD, 0, 1, 0)));
-    EXPECT_FALSE(dvp::ReadBlockServable(Request(DevD, 0, 1, 0)));
-    EXPECT_TRUE(dvp::ReadBlockServable(Request(DevD, 0, 1, 256)));
+    // No station answers a broadcast, whose frames carry station 0.
+    for (const int station : {0, 256, -256}) {
+        EXPECT_FALSE(dvp::ReadRangeServable(Request(DevD, 0, 1, station))) << station;
+        EXPECT_FALSE(dvp::ReadBlockServable(Request(DevD, 0, 1, station))) << station;
+    }
+    EXPECT_TRUE(dvp::ReadBlockServable(Request(DevD, 0, 1, 257)));
 }
 
 struct RangeCase {
