@@ -4,6 +4,7 @@
 #   ./dvp.sh demo    install what is missing, build, poll the animated simulator
 #   ./dvp.sh build   build the default configuration (Qt 6) into build/
 #   ./dvp.sh bench   build a release into build-bench/, run every benchmark, print the report
+#   ./dvp.sh fuzz [SECONDS]  build the fuzz targets with clang, run each for SECONDS (60)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -147,10 +148,48 @@ cmd_bench() {
   python3 "$ROOT/bench/run_bench.py" "$ROOT/build-bench"
 }
 
+# Each fuzz target with its committed seeds, the longest input it takes
+# (short inputs keep every target at thousands of runs a second) and whether
+# to look for leaks after an input: the driver object lives on from one input
+# to the next, as in a host, so what an input leaves in it is no leak.
+FUZZ_TARGETS=(fuzz_reply:corpus_reply:4096:1 fuzz_sim_answer:corpus_sim_answer:1024:1
+              fuzz_exports:corpus_exports:4096:0 fuzz_host_reply:corpus_host_reply:2048:1)
+
+cmd_fuzz() {
+  local seconds="${1:-60}" dir="$ROOT/build-fuzz" entry name seeds max_len leaks status=0
+  case "$seconds" in ''|*[!0-9]*) echo "usage: $0 fuzz [SECONDS]" >&2; exit 2 ;; esac
+  install_packages
+  configure_build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDVP_QT_MAJOR=6 -DDVP_BUILD_TESTS=OFF -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=ON \
+    -DDVP_BUILD_BENCH=OFF -DDVP_SANITIZE=
+  mkdir -p "$dir/findings"
+  # All targets at once; what they find new stays in build-fuzz/corpus, not in the seeds.
+  for entry in "${FUZZ_TARGETS[@]}"; do
+    IFS=: read -r name seeds max_len leaks <<<"$entry"
+    mkdir -p "$dir/corpus/$name"
+    "$dir/fuzz/$name" -max_total_time="$seconds" -max_len="$max_len" -detect_leaks="$leaks" \
+      -print_final_stats=1 -artifact_prefix="$dir/findings/$name-" \
+      "$dir/corpus/$name" "$ROOT/fuzz/$seeds" \
+      >"$dir/$name.log" 2>&1 &
+  done
+  wait
+  for entry in "${FUZZ_TARGETS[@]}"; do
+    IFS=: read -r name seeds max_len leaks <<<"$entry"
+    if grep -q '^Done [0-9]* runs' "$dir/$name.log"; then
+      echo "$name: $(grep '^Done [0-9]* runs' "$dir/$name.log")"
+    else
+      echo "$name: FINDING, see $dir/$name.log and $dir/findings/" >&2
+      status=1
+    fi
+  done
+  return "$status"
+}
+
 case "${1:-}" in
   test) cmd_test ;;
   demo) cmd_demo ;;
   build) cmd_build ;;
   bench) cmd_bench ;;
-  *) echo "usage: $0 test|demo|build|bench" >&2; exit 2 ;;
+  fuzz) cmd_fuzz "${2:-}" ;;
+  *) echo "usage: $0 test|demo|build|bench|fuzz [SECONDS]" >&2; exit 2 ;;
 esac

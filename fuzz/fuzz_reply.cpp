@@ -10,38 +10,12 @@
 #include "image/data_access.h"
 #include "image/reply_decoding.h"
 #include "image/reply_validation.h"
+#include "input_reader.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
-
-class InputReader {
-public:
-    InputReader(const uint8_t *data, size_t size) : data_(data), size_(size) {}
-
-    int32_t Byte() { return int8_t(Take(1)); }
-    int32_t Int() { return int32_t(Take(4)); }
-    QByteArray Rest() const
-    {
-        return QByteArray(reinterpret_cast<const char *>(data_ + used_), int(size_ - used_));
-    }
-
-private:
-    // Missing bytes read as zero.
-    uint32_t Take(size_t bytes)
-    {
-        uint32_t value = 0;
-        for (size_t i = 0; i < bytes && used_ < size_; ++i, ++used_)
-            value |= uint32_t(data_[used_]) << (8 * i);
-        return value;
-    }
-
-    const uint8_t *data_;
-    size_t size_;
-    size_t used_ = 0;
-};
 
 dvp::RegisterImage image;
 

@@ -1,9 +1,14 @@
 """Shared pieces of the end-to-end tests: a dvp-sim of its own per test on a
 free loopback port, and dvp-host runs whose output is read back."""
 import json
+import queue
 import re
+import signal
+import socket
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
 HOST = None
@@ -21,11 +26,11 @@ def configure_from_argv():
 
 
 class Sim:
-    """dvp-sim on TCP port 0 (it picks a free one and names it), or on a serial device."""
+    """dvp-sim on a TCP port (0: it picks a free one and names it), or on a serial device."""
 
-    def __init__(self, *options, serial=None):
+    def __init__(self, *options, serial=None, port=0):
         self.log = None
-        link = ["--serial", serial] if serial else ["--tcp", "127.0.0.1:0"]
+        link = ["--serial", serial] if serial else ["--tcp", f"127.0.0.1:{port}"]
         self.process = subprocess.Popen([SIM, *link, "--log", *options], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
@@ -70,6 +75,68 @@ def run_host(*arguments, timeout=RUN_TIMEOUT_S):
     """dvp-host with arguments: (exit status, standard output, standard error)."""
     done = subprocess.run([HOST, *arguments], capture_output=True, text=True, timeout=timeout)
     return done.returncode, done.stdout, done.stderr
+
+
+def free_port():
+    """A loopback port nobody listens on just now."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class RunningHost:
+    """dvp-host running on (a poll), its JSON lines collected as they come."""
+
+    def __init__(self, *arguments):
+        self.process = subprocess.Popen([HOST, *arguments], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            if line.strip():
+                self.lines.put(json.loads(line))
+        self.lines.put(None)
+
+    def wait_for(self, wanted, timeout=20):
+        """The first object from now on for which wanted(object) holds, or None."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            try:
+                line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return None
+            if line is None:
+                return None
+            self.seen.append(line)
+            if wanted(line):
+                return line
+
+    def stop(self):
+        """Interrupts the host as Ctrl-C does; its exit status."""
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+        try:
+            status = self.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            status = self.process.wait()
+        self.reader.join(timeout=5)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return status
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
 
 
 def values_of(output):

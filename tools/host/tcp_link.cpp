@@ -34,7 +34,7 @@ QString TcpLink::lossReason()
         return QString();
     // A peer that closed cleanly leaves no error behind.
     return socket_.error() == QAbstractSocket::UnknownSocketError
-               ? QStringLiteral("the connection was closed")
+               ? QStringLiteral("The connection was closed")
                : socket_.errorString();
 }
 

@@ -93,8 +93,8 @@ TEST(ReplyFaultTest, FailuresReadAsTheFaultWithTheDriversCode)
     EXPECT_EQ(DescribeFailure(41, ReplyFault()), QStringLiteral("no reply (41)"));
     ReplyFault lost;
     lost.kind = ReplyFault::LinkLost;
-    lost.reason = QStringLiteral("the connection was closed");
-    EXPECT_EQ(DescribeFailure(0, lost), QStringLiteral("link lost: the connection was closed"));
+    lost.reason = QStringLiteral("The connection was closed");
+    EXPECT_EQ(DescribeFailure(0, lost), QStringLiteral("link lost: The connection was closed"));
     EXPECT_EQ(FaultKey(ReplyFault::PlcException), QStringLiteral("plc-exception"));
 }
 

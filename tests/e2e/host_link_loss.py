@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""dvp-host when its link goes away: a poll reports the loss, opens the link
+again with back-off and goes on with fresh values once the peer is back, on
+TCP (the simulator stopped and started) and on a serial line (the socat pty
+pair stopped and started); read and write end with the reason."""
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from e2e_support import (HostTestCase, RunningHost, Sim, configure_from_argv, free_port,
+                         json_lines)
+
+POLL = ["--json", "--timeout", "300", "poll", "D0", "--interval", "200"]
+
+
+def value_of(line):
+    variable = line["variables"][0]
+    return variable["values"][0]["value"] if variable["ok"] else None
+
+
+def is_pass(line):
+    return "pass" in line
+
+
+def event(name):
+    return lambda line: line.get("event") == name
+
+
+class LinkLossCase(HostTestCase):
+    def assertPollSurvives(self, host, stop_peer, start_peer):
+        """Stops the peer holding D0 = 11, starts one holding D0 = 22, and
+        checks what the poll said in between."""
+        self.assertIsNotNone(host.wait_for(lambda l: is_pass(l) and value_of(l) == 11))
+        stop_peer()
+        lost = host.wait_for(event("link lost"))
+        self.assertIsNotNone(lost, host.seen)
+        self.assertTrue(lost["reason"])
+        time.sleep(1.5)  # at least one failed reopening
+        start_peer()
+        self.assertIsNotNone(host.wait_for(event("link restored"), timeout=30), host.seen)
+        fresh = host.wait_for(is_pass)
+        self.assertIsNotNone(fresh, host.seen)
+        self.assertEqual(value_of(fresh), 22)
+        after_loss = host.seen[host.seen.index(lost):]
+        self.assertFalse([l for l in after_loss if is_pass(l) and value_of(l) == 11], after_loss)
+        self.assertEqual(host.stop(), 1)  # a lost link is a failure of the poll
+
+
+class TcpLinkLossTest(LinkLossCase):
+    def test_a_poll_outlives_the_peer_stopped_and_started(self):
+        port = free_port()
+        peers = [Sim("--set", "D0=11", port=port)]
+        try:
+            with RunningHost("--tcp", f"127.0.0.1:{port}", *POLL) as host:
+                self.assertPollSurvives(host, peers[0].stop,
+                                        lambda: peers.append(Sim("--set", "D0=22", port=port)))
+        finally:
+            for peer in peers:
+                peer.stop()
+
+
+class ClosingPeer:
+    """Accepts a connection, reads one request and closes without a reply."""
+
+    def __init__(self):
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.port = self.server.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            with connection:
+                connection.recv(256)
+
+    def close(self):
+        self.server.close()
+
+
+class CommandLinkLossTest(HostTestCase):
+    def test_read_and_write_end_with_the_reason(self):
+        peer = ClosingPeer()
+        try:
+            link = ["--tcp", f"127.0.0.1:{peer.port}", "--timeout", "300"]
+            out = self.assertHost([*link, "read", "D0", "D1"], status=1)
+            self.assertRegex(out, r"^D0 failed: link lost: \S.*\nD1 failed: link lost: \S.*\n$")
+            out = self.assertHost([*link, "write", "D0=1"], status=1)
+            self.assertRegex(out, r"^D0 failed: link lost: \S.*\n$")
+            failed = json_lines(self.assertHost([*link, "--json", "read", "D0"], status=1))[0]
+        finally:
+            peer.close()
+        self.assertEqual((failed["ok"], failed["fault"]), (False, "link-lost"))
+
+
+@unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+class SerialLinkLossTest(LinkLossCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="dvp-serial-")
+        self.host_end = os.path.join(self.directory, "host")
+        self.plc_end = os.path.join(self.directory, "plc")
+        self.socat = None
+        self.sim = None
+
+    def tearDown(self):
+        self.stop_line()
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def start_line(self, value):
+        self.socat = subprocess.Popen(
+            ["socat", f"pty,raw,echo=0,link={self.host_end}",
+             f"pty,raw,echo=0,link={self.plc_end}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not (os.path.exists(self.host_end) and os.path.exists(self.plc_end)):
+            if time.monotonic() > deadline or self.socat.poll() is not None:
+                self.fail("socat made no pty pair")
+            time.sleep(0.05)
+        self.sim = Sim("--set", f"D0={value}", serial=self.plc_end)
+
+    def stop_line(self):
+        """The pty pair goes away, as a USB adapter pulled out."""
+        if self.socat:
+            self.socat.terminate()
+            self.socat.wait(timeout=10)
+            self.socat = None
+        if self.sim:
+            self.sim.stop()
+            self.sim = None
+
+    def test_a_poll_outlives_the_line_removed_and_restored(self):
+        self.start_line(11)
+        with RunningHost("--serial", self.host_end, *POLL) as host:
+            self.assertPollSurvives(host, self.stop_line, lambda: self.start_line(22))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=configure_from_argv())
