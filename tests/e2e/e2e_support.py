@@ -77,6 +77,63 @@ def run_host(*arguments, timeout=RUN_TIMEOUT_S):
     return done.returncode, done.stdout, done.stderr
 
 
+def ascii_frame(message):
+    """A Modbus ASCII frame of the message bytes, its LRC added."""
+    lrc = (-sum(message)) & 0xFF
+    return b":" + (bytes(message) + bytes([lrc])).hex().upper().encode() + b"\r\n"
+
+
+class ScriptedPeer:
+    """Answers every request by calling answer(connection, request) on its own thread;
+    with babble, it also sends without pause from the moment a host connects."""
+
+    def __init__(self, answer, babble=None):
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.port = self.server.getsockname()[1]
+        self.answer = answer
+        self.babble = babble
+        self.requests = 0
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            if self.babble:
+                threading.Thread(target=self.send_forever, args=(connection,), daemon=True).start()
+            with connection:
+                received = b""
+                while True:
+                    try:
+                        chunk = connection.recv(256)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    received += chunk
+                    while b"\n" in received:
+                        request, received = received.split(b"\n", 1)
+                        self.requests += 1
+                        self.answer(connection, request + b"\n")
+
+    def send_forever(self, connection):
+        try:
+            while True:
+                connection.sendall(self.babble)
+        except OSError:
+            pass
+
+    def link(self):
+        return ["--tcp", f"127.0.0.1:{self.port}"]
+
+    def close(self):
+        self.server.close()
+
+
 def free_port():
     """A loopback port nobody listens on just now."""
     with socket.socket() as probe:

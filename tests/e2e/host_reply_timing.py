@@ -5,74 +5,17 @@ pieces, or stops short; a reply that comes after its time-out is discarded
 with everything else the line brings before it is quiet again; a reply meant
 for someone else is refused and said in words; a peer that never stops
 sending costs no more than the time-outs and settle times."""
-import socket
-import threading
 import time
 import unittest
 
-from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, run_host
-
-
-def ascii_frame(message):
-    lrc = (-sum(message)) & 0xFF
-    return b":" + (bytes(message) + bytes([lrc])).hex().upper().encode() + b"\r\n"
+from e2e_support import (HostTestCase, ScriptedPeer, Sim, ascii_frame, configure_from_argv,
+                         json_lines, run_host)
 
 
 READ_D0_REPLY = ascii_frame([0x01, 0x03, 0x02, 0x00, 0x07])  # D0 = 7
 
 
-class ScriptedPeer:
-    """Answers every request by calling answer(connection) on its own thread;
-    with babble, it also sends without pause from the moment a host connects."""
-
-    def __init__(self, answer, babble=None):
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.port = self.server.getsockname()[1]
-        self.answer = answer
-        self.babble = babble
-        self.requests = 0
-        threading.Thread(target=self.serve, daemon=True).start()
-
-    def serve(self):
-        while True:
-            try:
-                connection, _ = self.server.accept()
-            except OSError:
-                return
-            if self.babble:
-                threading.Thread(target=self.send_forever, args=(connection,), daemon=True).start()
-            with connection:
-                received = b""
-                while True:
-                    try:
-                        chunk = connection.recv(256)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    received += chunk
-                    while b"\n" in received:
-                        _, received = received.split(b"\n", 1)
-                        self.requests += 1
-                        self.answer(connection)
-
-    def send_forever(self, connection):
-        try:
-            while True:
-                connection.sendall(self.babble)
-        except OSError:
-            pass
-
-    def link(self):
-        return ["--tcp", f"127.0.0.1:{self.port}"]
-
-    def close(self):
-        self.server.close()
-
-
-def in_pieces(connection):
+def in_pieces(connection, request):
     for start in range(0, len(READ_D0_REPLY), 4):
         connection.sendall(READ_D0_REPLY[start:start + 4])
         time.sleep(0.03)
@@ -80,13 +23,13 @@ def in_pieces(connection):
 
 class ReplyCollectionTest(HostTestCase):
     CASES = [  # how the peer answers, what dvp-host prints for read D0, exit status
-        ("whole", lambda c: c.sendall(READ_D0_REPLY), "D0 = 7\n", 0),
+        ("whole", lambda c, r: c.sendall(READ_D0_REPLY), "D0 = 7\n", 0),
         ("in pieces", in_pieces, "D0 = 7\n", 0),
-        ("junk after LF", lambda c: c.sendall(READ_D0_REPLY + b":0103"), "D0 = 7\n", 0),
-        ("stops short", lambda c: c.sendall(READ_D0_REPLY[:9]),
+        ("junk after LF", lambda c, r: c.sendall(READ_D0_REPLY + b":0103"), "D0 = 7\n", 0),
+        ("stops short", lambda c, r: c.sendall(READ_D0_REPLY[:9]),
          "D0 failed: incomplete reply (71)\n", 1),
-        ("silent", lambda c: None, "D0 failed: no reply (41)\n", 1),
-        ("bad checksum", lambda c: c.sendall(READ_D0_REPLY[:11] + b"00\r\n"),
+        ("silent", lambda c, r: None, "D0 failed: no reply (41)\n", 1),
+        ("bad checksum", lambda c, r: c.sendall(READ_D0_REPLY[:11] + b"00\r\n"),
          "D0 failed: bad checksum (11)\n", 1),
     ]
 
@@ -104,7 +47,7 @@ class ReplyCollectionTest(HostTestCase):
 
 
 def replying(reply):
-    return lambda connection: connection.sendall(reply)
+    return lambda connection, request: connection.sendall(reply)
 
 
 # Replies to "read D0:2" (19 characters expected) that are not its answer.
@@ -174,7 +117,7 @@ class BabblingPeerTest(HostTestCase):
         # bound leaves room for a loaded machine, not for a drain without end.
         for babble in (b"7" * 65536, b"\r\n" * 32768):
             with self.subTest(babble=babble[:2]):
-                peer = ScriptedPeer(lambda connection: None, babble=babble)
+                peer = ScriptedPeer(lambda connection, request: None, babble=babble)
                 try:
                     started = time.monotonic()
                     code, out, err = run_host(*peer.link(), "--timeout", "300", "--retries", "1",

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """dvp-host against a faulty dvp-sim: lost and corrupt replies recovered by
-retries, failures that outlast them reported in words with their code, and a
-dead station that leaves the others served."""
+retries, failures that outlast them reported in words with their code, a
+dead station that leaves the others served, and a peer that falls silent,
+whose values a poll no longer shows as good."""
 import unittest
 
-from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, values_of
+from e2e_support import (HostTestCase, ScriptedPeer, Sim, ascii_frame, configure_from_argv,
+                         json_lines, values_of)
 
 FAST = ["--timeout", "400"]  # short, with room for a loaded machine
 
@@ -68,6 +70,51 @@ class GivenUpTest(HostTestCase):
             self.assertEqual(by_name["D0@1"]["values"][0]["value"], 11)
             self.assertEqual(by_name["D0@2"]["values"][0]["value"], 22)
             self.assertEqual((by_name["D0@3"]["ok"], by_name["D0@3"]["status"]), (False, 41))
+
+
+class FallingSilent:
+    """Answers register reads with D[n] = 1000 + n, then stops answering
+    with the connection kept up, as a device server whose PLC went off."""
+
+    def __init__(self, answers):
+        self.answers = answers
+
+    def __call__(self, connection, request):
+        if self.answers == 0:
+            return
+        self.answers -= 1
+        message = bytes.fromhex(request[1:-4].decode())
+        address = int.from_bytes(message[2:4], "big") - 0x1000  # D0 is at 0x1000
+        count = int.from_bytes(message[4:6], "big")
+        data = b"".join((1000 + address + i).to_bytes(2, "big") for i in range(count))
+        connection.sendall(ascii_frame([message[0], 0x03, len(data), *data]))
+
+
+class StalePassTest(HostTestCase):
+    def test_values_a_pass_did_not_read_are_never_shown_as_good(self):
+        # Three blocks; two whole passes take 8 answers, then each pass ends
+        # at its first read, before it reaches the others.
+        peer = ScriptedPeer(FallingSilent(8))
+        try:
+            passes = json_lines(self.assertHost(
+                ["--tcp", f"127.0.0.1:{peer.port}", "--timeout", "200", "--retries", "0",
+                 "--json", "poll", "D0", "D100", "D200", "--interval", "0", "--cycles", "5"],
+                status=1))
+        finally:
+            peer.close()
+        self.assertEqual(len(passes), 5)
+        good = {"D0": 1000, "D100": 1100, "D200": 1200}
+        for p in passes[:2]:
+            self.assertEqual({v["variable"]: v["values"][0]["value"] for v in p["variables"]
+                              if v["ok"]}, good)
+        for p in passes[2:]:
+            with self.subTest(pass_number=p["pass"]):
+                self.assertEqual([v for v in p["variables"] if v["ok"]], [])
+                failed = [v for v in p["variables"] if v.get("status") == 41]
+                stale = [v for v in p["variables"] if v.get("stale")]
+                self.assertEqual((len(failed), len(stale)), (1, 2))
+                for v in stale:
+                    self.assertEqual(v["values"][0]["value"], good[v["variable"]])
 
 
 if __name__ == "__main__":

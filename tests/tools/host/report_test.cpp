@@ -93,5 +93,43 @@ TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
                            "D0 failed: no reply (41)"}));
 }
 
+TEST(ReportTest, StaleValuesAreMarkedAndNeverOk)
+{
+    VariableReport stale = WithValues(Report("D0:2"), {111, 112});
+    stale.outcome = VariableReport::Stale;
+    const ReportStyle style{false, {}};
+    EXPECT_EQ(ReadLines(stale, style), (QStringList{"D0 = 111 (stale)", "D1 = 112 (stale)"}));
+    const QJsonObject json = ReadJson(stale, style);
+    EXPECT_FALSE(json.value("ok").toBool());
+    EXPECT_TRUE(json.value("stale").toBool());
+    EXPECT_EQ(json.value("values").toArray().at(1).toObject().value("value").toInt(), 112);
+    EXPECT_FALSE(ReadJson(WithValues(Report("D0"), {1}), style).contains("stale"));
+}
+
+TEST(ReportTest, FaultsAndLinkEventsReachTheJson)
+{
+    ReplyFault exception;
+    exception.kind = ReplyFault::PlcException;
+    exception.exception = 2;
+    VariableReport failed = Report("D0");
+    MarkFailed(failed, 71, exception);
+    const QJsonObject json = ReadJson(failed, ReportStyle{});
+    EXPECT_EQ(json.value("error").toString(),
+              QStringLiteral("PLC exception 02 (illegal data address) (71)"));
+    EXPECT_EQ(json.value("fault").toString(), QStringLiteral("plc-exception"));
+    EXPECT_EQ(json.value("exception").toInt(), 2);
+
+    VariableReport lost = Report("D0");
+    MarkLinkLost(lost, QStringLiteral("Input/output error"));
+    EXPECT_EQ(ReadLines(lost, ReportStyle{}),
+              QStringList{"D0 failed: link lost: Input/output error"});
+    EXPECT_EQ(LinkEventLine(QStringLiteral("Input/output error")),
+              QStringLiteral("link lost: Input/output error"));
+    EXPECT_EQ(LinkEventLine(QString()), QStringLiteral("link restored"));
+    EXPECT_EQ(LinkEventJson(QStringLiteral("x")).value("event").toString(),
+              QStringLiteral("link lost"));
+    EXPECT_EQ(LinkEventJson(QString()).value("event").toString(), QStringLiteral("link restored"));
+}
+
 } // namespace
 } // namespace dvphost
