@@ -28,11 +28,12 @@ def configure_from_argv():
 class Sim:
     """dvp-sim on a TCP port (0: it picks a free one and names it), or on a serial device."""
 
-    def __init__(self, *options, serial=None, port=0):
+    def __init__(self, *options, serial=None, port=0, log=True, preexec_fn=None):
         self.log = None
         link = ["--serial", serial] if serial else ["--tcp", f"127.0.0.1:{port}"]
-        self.process = subprocess.Popen([SIM, *link, "--log", *options], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+        logging = ["--log"] if log else []
+        self.process = subprocess.Popen([SIM, *link, *logging, *options], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, preexec_fn=preexec_fn)
         line = self.process.stdout.readline()
         if serial:
             self.port = None

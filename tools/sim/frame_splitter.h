@@ -13,6 +13,7 @@ public:
     // Bytes that cannot start a frame are skipped, one at a time.
     QByteArray takeFrame();
     bool hasPartial() const { return !buffer_.isEmpty(); }
+    qint64 size() const { return buffer_.size(); } // bytes held, not yet taken as frames
     void clear()
     {
         buffer_.clear();

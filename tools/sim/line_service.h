@@ -22,6 +22,8 @@ public:
 
     Outgoing respond(const QByteArray &request, const QString &peer);
     void animate(int tick);
+    // An event of a connection, in the frame log.
+    void note(const QString &peer, const QString &event) const { log(peer, event); }
     const PlcLine &line() const { return line_; }
 
 private:

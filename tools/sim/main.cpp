@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
                         .arg(options.stopBits)
                         .arg(stations));
     } else {
-        auto *server = new dvpsim::TcpLineServer(service, &app);
+        auto *server = new dvpsim::TcpLineServer(service, options.maxClients, &app);
         if (!server->listen(options.tcpHost, options.tcpPort, &error)) {
             Say(stderr, QStringLiteral("dvp-sim: cannot listen on %1:%2: %3")
                             .arg(options.tcpHost)
@@ -87,6 +87,10 @@ int main(int argc, char *argv[])
                         .arg(options.tcpHost)
                         .arg(server->port())
                         .arg(stations));
+        if (server->maxClients() < options.maxClients)
+            Say(stderr, QStringLiteral("dvp-sim: warning: serving at most %1 clients at once, "
+                                       "as many as the descriptor limit allows")
+                            .arg(server->maxClients()));
     }
     return app.exec();
 }

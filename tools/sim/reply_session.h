@@ -1,5 +1,8 @@
 // One connection to the line: cuts its bytes into frames and answers them
 // one at a time, each reply after its delay, in the order of the requests.
+// It takes bytes from the connection only as it answers, so that a client
+// sending faster than the line answers is held back instead of piling up
+// requests in memory.
 #pragma once
 
 #include "tools/sim/frame_splitter.h"
@@ -12,23 +15,38 @@
 
 namespace dvpsim {
 
+// Replies a client has not taken yet beyond which it is given up on: a
+// well-behaved client has one reply of at most a few hundred bytes on its way.
+constexpr qint64 kMaxUnsentBytes = 64 * 1024;
+// Request bytes taken from a connection and not answered yet, at most; the
+// connection's own read buffer is to be held to this too.
+constexpr qint64 kMaxPendingRequestBytes = 64 * 1024;
+
 class ReplySession : public QObject {
 public:
-    using Sender = std::function<void(const QByteArray &)>;
+    // Up to `most` bytes that have arrived, none when nothing waits.
+    using Source = std::function<QByteArray(qint64 most)>;
+    // False: the client is gone, and nothing more is answered.
+    using Sender = std::function<bool(const QByteArray &)>;
 
-    ReplySession(LineService &service, const QString &peer, Sender send, QObject *parent);
+    ReplySession(LineService &service, const QString &peer, Source take, Sender send,
+                 QObject *parent);
 
-    void receive(const QByteArray &bytes);
+    // Bytes have arrived on the connection.
+    void readable();
 
 private:
+    bool takeMore();
     void answerPending();
 
     LineService &service_;
     QString peer_;
+    Source take_;
     Sender send_;
     FrameSplitter splitter_;
     QElapsedTimer sinceLastBytes_;
     bool replying_ = false;
+    bool closed_ = false;
 };
 
 } // namespace dvpsim

@@ -50,9 +50,20 @@ bool SerialLine::open(const SimOptions &options, QString *error, QString *warnin
     }
     if (!refused.isEmpty())
         *warning = QStringLiteral("the port refused its %1").arg(refused.join(QLatin1String(", ")));
-    auto *session = new ReplySession(
-        service_, options.serialDevice, [this](const QByteArray &reply) { port_.write(reply); }, this);
-    connect(&port_, &QSerialPort::readyRead, session, [this, session] { session->receive(port_.readAll()); });
+    // Nobody reading the line must not cost it its memory: replies that
+    // pile up are thrown away, and the line keeps answering.
+    const auto send = [this, device = options.serialDevice](const QByteArray &reply) {
+        if (port_.bytesToWrite() > kMaxUnsentBytes) {
+            service_.note(device, QStringLiteral("unread replies thrown away"));
+            port_.clear(QSerialPort::Output);
+        }
+        port_.write(reply);
+        return true;
+    };
+    port_.setReadBufferSize(kMaxPendingRequestBytes);
+    const auto take = [this](qint64 most) { return port_.read(most); };
+    auto *session = new ReplySession(service_, options.serialDevice, take, send, this);
+    connect(&port_, &QSerialPort::readyRead, session, &ReplySession::readable);
     return true;
 }
 

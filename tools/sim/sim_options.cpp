@@ -127,6 +127,10 @@ struct OptionSet {
                                 QStringLiteral("Pace replies as a serial line of BAUD would, 10 bits "
                                                "per character, request and reply."),
                                 QStringLiteral("BAUD")};
+    QCommandLineOption maxClients{QStringLiteral("max-clients"),
+                                  QStringLiteral("TCP: most clients served at once; more wait "
+                                                 "until one leaves (default 16)."),
+                                  QStringLiteral("N")};
     QCommandLineOption log{QStringLiteral("log"),
                            QStringLiteral("Print every frame in and out, timestamped, on standard "
                                           "error.")};
@@ -157,6 +161,7 @@ QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOpt
         {o.stopBits, 1, 2, options.stopBits},
         {o.delay, 0, 3600000, options.delayMs},
         {o.lineRate, 1, 4000000, options.lineRate},
+        {o.maxClients, 1, 100000, options.maxClients},
     };
     for (const IntegerOption &integer : integers) {
         if (!parser.isSet(integer.option))
@@ -232,7 +237,7 @@ ParsedCommandLine ParseSimCommandLine(const QStringList &arguments)
     parser.addOptions({options.tcp, options.serial, options.baud, options.parity, options.dataBits,
                        options.stopBits, options.stations, options.set, options.animate, options.drop,
                        options.corrupt, options.exception, options.delay, options.seed,
-                       options.lineRate, options.log});
+                       options.lineRate, options.maxClients, options.log});
     ParsedCommandLine parsed;
     if (!parser.parse(arguments)) {
         parsed.outcome = ParseOutcome::UsageError;

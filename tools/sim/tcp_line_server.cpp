@@ -1,16 +1,29 @@
 #include "tools/sim/tcp_line_server.h"
 
+#include "tools/sim/descriptor_budget.h"
 #include "tools/sim/reply_session.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace dvpsim {
 
-TcpLineServer::TcpLineServer(LineService &service, QObject *parent)
-    : QObject(parent), service_(service)
+namespace {
+
+// After a failed accept (the server pauses itself), how long to wait before
+// trying again: the waiting connection stays readable, and asking at once
+// would only spin.
+constexpr int kAcceptRetryMs = 250;
+
+} // namespace
+
+TcpLineServer::TcpLineServer(LineService &service, int maxClients, QObject *parent)
+    : QObject(parent), service_(service),
+      maxClients_(qMin(maxClients, ConnectionsWithinDescriptorLimit()))
 {
     connect(&server_, &QTcpServer::newConnection, this, &TcpLineServer::acceptConnections);
+    connect(&server_, &QTcpServer::acceptError, this, &TcpLineServer::acceptFailed);
 }
 
 bool TcpLineServer::listen(const QString &host, int port, QString *error)
@@ -23,13 +36,61 @@ bool TcpLineServer::listen(const QString &host, int port, QString *error)
 
 void TcpLineServer::acceptConnections()
 {
-    while (QTcpSocket *socket = server_.nextPendingConnection()) {
+    while (clients_ < maxClients_) {
+        QTcpSocket *socket = server_.nextPendingConnection();
+        if (!socket)
+            break;
+        ++clients_;
         const QString peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        // A client that sends and never reads is dropped once its replies
+        // pile up, before they cost the line its memory.
+        const auto send = [this, socket, peer](const QByteArray &reply) {
+            socket->write(reply);
+            if (socket->bytesToWrite() <= kMaxUnsentBytes)
+                return true;
+            service_.note(peer, QStringLiteral("dropped: %1 bytes of replies unread").arg(socket->bytesToWrite()));
+            socket->abort();
+            return false;
+        };
+        // Past its read buffer the socket leaves requests to TCP's flow control.
+        socket->setReadBufferSize(kMaxPendingRequestBytes);
+        const auto take = [socket](qint64 most) { return socket->read(most); };
         // The session is the socket's child, so it never outlives the socket it writes to.
-        auto *session = new ReplySession(
-            service_, peer, [socket](const QByteArray &reply) { socket->write(reply); }, socket);
-        connect(socket, &QTcpSocket::readyRead, session, [socket, session] { session->receive(socket->readAll()); });
+        auto *session = new ReplySession(service_, peer, take, send, socket);
+        connect(socket, &QTcpSocket::readyRead, session, &ReplySession::readable);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, &TcpLineServer::clientLeft);
+        // A client that waited in the queue may have sent, or left, before
+        // anyone listened.
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            socket->deleteLater();
+        else if (socket->bytesAvailable() > 0)
+            session->readable();
+    }
+    if (clients_ >= maxClients_)
+        server_.pauseAccepting();
+}
+
+void TcpLineServer::clientLeft()
+{
+    --clients_;
+    resumeIfRoom();
+}
+
+void TcpLineServer::acceptFailed(QAbstractSocket::SocketError)
+{
+    // The server has paused itself; clients already served go on.
+    server_.pauseAccepting();
+    QTimer::singleShot(kAcceptRetryMs, this, &TcpLineServer::resumeIfRoom);
+}
+
+void TcpLineServer::resumeIfRoom()
+{
+    if (clients_ < maxClients_) {
+        server_.resumeAccepting();
+        // Connections already taken from the queue wait inside the server.
+        if (server_.hasPendingConnections())
+            acceptConnections();
     }
 }
 

@@ -10,7 +10,10 @@ namespace dvpsim {
 
 class TcpLineServer : public QObject {
 public:
-    explicit TcpLineServer(LineService &service, QObject *parent = nullptr);
+    // At most maxClients are served at once, fewer if the descriptor limit
+    // allows fewer; the others wait in the listening queue until one leaves.
+    TcpLineServer(LineService &service, int maxClients, QObject *parent = nullptr);
+    int maxClients() const { return maxClients_; }
 
     // False with the reason in `error` when the address cannot be bound.
     bool listen(const QString &host, int port, QString *error);
@@ -18,8 +21,13 @@ public:
 
 private:
     void acceptConnections();
+    void clientLeft();
+    void acceptFailed(QAbstractSocket::SocketError error);
+    void resumeIfRoom();
 
     LineService &service_;
+    int maxClients_;
+    int clients_ = 0;
     QTcpServer server_;
 };
 

@@ -25,6 +25,7 @@ TEST(SimOptionsTest, DefaultsAreLoopbackTcpAndTheSerialLineOfThePlc)
     EXPECT_EQ(o.dataBits, 7);
     EXPECT_EQ(o.stopBits, 1);
     EXPECT_EQ(o.stations, QList<int>{1});
+    EXPECT_EQ(o.maxClients, 16);
     EXPECT_FALSE(o.animate || o.log);
 }
 
@@ -34,7 +35,7 @@ TEST(SimOptionsTest, ReadsEveryOption)
         = Parse({"--serial", "/dev/ttyUSB0", "--baud", "19200", "--parity", "n", "--data-bits", "8",
                  "--stop-bits", "2", "--stations", "1,3,3,2", "--drop", "0.5", "--corrupt", "0.25",
                  "--exception", "1", "--delay", "20", "--seed", "7", "--line-rate", "9600", "--log",
-                 "--animate"});
+                 "--animate", "--max-clients", "3"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.text.toStdString();
     const SimOptions &o = parsed.options;
     EXPECT_EQ(o.link, LinkKind::Serial);
@@ -50,6 +51,7 @@ TEST(SimOptionsTest, ReadsEveryOption)
     EXPECT_EQ(o.delayMs, 20);
     EXPECT_EQ(o.faults.seed, 7u);
     EXPECT_EQ(o.lineRate, 9600);
+    EXPECT_EQ(o.maxClients, 3);
     EXPECT_TRUE(o.log && o.animate);
 }
 
@@ -128,6 +130,7 @@ TEST(SimOptionsTest, UsageErrorsNameTheBadArgument)
         {{"--delay", "-1"}, "--delay"},
         {{"--seed", "-1"}, "--seed"},
         {{"--line-rate", "0"}, "--line-rate"},
+        {{"--max-clients", "0"}, "--max-clients"},
         {{"--set", "X8=1"}, "X8=1"},
         {{"--set", "D10000=1"}, "D10000=1"},
         {{"--set", "M5=2"}, "M5=2"},
@@ -158,7 +161,7 @@ TEST(SimOptionsTest, HelpDocumentsEveryOption)
     ASSERT_EQ(parsed.outcome, ParseOutcome::Help);
     for (const char *option : {"--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits",
                                "--stations", "--set", "--animate", "--drop", "--corrupt", "--exception",
-                               "--delay", "--seed", "--line-rate", "--log"})
+                               "--delay", "--seed", "--line-rate", "--max-clients", "--log"})
         EXPECT_TRUE(parsed.text.contains(QLatin1String(option))) << option;
 }
 
