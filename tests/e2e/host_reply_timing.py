@@ -50,34 +50,29 @@ def replying(reply):
     return lambda connection, request: connection.sendall(reply)
 
 
-# Replies to "read D0:2" (19 characters expected) that are not its answer.
-# The rows marked True need the driver's reply check to look at the station,
-# the function code and the byte count; the others fail on their length or
-# checksum alone.
-LIBRARY_CHECKS_ADDRESSEE = False
+# Replies to "read D0:2" (19 characters expected) that are not its answer:
+# each is refused, and the words say why.
 FOREIGN_REPLIES = [
     ("another station", ascii_frame([0x03, 0x03, 0x04, 0, 11, 0, 12]),
-     "reply from station 3 (11)", True),
+     "reply from station 3 (11)"),
     ("station 0", ascii_frame([0x00, 0x03, 0x04, 0, 11, 0, 12]),
-     "reply from station 0 (11)", True),
+     "reply from station 0 (11)"),
     ("function 04 for 03", ascii_frame([0x01, 0x04, 0x04, 0, 11, 0, 12]),
-     "wrong function 04 (11)", True),
+     "wrong function 04 (11)"),
     ("byte count 2 for 4 bytes", ascii_frame([0x01, 0x03, 0x02, 0, 11, 0, 12]),
-     "wrong byte count (11)", True),
-    (": and 4 MB of 0 without LF", b":" + b"0" * (4 << 20), "reply from station 0 (11)", True),
-    ("NUL bytes", bytes(4096), "garbled reply (11)", True),
+     "wrong byte count (11)"),
+    (": and 4 MB of 0 without LF", b":" + b"0" * (4 << 20), "reply from station 0 (11)"),
+    ("NUL bytes", bytes(4096), "garbled reply (11)"),
     ("exception 02", ascii_frame([0x01, 0x83, 0x02]),
-     "PLC exception 02 (illegal data address) (71)", False),
+     "PLC exception 02 (illegal data address) (71)"),
     ("bad checksum", ascii_frame([0x01, 0x03, 0x04, 0, 11, 0, 12])[:-4] + b"00\r\n",
-     "bad checksum (11)", False),
+     "bad checksum (11)"),
 ]
 
 
 class ReplyCheckTest(HostTestCase):
     def test_replies_meant_for_someone_else_are_refused_in_words(self):
-        for name, reply, words, needs_library_check in FOREIGN_REPLIES:
-            if needs_library_check and not LIBRARY_CHECKS_ADDRESSEE:
-                continue
+        for name, reply, words in FOREIGN_REPLIES:
             with self.subTest(reply=name):
                 peer = ScriptedPeer(replying(reply))
                 try:

@@ -126,9 +126,9 @@ TEST(ReportTest, FaultsAndLinkEventsReachTheJson)
     EXPECT_EQ(LinkEventLine(QStringLiteral("Input/output error")),
               QStringLiteral("link lost: Input/output error"));
     EXPECT_EQ(LinkEventLine(QString()), QStringLiteral("link restored"));
-    EXPECT_EQ(LinkEventJson(QStringLiteral("x")).value("event").toString(),
+    EXPECT_EQ(LinkEventJson(QStringLiteral("x"), QDateTime::currentDateTime()).value("event").toString(),
               QStringLiteral("link lost"));
-    EXPECT_EQ(LinkEventJson(QString()).value("event").toString(), QStringLiteral("link restored"));
+    EXPECT_EQ(LinkEventJson(QString(), QDateTime::currentDateTime()).value("event").toString(), QStringLiteral("link restored"));
 }
 
 } // namespace
