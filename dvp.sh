@@ -12,10 +12,13 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang
           qt6-base-dev qt6-serialport-dev qtbase5-dev libqt5serialport5-dev
-          libgtest-dev libgmock-dev libbenchmark-dev socat tmux python3 python3-pymodbus)
-PACKAGES_I386=(qtbase5-dev:i386 libgtest-dev:i386)
+          libgtest-dev libgmock-dev libbenchmark-dev socat tmux python3 python3-pymodbus
+          help2man pkgconf qtbase5-dev:i386 libgtest-dev:i386)
 # Only the benchmark counts instructions and system calls.
 PACKAGES_BENCH=(valgrind strace)
+# The demo builds the library and the two tools alone: a compiler, a build
+# tool, CMake and Qt 6, without what they merely recommend.
+DEMO_PACKAGES=(cmake make g++ qt6-base-dev qt6-serialport-dev)
 
 missing_packages() {
   local p
@@ -24,31 +27,36 @@ missing_packages() {
   done
 }
 
+# install_packages [APT-GET OPTION...] -- PACKAGE...: installs those missing.
 install_packages() {
-  local missing
-  missing="$(missing_packages "${PACKAGES[@]}")"
-  if ! dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386; then
-    missing="$missing ${PACKAGES_I386[*]}"
-  else
-    missing="$missing $(missing_packages "${PACKAGES_I386[@]}")"
-  fi
-  missing="$(echo $missing)"
+  local options=() missing add_i386=""
+  while [ "$1" != "--" ]; do options+=("$1"); shift; done
+  shift
+  missing="$(echo $(missing_packages "$@"))"
   [ -z "$missing" ] && return 0
+  if [[ " $missing" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    add_i386="dpkg --add-architecture i386 && "
+  fi
   if [ "$(id -u)" -ne 0 ]; then
     echo "dvp.sh: these Debian packages are missing; install them as root:" >&2
-    echo "  dpkg --add-architecture i386 && apt-get update && apt-get install $missing" >&2
+    echo "  ${add_i386}apt-get update && apt-get install ${options[*]} $missing" >&2
     exit 1
   fi
   echo "== installing: $missing"
-  dpkg --add-architecture i386
+  [ -n "$add_i386" ] && dpkg --add-architecture i386
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${options[@]}" $missing >/dev/null
 }
 
-# configure DIR [cmake options...]
+# configure DIR [cmake options...]: Ninja for a new build folder where it is
+# installed (the demo does not install it), else make.
 configure() {
-  local dir="$1"; shift
-  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
+  local dir="$1" generator=()
+  shift
+  if [ ! -f "$ROOT/$dir/CMakeCache.txt" ]; then
+    if command -v ninja >/dev/null; then generator=(-G Ninja); else generator=(-G "Unix Makefiles"); fi
+  fi
+  cmake -S "$ROOT" -B "$ROOT/$dir" "${generator[@]}" "$@" >/dev/null
 }
 
 # configure_build DIR [cmake options...]
@@ -60,14 +68,20 @@ configure_build() {
 # The default configuration in build/: every option spelled out, so that a
 # cache left by another command never changes what is built.
 DEFAULT_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVP_QT_MAJOR=6 -DDVP_BUILD_TESTS=ON
-                 -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_BENCH=ON -DDVP_SANITIZE=)
+                 -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_BENCH=ON -DDVP_BUILD_MAN=ON
+                 -DDVP_UNITY_BUILD=OFF -DDVP_SANITIZE=)
+# The demo's configuration of a new build/: the library and the two tools from
+# combined sources, the quickest first build, and nothing the test packages give.
+DEMO_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DDVP_QT_MAJOR=6 -DDVP_BUILD_TESTS=OFF
+              -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=OFF -DDVP_BUILD_BENCH=OFF -DDVP_BUILD_MAN=OFF
+              -DDVP_UNITY_BUILD=ON -DDVP_SANITIZE=)
 
 run_tests() {
   ctest --test-dir "$ROOT/$1" -j "$JOBS" --output-on-failure --no-tests=error --timeout 300
 }
 
 check_exports() {
-  local lib="$ROOT/$1/libdvpdriver.so" expected actual
+  local lib="$ROOT/$1/libdvpdriver.so.1" expected actual
   expected="AddListOnceReadVar AddListReadVar AddListWriteVar ComCommunication DataCom FlashLocalRegister GetRegisterData PLCAddressChangeIntef QueryFinishFlag ReCreatReadVarList RegistCallBackFuncIntf SetComInfo SetRegisterData _ZN16Delta_DVP_SeriesC1Ev _ZN16Delta_DVP_SeriesC2Ev"
   actual="$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWwDdBbRrVvi]$/ {print $3}' | sed 's/@.*//' | sort -u | tr '\n' ' ')"
   if [ "$(echo $actual)" != "$expected" ]; then
@@ -76,7 +90,7 @@ check_exports() {
     echo "  actual:   $actual" >&2
     return 1
   fi
-  echo "exports of $1/libdvpdriver.so: the 13 plain names and the constructor"
+  echo "exports of $1/libdvpdriver.so.1: the 13 plain names and the constructor"
 }
 
 check_windows_header() {
@@ -89,7 +103,7 @@ check_windows_header() {
 }
 
 cmd_build() {
-  install_packages
+  install_packages -- "${PACKAGES[@]}"
   configure_build build "${DEFAULT_OPTIONS[@]}"
 }
 
@@ -104,12 +118,14 @@ test_configuration() {
 }
 
 cmd_test() {
-  install_packages
+  install_packages -- "${PACKAGES[@]}"
   # A sanitizer finding fails the run; these reach only the sanitized builds.
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1
   export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan_suppressions.txt"
   test_configuration "Qt 6" build "${DEFAULT_OPTIONS[@]}"
-  test_configuration "Qt 5" build-qt5 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=ON -DDVP_SANITIZE=
+  # Also the check that the demo's combined-source build compiles.
+  test_configuration "Qt 5" build-qt5 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=ON -DDVP_SANITIZE= \
+    -DDVP_UNITY_BUILD=ON
   test_configuration "32-bit, Qt 5" build-i386 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/i386-linux-gnu.cmake"
   test_configuration "AddressSanitizer + UndefinedBehaviorSanitizer, Qt 6" build-asan \
@@ -122,8 +138,9 @@ cmd_test() {
 }
 
 cmd_demo() {
-  install_packages
-  configure build "${DEFAULT_OPTIONS[@]}"
+  install_packages --no-install-recommends -- "${DEMO_PACKAGES[@]}"
+  # A build/ that ./dvp.sh build or test made builds the tools as it is.
+  [ -f "$ROOT/build/CMakeCache.txt" ] || configure build "${DEMO_OPTIONS[@]}"
   cmake --build "$ROOT/build" -j "$JOBS" --target dvpdriver dvp-host dvp-sim
   local port=5020 status=0
   # Paced like a 9600 baud line, so the scan time is the one on the wire.
@@ -141,8 +158,7 @@ cmd_demo() {
 }
 
 cmd_bench() {
-  PACKAGES+=("${PACKAGES_BENCH[@]}")
-  install_packages
+  install_packages -- "${PACKAGES[@]}" "${PACKAGES_BENCH[@]}"
   configure_build build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DDVP_QT_MAJOR=6 \
     -DDVP_BUILD_TESTS=OFF -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=OFF -DDVP_BUILD_BENCH=ON -DDVP_SANITIZE=
   python3 "$ROOT/bench/run_bench.py" "$ROOT/build-bench"

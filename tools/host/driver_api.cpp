@@ -30,9 +30,8 @@ bool ResolveAll(QLibrary &library, DriverApi &api, QString &error)
 
 QStringList DefaultDriverPaths(const QString &executableDir)
 {
-    // QLibrary adds the platform's prefix and suffix (libdvpdriver.so, dvpdriver.dll).
     return {executableDir + QStringLiteral("/dvpdriver"),
-            executableDir + QStringLiteral("/../lib/dvpdriver")};
+            executableDir + QStringLiteral("/" DVP_DRIVER_DIR_FROM_BIN "/dvpdriver")};
 }
 
 bool LoadDriver(const QString &path, const QString &executableDir, QLibrary &library,
@@ -42,7 +41,12 @@ bool LoadDriver(const QString &path, const QString &executableDir, QLibrary &lib
                                                   : QStringList{path};
     QStringList failures;
     for (const QString &candidate : candidates) {
-        library.setFileName(candidate);
+        // The defaults name the library as its runtime package installs it
+        // (libdvpdriver.so.1, or dvpdriver.dll where there is no version).
+        if (path.isEmpty())
+            library.setFileNameAndVersion(candidate, DVP_DRIVER_SOVERSION);
+        else
+            library.setFileName(candidate);
         if (library.load())
             return ResolveAll(library, api, error);
         failures.append(library.errorString());

@@ -21,8 +21,8 @@ struct DriverApi {
     decltype(&::SetRegisterData) setRegisterData = nullptr;
 };
 
-// Where to look when no --driver is given: beside the executable, then in
-// ../lib of an installation.
+// Where to look when no --driver is given: beside the executable (the build
+// tree), then in the library directory of an installation.
 QStringList DefaultDriverPaths(const QString &executableDir);
 
 // Loads path (or the first default that loads) into library and resolves

@@ -207,7 +207,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
         {"retries", "Resends after a rejected reply before an exchange fails (default 3).", "N"},
         {"binary", "Encode requests in the binary frame variant instead of Modbus ASCII."},
         {"driver", "The driver library to load (default: libdvpdriver beside dvp-host, "
-                   "or in ../lib).", "PATH"},
+                   "or in the library directory of its installation).", "PATH"},
         {"hex", "Print word and counter values in hex (0x04D2)."},
         {"signed", "Print word and counter values as signed numbers."},
         {"word-order", "Which register of a 32-bit pair (/i32, /u32, /f32) holds the low word: "

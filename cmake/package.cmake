@@ -1,0 +1,23 @@
+# What cmake --install gives another build: the CMake package of the driver
+# library and its pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(DVP_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/dvpdriver)
+
+install(EXPORT dvpdriverTargets NAMESPACE dvpdriver:: DESTINATION ${DVP_PACKAGE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/dvpdriverConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/dvpdriverConfig.cmake
+  INSTALL_DESTINATION ${DVP_PACKAGE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/dvpdriverConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/dvpdriverConfig.cmake
+              ${PROJECT_BINARY_DIR}/dvpdriverConfigVersion.cmake
+        DESTINATION ${DVP_PACKAGE_DIR})
+
+# The prefix is found from the file's own place, so that an installation
+# moved with cmake --install --prefix stays usable.
+file(RELATIVE_PATH DVP_PC_PREFIX_FROM_PCFILEDIR
+  /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" DVP_PC_PREFIX_FROM_PCFILEDIR "${DVP_PC_PREFIX_FROM_PCFILEDIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/dvpdriver.pc.in ${PROJECT_BINARY_DIR}/dvpdriver.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/dvpdriver.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+"""The installed driver as an integrator meets it: cmake --install into a
+folder of the test's own; the example host built from that installation with
+find_package and with pkg-config, run against the installed dvp-sim; the
+installed dvp-host finding its versioned library; the Qt-major guard.
+
+Run as SCRIPT CMAKE BUILD_DIR SOURCE_DIR QT_MAJOR OTHER_QT_MAJOR."""
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CMAKE, BUILD, SOURCE, QT_MAJOR, OTHER_QT_MAJOR = sys.argv[1:6]
+STEP_TIMEOUT_S = 240
+
+
+def run(arguments, **options):
+    return subprocess.run(arguments, capture_output=True, text=True, timeout=STEP_TIMEOUT_S,
+                          **options)
+
+
+class InstalledPackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="dvp-install-")
+        cls.prefix = os.path.join(cls.scratch.name, "prefix")
+        done = run([CMAKE, "--install", BUILD, "--prefix", cls.prefix])
+        if done.returncode != 0:
+            raise RuntimeError("cmake --install failed:\n" + done.stdout + done.stderr)
+        cls.bin = os.path.join(cls.prefix, "bin")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def configure(self, source, *options):
+        build = tempfile.mkdtemp(dir=self.scratch.name)
+        done = run([CMAKE, "-S", source, "-B", build, "-G", "Ninja",
+                    f"-DCMAKE_PREFIX_PATH={self.prefix}", *options])
+        return build, done
+
+    def start_sim(self):
+        sim = subprocess.Popen([os.path.join(self.bin, "dvp-sim"), "--tcp", "127.0.0.1:0",
+                                "--set", "D100=7", "--set", "D103=65535", "--set", "M1=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(sim.communicate, timeout=STEP_TIMEOUT_S)
+        self.addCleanup(sim.terminate)
+        found = re.search(r"listening on [^ ]+:(\d+),", sim.stdout.readline())
+        self.assertIsNotNone(found, "dvp-sim did not start")
+        return found.group(1)
+
+    def assertExampleTalksToSim(self, example):
+        port = self.start_sim()
+        done = run([example, "127.0.0.1", port])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        lines = done.stdout.splitlines()
+        for line in ["D100 = 7", "D103 = 65535", "M0 = 0", "M1 = 1", "after writing: D100 = 1234"]:
+            self.assertIn(line, lines)
+        # The write reached the PLC, and the installed dvp-host loads the
+        # library from the installation's library folder by its versioned name.
+        host = run([os.path.join(self.bin, "dvp-host"), "--tcp", f"127.0.0.1:{port}",
+                    "read", "D100"])
+        self.assertEqual((host.returncode, host.stdout), (0, "D100 = 1234\n"), host.stderr)
+
+    def test_layout(self):
+        libraries = os.listdir(os.path.join(self.prefix, "lib"))
+        self.assertIn("libdvpdriver.so.1", libraries)
+        self.assertTrue(os.path.islink(os.path.join(self.prefix, "lib", "libdvpdriver.so")))
+        soname = run(["readelf", "-d", os.path.join(self.prefix, "lib", "libdvpdriver.so.1")])
+        self.assertIn("Library soname: [libdvpdriver.so.1]", soname.stdout)
+        for tool in ["dvp-host", "dvp-sim"]:
+            with open(os.path.join(self.prefix, "share", "man", "man1", tool + ".1")) as page:
+                text = page.read()
+            self.assertIn(f'.TH {tool.upper()} "1"', text)
+            self.assertIn("--tcp", text.replace("\\-", "-"))
+
+    def test_example_host_built_with_find_package(self):
+        build, done = self.configure(os.path.join(SOURCE, "examples", "host"))
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        done = run([CMAKE, "--build", build])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertExampleTalksToSim(os.path.join(build, "dvp_host_example"))
+
+    def test_example_host_built_with_pkg_config(self):
+        environment = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, "lib", "pkgconfig"))
+        flags = run(["pkg-config", "--cflags", "--libs", "dvpdriver", f"Qt{QT_MAJOR}Network"],
+                    env=environment)
+        self.assertEqual(flags.returncode, 0, flags.stderr)
+        example = os.path.join(self.scratch.name, "example_pkg_config")
+        compiler = shlex.split(os.environ.get("CXX", "c++"))
+        done = run([*compiler, "-std=c++17", "-fPIC", "-o", example,
+                    os.path.join(SOURCE, "examples", "host", "main.cpp"),
+                    *shlex.split(flags.stdout),
+                    "-Wl,-rpath," + os.path.join(self.prefix, "lib")])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertExampleTalksToSim(example)
+
+    def test_consumer_on_the_other_qt_major_is_refused(self):
+        consumer = os.path.join(SOURCE, "tests", "install", "other_qt_consumer")
+        message = f"was built with Qt {QT_MAJOR}, but this project uses Qt {OTHER_QT_MAJOR}"
+        for qt_first in ["ON", "OFF"]:
+            with self.subTest(qt_first=qt_first):
+                _, done = self.configure(consumer, f"-DDVP_OTHER_QT_MAJOR={OTHER_QT_MAJOR}",
+                                         f"-DDVP_FIND_QT_FIRST={qt_first}")
+                self.assertNotEqual(done.returncode, 0, done.stdout)
+                self.assertIn(message, " ".join(done.stderr.split()))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[6:])

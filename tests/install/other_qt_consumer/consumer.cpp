@@ -1,0 +1,6 @@
+#include <dvp_driver.h>
+
+int main()
+{
+    return QueryFinishFlag() == 1 ? 0 : 1;
+}
