@@ -1,5 +1,5 @@
 # What cmake --install gives another build: the CMake package of the driver
-# library and its pkg-config file.
+# library, its pkg-config file, and the license and changes beside them.
 include(CMakePackageConfigHelpers)
 
 set(DVP_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/dvpdriver)
@@ -21,3 +21,7 @@ file(RELATIVE_PATH DVP_PC_PREFIX_FROM_PCFILEDIR
 string(REGEX REPLACE "/$" "" DVP_PC_PREFIX_FROM_PCFILEDIR "${DVP_PC_PREFIX_FROM_PCFILEDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/dvpdriver.pc.in ${PROJECT_BINARY_DIR}/dvpdriver.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/dvpdriver.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+              ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

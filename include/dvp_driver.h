@@ -4,7 +4,18 @@
 // status callback, hands it the variables to poll, and then runs one
 // communication thread that alternates ComCommunication (frame to send) and
 // DataCom (reply received). Other threads read and write values at any time
-// through GetRegisterData and SetRegisterData.
+// through GetRegisterData and SetRegisterData. examples/host/main.cpp is a
+// complete host in that order.
+//
+// One driver lives in each loaded library: every export works on it, none
+// takes an object. The driver starts no thread, opens no file and reports
+// nothing but results, status codes and the callback.
+//
+// Thread rules, in short: SetComInfo and RegistCallBackFuncIntf at setup,
+// before the other threads start; ComCommunication and DataCom on one
+// communication thread, strictly one after the other; everything else on any
+// thread at any time. The driver's list lock guards the lists and the job, its
+// image lock the values; the status callback runs inside the list lock.
 //
 // The records below are shared with the host byte for byte: keep field order
 // and types exactly as they are.
@@ -30,8 +41,11 @@
 #  define DVP_CALL
 #endif
 
-// Settings record, owned by the host and kept by pointer. Offsets 0 to 15 and
-// 20 belong to the host; the driver writes only its own counters.
+// Settings record, owned by the host and kept by pointer: the driver reads the
+// host's fields at every use, so a change takes effect at the next call that
+// reads it. Offsets 0 to 15 and 20 belong to the host; the driver writes only
+// the fields marked "driver", on the communication thread (ReadPassDone also
+// in ReCreatReadVarList), and without a lock against the host's reads.
 struct ComInfo {
     int32_t reserved0;
     int32_t reserved4;
@@ -40,8 +54,10 @@ struct ComInfo {
     int32_t MaxBlockLength;      // largest words or 8-point groups per request
     int32_t reserved20;
     int32_t Station;             // station of every request in single-station mode
-    int32_t RetryLimit;          // resends after a rejected reply
-    int32_t RetryCount;          // driver: rejected replies since the last abandoned job
+    int32_t RetryLimit;          // resends after a failed reply: rejected, of the wrong
+                                 // length, or nothing received (a time-out)
+    int32_t RetryCount;          // driver: failed replies since the last abandoned job;
+                                 // an accepted reply does not reset it
     int32_t MultiStation;        // 0: single-station image; otherwise per-station store
     int32_t reserved40;          // zeroed by SetComInfo
     int32_t JobFrameCount;       // driver: frames of the current job, set by every job
@@ -49,14 +65,23 @@ struct ComInfo {
     int32_t reserved52;          // zeroed by SetComInfo
     int32_t FrameVariant;        // 0: Modbus ASCII; otherwise the binary variant
     int32_t RequestTag;          // replies decode only while a request carries this tag
-    int32_t WriteMode;           // 2: SetRegisterData queues writes for the PLC
-    int32_t ReadPassDone;        // driver: 1 once a whole pass of ReadList succeeded
+    int32_t WriteMode;           // 2: SetRegisterData queues writes for the PLC;
+                                 // otherwise it changes the local image only
+    int32_t ReadPassDone;        // driver: 1 once ReadList-size + 1 jobs in a row were
+                                 // accepted and decoded (writes and once-reads count);
+                                 // 0 after a failed reply and after ReCreatReadVarList.
+                                 // The host may clear it to see the next pass.
     int32_t CallbackHandle;      // first argument of every StatusCallback call
 };
 
 // Told of finished once-read jobs: (CallbackHandle, hostCode, hostRef,
-// outcome 1 accepted / 2 abandoned). Runs with the driver's list lock held:
-// it must not call back into the list functions, ComCommunication or DataCom.
+// outcome 1 accepted / 2 abandoned after its retries). Called by DataCom, on
+// the communication thread, at the end of a once-read whose request carries
+// the current RequestTag, unless another waiting once-read has the same
+// hostCode and hostRef (that one reports instead). Runs with the driver's list
+// lock held: it must not call the list functions, ReCreatReadVarList,
+// ComCommunication, DataCom or SetRegisterData (write mode 2); reading values
+// with GetRegisterData is allowed.
 typedef void (DVP_CALL *StatusCallback)(int32_t handle, int32_t hostCode, int32_t hostRef,
                                         int32_t outcome);
 
@@ -76,12 +101,15 @@ enum DeviceType : int32_t {
 };
 
 // One PLC variable request: list entry, frame request copy and result record.
+// "List form", in which the lists hold it and the frame builders take it: bit
+// devices (DevX to DevC) start at a multiple of 8 and count 8-point groups,
+// words count words, DevCV32 counts 32-bit counters.
 struct VarRequest {
-    int32_t hostCode;
-    int32_t hostRef;
+    int32_t hostCode;     // the host's own; 0 to 11 refine the failure codes
+    int32_t hostRef;      // the host's own; told back with hostCode
     int32_t accessKind;   // 0 read, 1 write
-    int32_t variantFlag;
-    int32_t requestTag;
+    int32_t variantFlag;  // FrameVariant when the driver built the request
+    int32_t requestTag;   // replies are decoded only while it equals RequestTag
     int32_t status;       // outcome code, in the result record only
     QString nameText;
     QString addressText;
@@ -145,22 +173,73 @@ static_assert(offsetof(ComFrame, request) == 20, "ComFrame layout");
 
 extern "C" {
 
+// Set-up ------------------------------------------------------------------
+
+// Lends the driver the host's settings record for the rest of its life (the
+// driver never copies it) and zeroes its reserved40 and reserved52; nothing
+// else is reset. Call it first: until then the functions that read the
+// settings do nothing and return 0 or null. A second call switches to the new
+// record. Setup only: it takes no lock.
 DVP_EXPORT void DVP_CALL SetComInfo(ComInfo *info);
+
+// Registers the status callback (null: none), replacing any earlier one;
+// value is kept and not used. Before the first once-read is queued; setup
+// only, it takes no lock.
 DVP_EXPORT void DVP_CALL RegistCallBackFuncIntf(StatusCallback callback, int32_t value);
+
+// Does nothing but store its three values, which nothing reads; kept for hosts
+// that call it. Any thread.
 DVP_EXPORT void DVP_CALL FlashLocalRegister(int32_t a, int32_t b, int32_t c);
+
+// Does nothing and returns 1, always; kept for hosts that call it. Any thread.
 DVP_EXPORT int32_t DVP_CALL QueryFinishFlag();
 
+// Communication: one thread, ComCommunication then DataCom, never overlapping -
+
+// The frame to send now, or null when there is nothing to send. With no job
+// under way it starts one: the head of the write list first, then of the
+// once-read list (at most 5 of each between two read blocks), then the next
+// block of the read list, in rotation; the job is encoded into one or more
+// frames (JobFrameCount; CompletedFrameCount goes to 0). Until DataCom has
+// accepted the head frame or abandoned its job, every call returns that frame
+// again: that is the resend. Send frame.left(sendLength); the reply is
+// complete at replyLength characters. The pointer stays valid until DataCom
+// removes the entry. Requests that give no frame are passed over. Takes the
+// list lock for its whole call.
 DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
-// A reply is accepted when it has the frame's replyLength, a good LRC, the
-// frame's station, the function code the frame sent (binary frames send
-// none) and, for a read, a byte count equal to the data bytes it carries;
-// any other is rejected as a bad LRC is (10 + a, or 110 + a), and resent.
-// For a frame to station 0, a broadcast that no station answers, a length
-// of 0 is its success (1, or 100).
+
+// Hands the driver what came back for the head frame: reply holds the
+// characters, length says how many were received (0: nothing came; a null
+// reply counts as empty). Returns the result record, a copy of the request
+// with the status code (valid until the next call), or null when no frame was
+// pending. Status: 1 accepted (100 for a request whose requestTag no longer
+// equals RequestTag: checked, not stored); 0 failed, the frame is resent; else
+// the job's failure after its retries, 10 + a rejected, 40 + a nothing
+// received, 70 + a wrong length (110 + a, 140 + a, 170 + a on the checked-
+// only path), a = hostCode + 1 for hostCode 0 to 11, else 1. The result of a
+// frame that is not the job's last carries the status and the previous
+// record's fields. An abandoned job discards the waiting writes and once-reads
+// (in multi-station mode, those of its station). A reply is accepted when it
+// has the frame's replyLength, a good LRC, the frame's station, the function
+// code the frame sent (binary frames send none) and, for a read, a byte count
+// equal to the data it carries; any other is rejected as a bad LRC is. For a
+// frame to station 0, a broadcast that no station answers, a length of 0 is
+// its success.
 DVP_EXPORT VarRequest *DVP_CALL DataCom(QByteArray *reply, int32_t length);
 
+// Addresses ---------------------------------------------------------------
+
+// The device offset of an address text as the host's own tables write it, or
+// -1. Unlike every other export, which take X and Y numbers in octal ("17"),
+// it takes X and Y texts as group.bit in decimal: "1.7" is X17 (offset 15);
+// a text without "." gives -1. DevCV32 takes the counter number (200 gives 0,
+// below 200 gives -1); the other devices a decimal number. A text that is no
+// number reads as 0 (so -1 for DevCV32). Needs no settings, takes no lock;
+// any thread.
 DVP_EXPORT int32_t DVP_CALL PLCAddressChangeIntef(int32_t deviceType, QString &addressText);
 
+// Lists: any thread (they take the list lock), never from the callback ------
+//
 // The list functions refuse what no PLC can serve, so that nothing queued
 // fails on every pass or leaves the image apart from the PLC:
 // - a request of elements the PLC does not have (past D9999, C256 and up
@@ -175,20 +254,68 @@ DVP_EXPORT int32_t DVP_CALL PLCAddressChangeIntef(int32_t deviceType, QString &a
 // A write's value bytes short of its count are queued padded with zeros,
 // which the PLC and the image then both get.
 
-// The list size, or 0 when refused.
+// Appends a read block to the read list as given, in list form (a bit start
+// is rounded down to a multiple of 8, one group more when that moved it).
+// Returns the list size, or 0 when refused. Hosts normally use
+// ReCreatReadVarList instead.
 DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
-// The list size, also when refused (unchanged then).
+
+// Queues a write (count: points, words, or for DevCV32 16-bit words, two per
+// counter; valueBytes in the host encoding of GetRegisterData). Mode 1:
+// appended as it is. Any other mode: it replaces a waiting entry (not the
+// head, which is on the wire) with the same station, device, start and count,
+// so the newest values go out in the oldest's place; otherwise it is appended
+// while the list holds fewer than 1024 entries, else dropped. Returns the list
+// size, also when refused or dropped.
 DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
-// The list size; 0 when refused, or when the address text names no offset
-// (mode 0). In mode 0 a count of less than one element (less than one whole
-// value, for DevCV32 in 16-bit words) queues nothing and returns the size.
+
+// Queues a read made once. Mode 1: the request as given, in list form (bit
+// start rounded as for AddListReadVar), with no duplicate test; 0 when
+// refused. Any other mode: addressText (X and Y in octal) and count (points,
+// words, or for DevCV32 16-bit words) are brought into list form, station is
+// Station in single-station mode, the range is cut into pieces of at most
+// MaxBlockLength units and one frame, and each piece not already waiting
+// (same hostCode, hostRef, station, device, start, count) is added while the
+// list holds fewer than 1024; the caller's record is left holding the last
+// piece. Returns the list size; 0 when refused or when the text gives no
+// offset; less than one element queues nothing and returns the size.
 DVP_EXPORT int32_t DVP_CALL AddListOnceReadVar(VarRequest *request, int32_t mode);
-// Items of no element, of elements the PLC does not have, or of station 0
-// are skipped; the others are merged and cut into blocks of one frame each.
+
+// Replaces the read list with the host's variables (X and Y numbers in octal,
+// counts in points, words or counters), merged and cut into blocks of at most
+// MaxBlockLength units and one frame each; items of no element, of elements
+// the PLC does not have, or of station 0 are skipped. Single-station mode:
+// every block goes to Station, and the result is 0. Multi-station mode:
+// blocks keep each item's station, and the result is the number of blocks. An
+// empty or null list empties the read list and returns 0. Clears ReadPassDone
+// (not for an empty list).
 DVP_EXPORT int32_t DVP_CALL ReCreatReadVarList(QList<ReadVarItem> *items);
 
+// Values: any thread, no traffic on the link ----------------------------
+
+// Copies count elements from the local image into values, from addressText on
+// (X and Y in octal, DevCV32 from 200), of station in multi-station mode
+// (ignored otherwise). Host encoding: one byte per point (0 or 1), two per
+// word and four per DevCV32 counter, least significant first; for DevCV32,
+// count is in 16-bit words, two per counter. Bytes of values past those
+// written stay. Returns 1, or 0 when the text gives no offset or the range
+// leaves the image (values untouched); for DevCV32 the image reaches C311,
+// past the PLC's C255, for values kept locally. The first argument is not read.
+// Takes the image lock; allowed in the status callback.
 DVP_EXPORT int32_t DVP_CALL GetRegisterData(void *unused, int32_t deviceType, QString &addressText,
                                             int32_t station, QByteArray &values, int32_t count);
+
+// Writes count elements from addressText on (as GetRegisterData counts them),
+// values in its host encoding; 0 when the text gives no offset or the range
+// leaves the image, and nothing changes. WriteMode other than 2: the local
+// image only, any device; returns 1. WriteMode 2: cut into write jobs (bit
+// devices one point each, words in blocks of MaxBlockLength) queued with
+// AddListWriteVar (mode 0) under name, hostCode and hostRef; the image takes
+// the values when a job is encoded for sending, or at once while the link is
+// failing (except word writes with hostCode 13, which wait for the PLC);
+// returns the write list's size, or 0 with nothing queued for DevX, a count
+// below 1 or a write the lists refuse. Write mode 2 takes the list lock: not
+// from the status callback.
 DVP_EXPORT int32_t DVP_CALL SetRegisterData(QString &nameText, int32_t deviceType,
                                             QString &addressText, int32_t station,
                                             QByteArray &values, int32_t count, int32_t hostCode,

@@ -100,8 +100,11 @@ class InstalledPackageTest(unittest.TestCase):
 
     def test_consumer_on_the_other_qt_major_is_refused(self):
         consumer = os.path.join(SOURCE, "tests", "install", "other_qt_consumer")
-        message = f"was built with Qt {QT_MAJOR}, but this project uses Qt {OTHER_QT_MAJOR}"
-        for qt_first in ["ON", "OFF"]:
+        refusal = f"was built with Qt {QT_MAJOR}, but this project uses Qt {OTHER_QT_MAJOR}"
+        # Found after a Qt 5 package, Qt 6 stops on its own at the versionless
+        # Qt::Core that Qt 5 defined, before the package's deferred check runs.
+        late_refusal = refusal if QT_MAJOR == "6" else "Targets Defined: Qt::Core"
+        for qt_first, message in [("ON", refusal), ("OFF", late_refusal)]:
             with self.subTest(qt_first=qt_first):
                 _, done = self.configure(consumer, f"-DDVP_OTHER_QT_MAJOR={OTHER_QT_MAJOR}",
                                          f"-DDVP_FIND_QT_FIRST={qt_first}")
