@@ -66,8 +66,38 @@ class BadInputTest(HostTestCase):
         for option in ["--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits",
                        "--timeout", "--station", "--block", "--retries", "--binary", "--driver",
                        "--hex", "--signed", "--json", "--interval", "--cycles", "read", "write",
-                       "poll", "Exit status"]:
+                       "poll", "Exit status", "--flow", "--word-order", "--log", "--csv",
+                       "--page", "/f32"]:
             self.assertIn(option, out)
+        self.assertNotRegex(out, r":502\b")  # the Modbus/TCP port, which this tool does not speak
+
+    def test_both_tools_give_their_version_and_the_same_sentences(self):
+        import subprocess
+        import e2e_support
+
+        def sim(*arguments):
+            done = subprocess.run([e2e_support.SIM, *arguments], capture_output=True, text=True,
+                                  timeout=30)
+            return done.returncode, done.stdout, done.stderr
+
+        self.assertRegex(self.assertHost(["--version"]), r"^dvp-host \d+\.\d+\.\d+\n$")
+        code, out, _ = sim("--version")
+        self.assertEqual(code, 0)
+        self.assertRegex(out, r"^dvp-sim \d+\.\d+\.\d+\n$")
+        for host_arguments, sim_arguments, words in [
+                (["--baud", "x", "read", "D0"], ["--baud", "x"], '--baud "x": expected a number'),
+                (["--parity", "Q", "read", "D0"], ["--parity", "Q"], '--parity "Q": expected N, E or O'),
+                (["--flow", "rts", "read", "D0"], ["--flow", "rts"], '--flow "rts": expected none'),
+                (["read", "X8"], ["--set", "X8=1"], '"X8": X numbers are octal, X0 to X377'),
+                (["write", "D0=70000"], ["--set", "D0=70000"],
+                 '"70000" does not fit 16 bits (-32768 to 65535)')]:
+            with self.subTest(words=words):
+                code, _, err = run_host("--serial", "/dev/null", *host_arguments)
+                self.assertEqual(code, 2)
+                self.assertIn(words, err)
+                code, _, err = sim(*sim_arguments)
+                self.assertEqual(code, 2)
+                self.assertIn(words, err)
 
 
 if __name__ == "__main__":

@@ -44,7 +44,10 @@ const char kEpilogue[] =
     "  dvp-host --tcp 127.0.0.1:5020 read D100:4 M0:8 CV200\n"
     "  dvp-host --serial /dev/ttyUSB0 --baud 19200 write D100=1,2,3 Y0=1\n"
     "  dvp-host --tcp 10.0.0.7:4001 --json poll D0:10@1 D0:10@2 --cycles 5\n"
-    "  dvp-host --tcp 127.0.0.1:5020 write D200/f32=3.5 && dvp-host --tcp 127.0.0.1:5020 read D200/f32\n";
+    "  dvp-host --tcp 127.0.0.1:5020 write D200/f32=3.5 D300/i32=-70000\n"
+    "  dvp-host --serial /dev/ttyUSB0 --page pump.page --csv poll --interval 500\n"
+    "--tcp carries Modbus ASCII raw over TCP, as serial device servers pass it on\n"
+    "(often on port 4001); it does not speak Modbus/TCP.\n";
 
 constexpr int kMaxBlockLength = 123; // registers one write frame carries
 constexpr int kLowestDataBits = 5;

@@ -1,6 +1,7 @@
 #include "tools/host/plc_variable.h"
 
 #include "dvp_driver.h"
+#include "tools/common/value_text.h"
 
 #include <QRegularExpression>
 
@@ -98,7 +99,7 @@ bool ParseVariable(const QString &text, Variable &variable, QString &error)
         return false;
     }
     if (device->base == 8 && digits.contains(QRegularExpression(QStringLiteral("[89]")))) {
-        error = QString("\"%1\": %2 numbers are octal, %3").arg(text, prefix, FirstAndLast(*device));
+        error = dvptools::OctalRefusal(text, prefix, FirstAndLast(*device));
         return false;
     }
     bool ok = false;

@@ -1,33 +1,10 @@
 #include "tools/host/serial_link.h"
 
+#include "tools/common/serial_port_settings.h"
+
 namespace dvphost {
 
 namespace {
-
-QSerialPort::Parity ParityOf(char parity)
-{
-    switch (parity) {
-    case 'N':
-        return QSerialPort::NoParity;
-    case 'O':
-        return QSerialPort::OddParity;
-    default:
-        return QSerialPort::EvenParity;
-    }
-}
-
-QSerialPort::FlowControl FlowOf(dvptools::FlowControl flow)
-{
-    switch (flow) {
-    case dvptools::FlowControl::Hardware:
-        return QSerialPort::HardwareControl;
-    case dvptools::FlowControl::Software:
-        return QSerialPort::SoftwareControl;
-    case dvptools::FlowControl::None:
-        break;
-    }
-    return QSerialPort::NoFlowControl;
-}
 
 // Time to push the longest frame through a slow line, on top of the reply
 // time-out.
@@ -52,10 +29,10 @@ bool SerialLink::open(QString &error)
     // Set the line before opening: some ports (ptys) refuse changes once open.
     port_.setPortName(settings_.device);
     port_.setBaudRate(settings_.baud);
-    port_.setParity(ParityOf(settings_.parity));
+    port_.setParity(dvptools::SerialPortParity(settings_.parity));
     port_.setDataBits(QSerialPort::DataBits(settings_.dataBits));
     port_.setStopBits(settings_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    port_.setFlowControl(FlowOf(settings_.flow));
+    port_.setFlowControl(dvptools::SerialPortFlow(settings_.flow));
     if (port_.open(QIODevice::ReadWrite))
         return true;
     error = QString("cannot open %1: %2").arg(settings_.device, port_.errorString());

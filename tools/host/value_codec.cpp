@@ -1,5 +1,7 @@
 #include "tools/host/value_codec.h"
 
+#include "tools/common/value_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -93,17 +95,6 @@ QString RangeWords(const Variable &variable, int bits)
     }
 }
 
-bool ParseInteger(const QString &text, qint64 &value)
-{
-    bool ok = false;
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        value = trimmed.mid(2).toLongLong(&ok, 16);
-    else
-        value = trimmed.toLongLong(&ok, 10);
-    return ok;
-}
-
 bool ParseFloat(const QString &text, qint64 &pattern, QString &error)
 {
     bool ok = false;
@@ -167,7 +158,7 @@ bool ParseValue(const Variable &variable, const QString &text, qint64 &pattern, 
     if (format.shown == Shown::Float)
         return ParseFloat(text, pattern, error);
     qint64 parsed = 0;
-    if (!ParseInteger(text, parsed)) {
+    if (!dvptools::ReadInteger(text, parsed)) {
         error = QString("\"%1\" is not a number").arg(text);
         return false;
     }
@@ -179,11 +170,8 @@ bool ParseValue(const Variable &variable, const QString &text, qint64 &pattern, 
     else if (variable.type == ValueType::U16 || variable.type == ValueType::U32 || bits == 1)
         lowest = 0;
     if (parsed < lowest || parsed > highest) {
-        error = bits == 1 ? QString("\"%1\": a point takes 0 or 1").arg(text)
-                          : QString("\"%1\" does not fit %2 (%3 to %4)")
-                                .arg(text, RangeWords(variable, bits))
-                                .arg(lowest)
-                                .arg(highest);
+        error = bits == 1 ? dvptools::PointRefusal(text)
+                          : dvptools::FitRefusal(text, RangeWords(variable, bits), lowest, highest);
         return false;
     }
     pattern = qint64(quint64(parsed) & MaskOf(bits));

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <optional>
 
 namespace dvpsim {
 
@@ -20,8 +19,9 @@ struct InitialValue {
     uint32_t value = 0;
 };
 
-// Nothing when the text names no device element or the value does not fit it.
-std::optional<InitialValue> ParseInitialValue(const QString &text);
+// False with the reason when the text names no device element or the value
+// does not fit it: "X8": X numbers are octal, X0 to X377.
+bool ParseInitialValue(const QString &text, InitialValue &value, QString &reason);
 
 void ApplyInitialValues(PlcLine &line, const QList<InitialValue> &values);
 

@@ -37,13 +37,18 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dvp-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DVP_SIM_VERSION));
     const dvpsim::ParsedCommandLine parsed = dvpsim::ParseSimCommandLine(QCoreApplication::arguments());
     if (parsed.outcome == dvpsim::ParseOutcome::Help) {
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (parsed.outcome == dvpsim::ParseOutcome::Version) {
+        Say(stdout, QStringLiteral("dvp-sim " DVP_SIM_VERSION));
+        return 0;
+    }
     if (parsed.outcome == dvpsim::ParseOutcome::UsageError) {
-        Say(stderr, QStringLiteral("dvp-sim: %1\nTry 'dvp-sim --help'.").arg(parsed.text));
+        Say(stderr, QStringLiteral("dvp-sim: %1\nTry 'dvp-sim --help' for the options.").arg(parsed.text));
         return kExitUsage;
     }
     const dvpsim::SimOptions &options = parsed.options;

@@ -1,26 +1,11 @@
 #include "tools/sim/serial_line.h"
 
+#include "tools/common/serial_port_settings.h"
 #include "tools/sim/reply_session.h"
 
 #include <QStringList>
 
 namespace dvpsim {
-
-namespace {
-
-QSerialPort::Parity ParityOf(char parity)
-{
-    switch (parity) {
-    case 'O':
-        return QSerialPort::OddParity;
-    case 'N':
-        return QSerialPort::NoParity;
-    default:
-        return QSerialPort::EvenParity;
-    }
-}
-
-} // namespace
 
 SerialLine::SerialLine(LineService &service, QObject *parent) : QObject(parent), service_(service)
 {
@@ -39,9 +24,9 @@ bool SerialLine::open(const SimOptions &options, QString *error, QString *warnin
     } settings[] = {
         {port_.setBaudRate(options.baud), "baud rate"},
         {port_.setDataBits(options.dataBits == 8 ? QSerialPort::Data8 : QSerialPort::Data7), "data bits"},
-        {port_.setParity(ParityOf(options.parity)), "parity"},
+        {port_.setParity(dvptools::SerialPortParity(options.parity)), "parity"},
         {port_.setStopBits(options.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop), "stop bits"},
-        {port_.setFlowControl(QSerialPort::NoFlowControl), "flow control"},
+        {port_.setFlowControl(dvptools::SerialPortFlow(options.flow)), "flow control"},
     };
     QStringList refused;
     for (const auto &setting : settings) {

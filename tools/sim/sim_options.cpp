@@ -1,5 +1,7 @@
 #include "tools/sim/sim_options.h"
 
+#include "tools/common/line_options.h"
+
 #include <QCommandLineParser>
 #include <QHostAddress>
 
@@ -9,20 +11,11 @@ namespace dvpsim {
 
 namespace {
 
-constexpr int kHighestStation = 247;
+constexpr int kLowestDataBits = 7; // ASCII frames need 7, the binary variant 8
 
 QString Bad(const QString &option, const QString &value, const QString &expected)
 {
-    return QStringLiteral("bad value '%1' for --%2: expected %3").arg(value, option, expected);
-}
-
-std::optional<int> IntegerIn(const QString &text, int lowest, int highest)
-{
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    if (!ok || number < lowest || number > highest)
-        return std::nullopt;
-    return number;
+    return dvptools::Refusal(option, value, QStringLiteral("expected ") + expected);
 }
 
 std::optional<double> Probability(const QString &text)
@@ -35,47 +28,22 @@ std::optional<double> Probability(const QString &text)
 }
 
 // [HOST:]PORT; HOST may be an IPv4 or IPv6 address (in brackets), or localhost.
-bool ParseTcpEndpoint(const QString &text, SimOptions &options)
+bool ReadListenEndpoint(const QString &text, SimOptions &options, QString &error)
 {
-    const int colon = int(text.lastIndexOf(QLatin1Char(':')));
-    QString host = colon >= 0 ? text.left(colon) : options.tcpHost;
-    const auto port = IntegerIn(text.mid(colon + 1), 0, 65535);
-    if (!port)
+    dvptools::TcpEndpoint endpoint;
+    if (!dvptools::ReadTcpEndpoint(QStringLiteral("tcp"), text,
+                                   dvptools::EndpointRule{options.tcpHost, 0}, endpoint, error))
         return false;
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        host = QStringLiteral("127.0.0.1");
-    if (QHostAddress(host).isNull())
+    if (endpoint.host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        endpoint.host = QStringLiteral("127.0.0.1");
+    if (QHostAddress(endpoint.host).isNull()) {
+        error = dvptools::Refusal(QStringLiteral("tcp"), text,
+                                  QStringLiteral("listen on an IP address or localhost"));
         return false;
-    options.tcpHost = host;
-    options.tcpPort = *port;
-    return true;
-}
-
-std::optional<char> Parity(const QString &text)
-{
-    const QString lower = text.toLower();
-    if (lower == QLatin1String("e") || lower == QLatin1String("even"))
-        return 'E';
-    if (lower == QLatin1String("o") || lower == QLatin1String("odd"))
-        return 'O';
-    if (lower == QLatin1String("n") || lower == QLatin1String("none"))
-        return 'N';
-    return std::nullopt;
-}
-
-std::optional<QList<int>> Stations(const QString &text)
-{
-    QList<int> stations;
-    for (const QString &part : text.split(QLatin1Char(','))) {
-        const auto station = IntegerIn(part.trimmed(), 1, kHighestStation);
-        if (!station)
-            return std::nullopt;
-        if (!stations.contains(*station))
-            stations.append(*station);
     }
-    return stations;
+    options.tcpHost = endpoint.host;
+    options.tcpPort = endpoint.port;
+    return true;
 }
 
 struct OptionSet {
@@ -86,19 +54,8 @@ struct OptionSet {
     QCommandLineOption serial{QStringLiteral("serial"),
                               QStringLiteral("Answer on the serial port DEVICE instead of TCP."),
                               QStringLiteral("DEVICE")};
-    QCommandLineOption baud{QStringLiteral("baud"), QStringLiteral("Serial speed (default 9600)."),
-                            QStringLiteral("BAUD")};
-    QCommandLineOption parity{QStringLiteral("parity"),
-                              QStringLiteral("Serial parity E, O or N (default E)."),
-                              QStringLiteral("P")};
-    QCommandLineOption dataBits{QStringLiteral("data-bits"),
-                                QStringLiteral("Serial data bits 7 or 8 (default 7)."),
-                                QStringLiteral("N")};
-    QCommandLineOption stopBits{QStringLiteral("stop-bits"),
-                                QStringLiteral("Serial stop bits 1 or 2 (default 1)."),
-                                QStringLiteral("N")};
     QCommandLineOption stations{QStringLiteral("stations"),
-                                QStringLiteral("Stations on the line, e.g. 1,2,3 (default 1)."),
+                                QStringLiteral("Stations on the line, e.g. 1,2,3 or 1-4 (default 1)."),
                                 QStringLiteral("LIST")};
     QCommandLineOption set{QStringLiteral("set"),
                            QStringLiteral("Start value, repeatable: D100=5, M5=1, X17=1 (octal), Y0, S0, "
@@ -139,16 +96,25 @@ struct OptionSet {
 // Reads every option that is set into `options`; the error text when one is bad.
 QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOptions &options)
 {
+    QString error;
     if (parser.isSet(o.tcp) && parser.isSet(o.serial))
         return QStringLiteral("--tcp and --serial exclude each other");
-    if (parser.isSet(o.tcp) && !ParseTcpEndpoint(parser.value(o.tcp), options))
-        return Bad(QStringLiteral("tcp"), parser.value(o.tcp), QStringLiteral("[HOST:]PORT"));
+    if (parser.isSet(o.tcp) && !ReadListenEndpoint(parser.value(o.tcp), options, error))
+        return error;
     if (parser.isSet(o.serial)) {
         options.link = LinkKind::Serial;
         options.serialDevice = parser.value(o.serial);
         if (options.serialDevice.isEmpty())
             return Bad(QStringLiteral("serial"), QString(), QStringLiteral("a device name"));
     }
+    dvptools::SerialLine line;
+    if (!dvptools::ReadSerialLine(parser, kLowestDataBits, line, error))
+        return error;
+    options.baud = line.baud;
+    options.parity = line.parity;
+    options.dataBits = line.dataBits;
+    options.stopBits = line.stopBits;
+    options.flow = line.flow;
     struct IntegerOption {
         const QCommandLineOption &option;
         int lowest;
@@ -156,36 +122,21 @@ QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOpt
         int &target;
     };
     const IntegerOption integers[] = {
-        {o.baud, 1, 4000000, options.baud},
-        {o.dataBits, 7, 8, options.dataBits},
-        {o.stopBits, 1, 2, options.stopBits},
         {o.delay, 0, 3600000, options.delayMs},
         {o.lineRate, 1, 4000000, options.lineRate},
         {o.maxClients, 1, 100000, options.maxClients},
     };
     for (const IntegerOption &integer : integers) {
-        if (!parser.isSet(integer.option))
-            continue;
-        const QString value = parser.value(integer.option);
-        const auto number = IntegerIn(value, integer.lowest, integer.highest);
-        if (!number)
-            return Bad(integer.option.names().constFirst(), value,
-                       QStringLiteral("a whole number from %1 to %2").arg(integer.lowest).arg(integer.highest));
-        integer.target = *number;
+        if (parser.isSet(integer.option)
+            && !dvptools::ReadNumber(integer.option.names().constFirst(),
+                                     parser.value(integer.option), integer.lowest,
+                                     integer.highest, integer.target, error))
+            return error;
     }
-    if (parser.isSet(o.parity)) {
-        const auto parity = Parity(parser.value(o.parity));
-        if (!parity)
-            return Bad(QStringLiteral("parity"), parser.value(o.parity), QStringLiteral("E, O or N"));
-        options.parity = *parity;
-    }
-    if (parser.isSet(o.stations)) {
-        const auto stations = Stations(parser.value(o.stations));
-        if (!stations)
-            return Bad(QStringLiteral("stations"), parser.value(o.stations),
-                       QStringLiteral("station numbers 1 to 247, separated by commas"));
-        options.stations = *stations;
-    }
+    if (parser.isSet(o.stations)
+        && !dvptools::ReadStationList(QStringLiteral("stations"), parser.value(o.stations),
+                                      options.stations, error))
+        return error;
     struct ProbabilityOption {
         const QCommandLineOption &option;
         double &target;
@@ -211,13 +162,13 @@ QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOpt
             return Bad(QStringLiteral("seed"), parser.value(o.seed), QStringLiteral("a whole number from 0"));
     }
     for (const QString &text : parser.values(o.set)) {
-        const auto initial = ParseInitialValue(text);
-        if (!initial)
-            return Bad(QStringLiteral("set"), text,
-                       QStringLiteral("VAR=VALUE with a device element of the PLC and a value it holds"));
-        if (initial->station != kEveryStation && !options.stations.contains(initial->station))
+        InitialValue initial;
+        QString reason;
+        if (!ParseInitialValue(text, initial, reason))
+            return dvptools::Refusal(QStringLiteral("set"), text, reason);
+        if (initial.station != kEveryStation && !options.stations.contains(initial.station))
             return Bad(QStringLiteral("set"), text, QStringLiteral("a station of --stations"));
-        options.initialValues.append(*initial);
+        options.initialValues.append(initial);
     }
     options.animate = parser.isSet(o.animate);
     options.log = parser.isSet(o.log);
@@ -233,9 +184,11 @@ ParsedCommandLine ParseSimCommandLine(const QStringList &arguments)
         QStringLiteral("Simulates DVP-series PLC stations answering Modbus ASCII and the binary "
                        "frame variant, over TCP or a serial port."));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const OptionSet options;
-    parser.addOptions({options.tcp, options.serial, options.baud, options.parity, options.dataBits,
-                       options.stopBits, options.stations, options.set, options.animate, options.drop,
+    parser.addOptions({options.tcp, options.serial});
+    parser.addOptions(dvptools::SerialLineOptions(kLowestDataBits));
+    parser.addOptions({options.stations, options.set, options.animate, options.drop,
                        options.corrupt, options.exception, options.delay, options.seed,
                        options.lineRate, options.maxClients, options.log});
     ParsedCommandLine parsed;
@@ -249,9 +202,13 @@ ParsedCommandLine ParseSimCommandLine(const QStringList &arguments)
         parsed.text = parser.helpText();
         return parsed;
     }
+    if (parser.isSet(version)) {
+        parsed.outcome = ParseOutcome::Version;
+        return parsed;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         parsed.outcome = ParseOutcome::UsageError;
-        parsed.text = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst());
+        parsed.text = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
         return parsed;
     }
     parsed.text = ReadOptions(parser, options, parsed.options);

@@ -1,6 +1,7 @@
 // The command line of dvp-sim.
 #pragma once
 
+#include "tools/common/line_options.h"
 #include "tools/sim/fault_injection.h"
 #include "tools/sim/initial_values.h"
 
@@ -21,6 +22,7 @@ struct SimOptions {
     char parity = 'E'; // 'E', 'O' or 'N'
     int dataBits = 7;
     int stopBits = 1;
+    dvptools::FlowControl flow = dvptools::FlowControl::None;
     QList<int> stations{1};
     QList<InitialValue> initialValues;
     bool animate = false;
@@ -31,7 +33,7 @@ struct SimOptions {
     bool log = false;
 };
 
-enum class ParseOutcome { Run, Help, UsageError };
+enum class ParseOutcome { Run, Help, Version, UsageError };
 
 struct ParsedCommandLine {
     ParseOutcome outcome = ParseOutcome::Run;

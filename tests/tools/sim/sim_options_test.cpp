@@ -33,7 +33,7 @@ TEST(SimOptionsTest, ReadsEveryOption)
 {
     const ParsedCommandLine parsed
         = Parse({"--serial", "/dev/ttyUSB0", "--baud", "19200", "--parity", "n", "--data-bits", "8",
-                 "--stop-bits", "2", "--stations", "1,3,3,2", "--drop", "0.5", "--corrupt", "0.25",
+                 "--stop-bits", "2", "--stations", "1,3,3,2,5-7", "--drop", "0.5", "--corrupt", "0.25",
                  "--exception", "1", "--delay", "20", "--seed", "7", "--line-rate", "9600", "--log",
                  "--animate", "--max-clients", "3"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.text.toStdString();
@@ -44,7 +44,7 @@ TEST(SimOptionsTest, ReadsEveryOption)
     EXPECT_EQ(o.parity, 'N');
     EXPECT_EQ(o.dataBits, 8);
     EXPECT_EQ(o.stopBits, 2);
-    EXPECT_EQ(o.stations, (QList<int>{1, 3, 2}));
+    EXPECT_EQ(o.stations, (QList<int>{1, 3, 2, 5, 6, 7}));
     EXPECT_DOUBLE_EQ(o.faults.dropProbability, 0.5);
     EXPECT_DOUBLE_EQ(o.faults.corruptProbability, 0.25);
     EXPECT_DOUBLE_EQ(o.faults.exceptionProbability, 1.0);
@@ -110,43 +110,50 @@ TEST(SimOptionsTest, ReadsStartValues)
     EXPECT_TRUE(line[2].bit(Area::M, 1536));
 }
 
-TEST(SimOptionsTest, UsageErrorsNameTheBadArgument)
+// The same sentences as dvp-host's: --OPTION "VALUE": why.
+TEST(SimOptionsTest, UsageErrorsNameTheBadArgumentAndWhy)
 {
     const struct {
         QStringList arguments;
-        const char *named;
+        const char *message;
     } cases[] = {
-        {{"--tcp", "70000"}, "70000"},
-        {{"--tcp", "nohost:5"}, "nohost:5"},
-        {{"--tcp", "5", "--serial", "/dev/ttyS0"}, "--serial"},
-        {{"--baud", "0"}, "--baud"},
-        {{"--parity", "X"}, "'X'"},
-        {{"--data-bits", "6"}, "--data-bits"},
-        {{"--stop-bits", "3"}, "--stop-bits"},
-        {{"--stations", "0"}, "--stations"},
-        {{"--stations", "1,,2"}, "1,,2"},
-        {{"--drop", "1.5"}, "--drop"},
-        {{"--corrupt", "x"}, "--corrupt"},
-        {{"--delay", "-1"}, "--delay"},
-        {{"--seed", "-1"}, "--seed"},
-        {{"--line-rate", "0"}, "--line-rate"},
-        {{"--max-clients", "0"}, "--max-clients"},
-        {{"--set", "X8=1"}, "X8=1"},
-        {{"--set", "D10000=1"}, "D10000=1"},
-        {{"--set", "M5=2"}, "M5=2"},
-        {{"--set", "D1=70000"}, "D1=70000"},
-        {{"--set", "CV256=1"}, "CV256=1"},
-        {{"--set", "Q1=1"}, "Q1=1"},
-        {{"--set", "3:D1=1"}, "3:D1=1"},
-        {{"--set", "D1"}, "'D1'"},
-        {{"extra"}, "extra"},
-        {{"--nope"}, "nope"},
+        {{"--tcp", "70000"}, "--tcp \"70000\": the port must be 0 to 65535"},
+        {{"--tcp", "nohost:5"}, "--tcp \"nohost:5\": listen on an IP address or localhost"},
+        {{"--tcp", "5", "--serial", "/dev/ttyS0"}, "--tcp and --serial exclude each other"},
+        {{"--baud", "0"}, "--baud \"0\": expected a number from 50 to 4000000"},
+        {{"--parity", "X"}, "--parity \"X\": expected N, E or O"},
+        {{"--data-bits", "6"}, "--data-bits \"6\": expected a number from 7 to 8"},
+        {{"--stop-bits", "3"}, "--stop-bits \"3\": expected a number from 1 to 2"},
+        {{"--flow", "rts"}, "--flow \"rts\": expected none, hardware or software"},
+        {{"--stations", "0"}, "--stations \"0\": expected stations 1 to 247"},
+        {{"--stations", "1,,2"}, "--stations \"1,,2\": expected stations 1 to 247"},
+        {{"--stations", "5-2"}, "--stations \"5-2\": the range 5-2 runs backwards"},
+        {{"--drop", "1.5"}, "--drop \"1.5\": expected a number from 0 to 1"},
+        {{"--corrupt", "x"}, "--corrupt \"x\": expected a number from 0 to 1"},
+        {{"--delay", "-1"}, "--delay \"-1\": expected a number from 0 to 3600000"},
+        {{"--seed", "-1"}, "--seed \"-1\": expected a whole number from 0"},
+        {{"--line-rate", "0"}, "--line-rate \"0\": expected a number from 1 to 4000000"},
+        {{"--max-clients", "0"}, "--max-clients \"0\": expected a number from 1 to"},
+        {{"--set", "X8=1"}, "--set \"X8=1\": \"X8\": X numbers are octal, X0 to X377"},
+        {{"--set", "D10000=1"}, "--set \"D10000=1\": \"D10000\": D runs from D0 to D9999"},
+        {{"--set", "M5=2"}, "--set \"M5=2\": \"2\": a point takes 0 or 1"},
+        {{"--set", "D1=70000"},
+         "--set \"D1=70000\": \"70000\" does not fit 16 bits (-32768 to 65535)"},
+        {{"--set", "CV200=4294967296"},
+         "--set \"CV200=4294967296\": \"4294967296\" does not fit 32 bits"},
+        {{"--set", "CV256=1"}, "--set \"CV256=1\": \"CV256\": CV runs from CV0 to CV255"},
+        {{"--set", "Q1=1"}, "--set \"Q1=1\": unknown device \"Q\""},
+        {{"--set", "3:D1=1"}, "--set \"3:D1=1\": expected a station of --stations"},
+        {{"--set", "D1"}, "--set \"D1\": expected [STATION:]VAR=VALUE"},
+        {{"extra"}, "unexpected argument \"extra\""},
+        {{"--nope"}, "Unknown option 'nope'"},
     };
     for (const auto &c : cases) {
         const ParsedCommandLine parsed = Parse(c.arguments);
         const std::string shown = c.arguments.join(' ').toStdString();
         EXPECT_EQ(parsed.outcome, ParseOutcome::UsageError) << shown;
-        EXPECT_TRUE(parsed.text.contains(QString::fromLatin1(c.named))) << shown << ": " << parsed.text.toStdString();
+        EXPECT_TRUE(parsed.text.startsWith(QString::fromLatin1(c.message)))
+            << shown << ": " << parsed.text.toStdString();
     }
 }
 
@@ -159,7 +166,8 @@ TEST(SimOptionsTest, HelpDocumentsEveryOption)
     QCoreApplication application(argc, argv);
     const ParsedCommandLine parsed = Parse({"--help"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::Help);
-    for (const char *option : {"--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits",
+    EXPECT_EQ(Parse({"--version"}).outcome, ParseOutcome::Version);
+    for (const char *option : {"--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits", "--flow",
                                "--stations", "--set", "--animate", "--drop", "--corrupt", "--exception",
                                "--delay", "--seed", "--line-rate", "--max-clients", "--log"})
         EXPECT_TRUE(parsed.text.contains(QLatin1String(option))) << option;
