@@ -184,7 +184,7 @@ cmd_fuzz() {
     IFS=: read -r name seeds max_len leaks <<<"$entry"
     mkdir -p "$dir/corpus/$name"
     "$dir/fuzz/$name" -max_total_time="$seconds" -max_len="$max_len" -detect_leaks="$leaks" \
-      -print_final_stats=1 -artifact_prefix="$dir/findings/$name-" \
+      -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$dir/findings/$name-" \
       "$dir/corpus/$name" "$ROOT/fuzz/$seeds" \
       >"$dir/$name.log" 2>&1 &
   done
