@@ -38,7 +38,7 @@ bool WordReadExchange::Run()
     if (!ComCommunication())
         return false;
     const VarRequest *result = DataCom(&reply_, int32_t(reply_.size()));
-    return result && (result->status == 1 || result->status == 100);
+    return result && (result->status == StatusAccepted || result->status == StatusAcceptedOutdated);
 }
 
 } // namespace dvpbench

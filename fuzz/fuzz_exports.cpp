@@ -149,7 +149,7 @@ void Reset()
     g_info = ComInfo{};
     g_info.MaxBlockLength = 32;
     g_info.Station = 1;
-    g_info.WriteMode = 2;
+    g_info.WriteMode = WriteModeQueued;
     SetComInfo(&g_info);
     RegistCallBackFuncIntf(&IgnoreStatus, 0);
     QList<ReadVarItem> none;

@@ -65,8 +65,8 @@ struct ComInfo {
     int32_t reserved52;          // zeroed by SetComInfo
     int32_t FrameVariant;        // 0: Modbus ASCII; otherwise the binary variant
     int32_t RequestTag;          // replies decode only while a request carries this tag
-    int32_t WriteMode;           // 2: SetRegisterData queues writes for the PLC;
-                                 // otherwise it changes the local image only
+    int32_t WriteMode;           // WriteModeQueued: SetRegisterData queues writes for
+                                 // the PLC; otherwise it changes the local image only
     int32_t ReadPassDone;        // driver: 1 once ReadList-size + 1 jobs in a row were
                                  // accepted and decoded (writes and once-reads count);
                                  // 0 after a failed reply and after ReCreatReadVarList.
@@ -75,12 +75,12 @@ struct ComInfo {
 };
 
 // Told of finished once-read jobs: (CallbackHandle, hostCode, hostRef,
-// outcome 1 accepted / 2 abandoned after its retries). Called by DataCom, on
+// OnceReadOutcome). Called by DataCom, on
 // the communication thread, at the end of a once-read whose request carries
 // the current RequestTag, unless another waiting once-read has the same
 // hostCode and hostRef (that one reports instead). Runs with the driver's list
 // lock held: it must not call the list functions, ReCreatReadVarList,
-// ComCommunication, DataCom or SetRegisterData (write mode 2); reading values
+// ComCommunication, DataCom or SetRegisterData (WriteModeQueued); reading values
 // with GetRegisterData is allowed.
 typedef void (DVP_CALL *StatusCallback)(int32_t handle, int32_t hostCode, int32_t hostRef,
                                         int32_t outcome);
@@ -100,6 +100,51 @@ enum DeviceType : int32_t {
                 // image keeps room up to C311 for local values
 };
 
+// The values the records and the functions below take and report, by name;
+// the records hold them as plain int32_t.
+
+// VarRequest::accessKind.
+enum AccessKind : int32_t {
+    AccessRead = 0,
+    AccessWrite = 1,
+};
+
+// ComInfo::WriteMode: where SetRegisterData sends the host's values.
+enum WriteModeSetting : int32_t {
+    WriteModeImageOnly = 0, // the local image only (so does every value but WriteModeQueued)
+    WriteModeQueued = 2,    // write jobs for the PLC
+};
+
+// The mode of AddListWriteVar and AddListOnceReadVar.
+enum AddMode : int32_t {
+    AddMerged = 0,  // and every value but AddAsGiven: a write replaces an equal waiting
+                    // one; a once-read is converted, split and not queued twice
+    AddAsGiven = 1, // appended as it is
+};
+
+// The outcome StatusCallback reports.
+enum OnceReadOutcome : int32_t {
+    OnceReadAccepted = 1,
+    OnceReadAbandoned = 2, // after its retries
+};
+
+// VarRequest::status in the result record DataCom returns. A job given up
+// after its retries reports its failure's base, plus StatusOutdatedOffset for
+// a request whose requestTag is not RequestTag, plus hostCode + 1 for a
+// hostCode of 0 to StatusHostCodeLast (plus 1 for any other): a reply never
+// received for hostCode 3 is 44.
+enum StatusCode : int32_t {
+    StatusResendPending = 0,      // the reply failed; the frame goes out again
+    StatusAccepted = 1,           // reply accepted, its data stored
+    StatusAcceptedOutdated = 100, // reply accepted, nothing stored
+    StatusRejected = 10,          // bad LRC, or not the answer to the frame
+    StatusNothingReceived = 40,
+    StatusWrongLength = 70,
+    StatusOutdatedOffset = 100,
+    StatusHostCodeLast = 11,
+    StatusUnknownFailure = 200,   // a failure of no known kind
+};
+
 // One PLC variable request: list entry, frame request copy and result record.
 // "List form", in which the lists hold it and the frame builders take it: bit
 // devices (DevX to DevC) start at a multiple of 8 and count 8-point groups,
@@ -107,10 +152,10 @@ enum DeviceType : int32_t {
 struct VarRequest {
     int32_t hostCode;     // the host's own; 0 to 11 refine the failure codes
     int32_t hostRef;      // the host's own; told back with hostCode
-    int32_t accessKind;   // 0 read, 1 write
+    int32_t accessKind;   // AccessKind
     int32_t variantFlag;  // FrameVariant when the driver built the request
     int32_t requestTag;   // replies are decoded only while it equals RequestTag
-    int32_t status;       // outcome code, in the result record only
+    int32_t status;       // StatusCode, in the result record only
     QString nameText;
     QString addressText;
     int32_t deviceType;
@@ -212,14 +257,13 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 // characters, length says how many were received (0: nothing came; a null
 // reply counts as empty). Returns the result record, a copy of the request
 // with the status code (valid until the next call), or null when no frame was
-// pending. Status: 1 accepted (100 for a request whose requestTag no longer
-// equals RequestTag: checked, not stored); 0 failed, the frame is resent; else
-// the job's failure after its retries, 10 + a rejected, 40 + a nothing
-// received, 70 + a wrong length (110 + a, 140 + a, 170 + a on the checked-
-// only path), a = hostCode + 1 for hostCode 0 to 11, else 1. The result of a
-// frame that is not the job's last carries the status and the previous
-// record's fields. An abandoned job discards the waiting writes and once-reads
-// (in multi-station mode, those of its station). A reply is accepted when it
+// pending. Status: StatusAccepted (StatusAcceptedOutdated for a request whose
+// requestTag no longer equals RequestTag: checked, not stored);
+// StatusResendPending, the frame is resent; else the job's failure after its
+// retries (StatusCode says how it is made up). The result of a frame that is
+// not the job's last carries the status and the previous record's fields. An
+// abandoned job discards the waiting writes and once-reads (in multi-station
+// mode, those of its station). A reply is accepted when it
 // has the frame's replyLength, a good LRC, the frame's station, the function
 // code the frame sent (binary frames send none) and, for a read, a byte count
 // equal to the data it carries; any other is rejected as a bad LRC is. For a
@@ -261,17 +305,17 @@ DVP_EXPORT int32_t DVP_CALL PLCAddressChangeIntef(int32_t deviceType, QString &a
 DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
 
 // Queues a write (count: points, words, or for DevCV32 16-bit words, two per
-// counter; valueBytes in the host encoding of GetRegisterData). Mode 1:
-// appended as it is. Any other mode: it replaces a waiting entry (not the
+// counter; valueBytes in the host encoding of GetRegisterData). AddAsGiven:
+// appended as it is. Any other mode (AddMerged): it replaces a waiting entry (not the
 // head, which is on the wire) with the same station, device, start and count,
 // so the newest values go out in the oldest's place; otherwise it is appended
 // while the list holds fewer than 1024 entries, else dropped. Returns the list
 // size, also when refused or dropped.
 DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
 
-// Queues a read made once. Mode 1: the request as given, in list form (bit
-// start rounded as for AddListReadVar), with no duplicate test; 0 when
-// refused. Any other mode: addressText (X and Y in octal) and count (points,
+// Queues a read made once. AddAsGiven: the request as given, in list form
+// (bit start rounded as for AddListReadVar), with no duplicate test; 0 when
+// refused. Any other mode (AddMerged): addressText (X and Y in octal) and count (points,
 // words, or for DevCV32 16-bit words) are brought into list form, station is
 // Station in single-station mode, the range is cut into pieces of at most
 // MaxBlockLength units and one frame, and each piece not already waiting
@@ -307,15 +351,15 @@ DVP_EXPORT int32_t DVP_CALL GetRegisterData(void *unused, int32_t deviceType, QS
 
 // Writes count elements from addressText on (as GetRegisterData counts them),
 // values in its host encoding; 0 when the text gives no offset or the range
-// leaves the image, and nothing changes. WriteMode other than 2: the local
-// image only, any device; returns 1. WriteMode 2: cut into write jobs (bit
-// devices one point each, words in blocks of MaxBlockLength) queued with
-// AddListWriteVar (mode 0) under name, hostCode and hostRef; the image takes
-// the values when a job is encoded for sending, or at once while the link is
-// failing (except word writes with hostCode 13, which wait for the PLC);
-// returns the write list's size, or 0 with nothing queued for DevX, a count
-// below 1 or a write the lists refuse. Write mode 2 takes the list lock: not
-// from the status callback.
+// leaves the image, and nothing changes. WriteMode other than WriteModeQueued:
+// the local image only, any device; returns 1. WriteModeQueued: cut into
+// write jobs (bit devices one point each, words in blocks of MaxBlockLength)
+// queued with AddListWriteVar (AddMerged) under name, hostCode and hostRef;
+// the image takes the values when a job is encoded for sending, or at once
+// while the link is failing (except word writes with hostCode 13, which wait
+// for the PLC); returns the write list's size, or 0 with nothing queued for
+// DevX, a count below 1 or a write the lists refuse. WriteModeQueued takes the
+// list lock: not from the status callback.
 DVP_EXPORT int32_t DVP_CALL SetRegisterData(QString &nameText, int32_t deviceType,
                                             QString &addressText, int32_t station,
                                             QByteArray &values, int32_t count, int32_t hostCode,

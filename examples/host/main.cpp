@@ -50,7 +50,8 @@ QByteArray Exchange(QTcpSocket &link, const ComFrame &frame)
 
 bool IsFailure(int32_t status)
 {
-    return status != 0 && status != 1 && status != 100;
+    return status != StatusResendPending && status != StatusAccepted
+           && status != StatusAcceptedOutdated;
 }
 
 // The communication thread: the only caller of ComCommunication and DataCom,
@@ -136,7 +137,7 @@ int main(int argc, char **argv)
     g_info.MaxBlockLength = 32;
     g_info.Station = 1;
     g_info.RetryLimit = 3;
-    g_info.WriteMode = 2;          // SetRegisterData sends writes to the PLC
+    g_info.WriteMode = WriteModeQueued; // SetRegisterData sends writes to the PLC
     SetComInfo(&g_info);
     RegistCallBackFuncIntf(OnOnceReadDone, 0);
 

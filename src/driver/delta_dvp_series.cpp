@@ -59,7 +59,7 @@ int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
 {
     if (!settings_ || !request)
         return 0;
-    if (mode == 1) {
+    if (mode == AddAsGiven) {
         VarRequest verbatim = *request;
         dvp::NormaliseBitStart(verbatim);
         if (!dvp::ReadBlockServable(verbatim))

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kQueueingWriteMode = 2;
 // Writes with this hostCode wait for the PLC even while the link is failing.
 constexpr int32_t kHostCodeAwaitingPlc = 13;
 
@@ -52,7 +51,7 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
     VarRequest request{};
     request.hostCode = hostCode;
     request.hostRef = hostRef;
-    request.accessKind = 1;
+    request.accessKind = AccessWrite;
     request.variantFlag = settings_->FrameVariant;
     request.requestTag = settings_->RequestTag;
     request.nameText = nameText;
@@ -60,7 +59,7 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
     request.deviceType = deviceType;
     request.station = multiStation() ? station : settings_->Station;
 
-    if (settings_->WriteMode != kQueueingWriteMode) {
+    if (settings_->WriteMode != WriteModeQueued) {
         request.start = offset;
         request.count = count;
         request.valueBytes = values;
@@ -78,7 +77,7 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
     }
     int32_t listSize = 0;
     for (const VarRequest &write : writes) {
-        listSize = AddListWriteVar(&write, 0);
+        listSize = AddListWriteVar(&write, AddMerged);
         // While the link fails no write job reaches the image, so the host's
         // values go there now.
         if (communicationFailed_

@@ -36,7 +36,7 @@ VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
         settings_->RetryCount += 1;
         // The head frame stays queued: the next ComCommunication resends it.
         if (settings_->RetryCount <= settings_->RetryLimit)
-            return PublishStatus(dvp::kStatusResendPending);
+            return PublishStatus(StatusResendPending);
         settings_->RetryCount = 0;
         FrameQueue.clear();
     }
@@ -128,7 +128,7 @@ void Delta_DVP_Series::NotifyOnceRead()
             return;
     }
     statusCallback_(settings_->CallbackHandle, head.hostCode, head.hostRef,
-                    communicationFailed_ ? 2 : 1);
+                    communicationFailed_ ? OnceReadAbandoned : OnceReadAccepted);
 }
 
 void Delta_DVP_Series::DiscardQueuedRequests()

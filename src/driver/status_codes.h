@@ -1,6 +1,8 @@
 // The outcome codes DataCom reports in the result record.
 #pragma once
 
+#include "dvp_driver.h"
+
 #include <cstdint>
 
 namespace dvp {
@@ -16,10 +18,6 @@ enum ReplyKind : int {
     CheckedNothingReceived = 6,
     CheckedWrongLength = 7,
 };
-
-constexpr int32_t kStatusResendPending = 0;
-constexpr int32_t kStatusDecodedAccepted = 1;
-constexpr int32_t kStatusCheckedAccepted = 100;
 
 int32_t MakeStatusCode(int kind, int32_t hostCode);
 bool IsAcceptedStatus(int32_t status);

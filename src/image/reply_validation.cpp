@@ -57,8 +57,8 @@ int ValidateReply(const QByteArray &reply, int length, const ComFrame &frame, in
         return ReplyRejected;
 
     switch (frame.request.accessKind) {
-    case 0: return ReplyReadData;
-    case 1: return ReplyNoData;
+    case AccessRead: return ReplyReadData;
+    case AccessWrite: return ReplyNoData;
     default: return ReplyRejected;
     }
 }

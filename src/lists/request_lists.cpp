@@ -31,7 +31,7 @@ void AppendRequest(RequestList &list, const VarRequest &request)
 
 int AddWriteRequest(RequestList &writeList, const VarRequest &request, int mode)
 {
-    if (mode == 1 || writeList.size() < 2) {
+    if (mode == AddAsGiven || writeList.size() < 2) {
         AppendRequest(writeList, request);
         return int(writeList.size());
     }

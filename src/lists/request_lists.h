@@ -15,7 +15,7 @@ constexpr int kListLimit = 1024;
 
 void AppendRequest(RequestList &list, const VarRequest &request);
 
-// Mode 1 appends unconditionally; otherwise the newest values replace a
+// AddAsGiven appends unconditionally; otherwise the newest values replace a
 // waiting entry for the same station, device, start and count (never the
 // head, which is on the wire). Returns the list size afterwards.
 int AddWriteRequest(RequestList &writeList, const VarRequest &request, int mode);

@@ -71,7 +71,7 @@ TEST_F(CommunicationCycleTest, PendingFrameIsHandedOutAgainWhateverIsQueued)
 
     // A rejected reply leaves it at the head for the resend.
     QByteArray garbage("nonsense");
-    ASSERT_EQ(driver->DataCom(&garbage, pending->replyLength)->status, 0);
+    ASSERT_EQ(driver->DataCom(&garbage, pending->replyLength)->status, StatusResendPending);
     EXPECT_EQ(driver->ComCommunication(), pending);
 }
 
@@ -93,7 +93,7 @@ TEST_F(CommunicationCycleTest, BinaryWriteCountsItsOwnFrame)
     info.RetryLimit = 0;
     Rebuild({Item(DevD, QStringLiteral("4090"), 10)});
     DropNextReply();
-    ASSERT_EQ(Exchange().result.status, 41);
+    ASSERT_EQ(Exchange().result.status, StatusNothingReceived + 1);
     ASSERT_EQ(info.JobFrameCount, 2);
 
     info.FrameVariant = 1;
@@ -101,7 +101,7 @@ TEST_F(CommunicationCycleTest, BinaryWriteCountsItsOwnFrame)
     ASSERT_NE(driver->ComCommunication(), nullptr);
     EXPECT_EQ(info.JobFrameCount, 1);
     EXPECT_EQ(info.CompletedFrameCount, 0);
-    EXPECT_EQ(Exchange().result.status, 1);
+    EXPECT_EQ(Exchange().result.status, StatusAccepted);
     EXPECT_TRUE(driver->writeListSnapshot().isEmpty());
     EXPECT_EQ(Exchange().jobKind, JobCyclicRead); // the write is not sent again
     EXPECT_EQ(Plc().value(dvpsim::Area::D, 0), 0x1234u);

@@ -15,7 +15,7 @@ constexpr int kWrittenWords = 8;
 
 TEST_F(ConcurrencyTest, HostThreadsAndTheCommunicationThreadShareTheDriver)
 {
-    info.WriteMode = 2;
+    info.WriteMode = WriteModeQueued;
     info.MaxBlockLength = 4;
     Rebuild({Item(DevD, QStringLiteral("0"), 40), Item(DevM, QStringLiteral("0"), 64)});
 
@@ -34,7 +34,7 @@ TEST_F(ConcurrencyTest, HostThreadsAndTheCommunicationThreadShareTheDriver)
             request.deviceType = round % 2 ? DevD : DevM;
             request.addressText = QString::number(round % 32);
             request.count = 3;
-            driver->AddListOnceReadVar(&request, 0);
+            driver->AddListOnceReadVar(&request, AddMerged);
         }
         --hostThreadsRunning;
     });

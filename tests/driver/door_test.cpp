@@ -30,7 +30,7 @@ protected:
             if (!exchange.sent)
                 return sent;
             ++sent;
-            EXPECT_EQ(exchange.result.status, 1) << exchange.request.constData() << " -> "
+            EXPECT_EQ(exchange.result.status, StatusAccepted) << exchange.request.constData() << " -> "
                                                  << exchange.reply.constData();
         }
         ADD_FAILURE() << "still sending";
@@ -66,7 +66,7 @@ protected:
         for (int b = 0; b < width; ++b)
             bytes.append(char((value >> (8 * b)) & 0xFF));
         const int32_t writeMode = info.WriteMode;
-        info.WriteMode = 0;
+        info.WriteMode = WriteModeImageOnly;
         const QString name = QStringLiteral("preset");
         const QString address = AddressText(deviceType, element);
         ASSERT_EQ(driver->SetRegisterData(name, deviceType, address, 0, bytes, width == 4 ? 2 : 1,
@@ -125,7 +125,7 @@ TEST_F(DoorTest, ReadsNoPlcAnswersAreRefused)
         waiting.count = 1;
         waiting.station = 1;
         ASSERT_EQ(driver->AddListReadVar(&waiting), 1);
-        ASSERT_EQ(driver->AddListOnceReadVar(&waiting, 1), 1);
+        ASSERT_EQ(driver->AddListOnceReadVar(&waiting, AddAsGiven), 1);
 
         VarRequest request{};
         request.deviceType = c.deviceType;
@@ -135,8 +135,8 @@ TEST_F(DoorTest, ReadsNoPlcAnswersAreRefused)
         request.addressText = QString::number(c.start);
         switch (c.entry) {
         case Entry::ReadList: EXPECT_EQ(driver->AddListReadVar(&request), c.result); break;
-        case Entry::OnceVerbatim: EXPECT_EQ(driver->AddListOnceReadVar(&request, 1), c.result); break;
-        case Entry::OnceByText: EXPECT_EQ(driver->AddListOnceReadVar(&request, 0), c.result); break;
+        case Entry::OnceVerbatim: EXPECT_EQ(driver->AddListOnceReadVar(&request, AddAsGiven), c.result); break;
+        case Entry::OnceByText: EXPECT_EQ(driver->AddListOnceReadVar(&request, AddMerged), c.result); break;
         }
         const bool queued = c.result == 2;
         EXPECT_EQ(driver->readListSnapshot().size(), queued && c.entry == Entry::ReadList ? 2 : 1);
@@ -144,7 +144,7 @@ TEST_F(DoorTest, ReadsNoPlcAnswersAreRefused)
         // Whatever got in, the PLC answers.
         RunExchanges(2);
         if (queued && c.entry == Entry::ReadList)
-            EXPECT_EQ(Exchange().result.status, 1);
+            EXPECT_EQ(Exchange().result.status, StatusAccepted);
         EXPECT_FALSE(driver->communicationFailed());
     }
 }
@@ -159,7 +159,7 @@ TEST_F(DoorTest, ReadsOfStation0InSingleStationModeAreRefused)
     request.addressText = QStringLiteral("0");
     request.count = 1;
     request.station = 1; // replaced by the settings' station
-    EXPECT_EQ(driver->AddListOnceReadVar(&request, 0), 0);
+    EXPECT_EQ(driver->AddListOnceReadVar(&request, AddMerged), 0);
     EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
 }
 
@@ -190,7 +190,7 @@ TEST_F(DoorTest, ReadBlocksStayWithinOneFrameWhateverMaxBlockLength)
             request.deviceType = c.deviceType;
             request.addressText = QStringLiteral("0");
             request.count = c.count;
-            EXPECT_EQ(driver->AddListOnceReadVar(&request, 0), int32_t(c.blocks.size()));
+            EXPECT_EQ(driver->AddListOnceReadVar(&request, AddMerged), int32_t(c.blocks.size()));
         } else {
             Rebuild({Item(c.deviceType, QStringLiteral("0"), c.count)});
         }
@@ -220,7 +220,7 @@ TEST_F(DoorTest, WriteJobsLeaveTheImageAsThePlc)
         int start;
         QByteArray values;
         int count;
-        bool viaSetRegisterData; // write mode 2; otherwise AddListWriteVar
+        bool viaSetRegisterData; // WriteModeQueued; otherwise AddListWriteVar
         uint32_t before;         // every element from start, in the PLC and in the image
         bool queued;
         std::vector<uint32_t> after; // elements from start, in the PLC and in the image
@@ -244,7 +244,7 @@ TEST_F(DoorTest, WriteJobsLeaveTheImageAsThePlc)
         for (const Case &c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << (variant ? ", binary" : ""));
             info.FrameVariant = variant;
-            info.WriteMode = 2;
+            info.WriteMode = WriteModeQueued;
             RenewDriver();
             for (int i = 0; i < int(c.after.size()); ++i)
                 SetBoth(c.deviceType, c.start + i, c.before);
@@ -275,7 +275,9 @@ TEST_F(DoorTest, BroadcastIsSentOnceAndSucceedsUnanswered)
         int32_t variant;
         bool decodingPath;
         int32_t status;
-    } const cases[] = {{0, true, 1}, {0, false, 100}, {1, true, 1}};
+    } const cases[] = {{0, true, StatusAccepted},
+                       {0, false, StatusAcceptedOutdated},
+                       {1, true, StatusAccepted}};
     info.MultiStation = 1;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.variant << " " << c.decodingPath);
@@ -295,7 +297,7 @@ TEST_F(DoorTest, BroadcastIsSentOnceAndSucceedsUnanswered)
         // Nothing is resent and nothing queued behind it is discarded.
         EXPECT_EQ(Exchange().result.station, 2);
         const ExchangeResult read = Exchange();
-        EXPECT_EQ(read.result.status, 1);
+        EXPECT_EQ(read.result.status, StatusAccepted);
         EXPECT_EQ(Get(DevD, QStringLiteral("5"), 1, 3), Words({0x4321}));
         EXPECT_FALSE(Exchange().sent);
         for (int station : {1, 2, 3})

@@ -19,8 +19,8 @@ TEST(DriverSetup, FreshObjectRefusesEveryCallThatNeedsSettings)
     EXPECT_EQ(driver.ComCommunication(), nullptr);
     EXPECT_EQ(driver.DataCom(&values, 4), nullptr);
     EXPECT_EQ(driver.AddListReadVar(&request), 0);
-    EXPECT_EQ(driver.AddListWriteVar(&request, 1), 0);
-    EXPECT_EQ(driver.AddListOnceReadVar(&request, 0), 0);
+    EXPECT_EQ(driver.AddListWriteVar(&request, AddAsGiven), 0);
+    EXPECT_EQ(driver.AddListOnceReadVar(&request, AddMerged), 0);
     EXPECT_EQ(driver.ReCreatReadVarList(&items), 0);
     EXPECT_EQ(driver.GetRegisterData(DevD, address, 1, values, 1), 0);
     EXPECT_EQ(driver.SetRegisterData(address, DevD, address, 1, values, 1, 0, 0), 0);
@@ -41,8 +41,8 @@ using DriverSetupTest = HostFixture;
 TEST_F(DriverSetupTest, NullArgumentsAreRefused)
 {
     EXPECT_EQ(driver->AddListReadVar(nullptr), 0);
-    EXPECT_EQ(driver->AddListWriteVar(nullptr, 0), 0);
-    EXPECT_EQ(driver->AddListOnceReadVar(nullptr, 0), 0);
+    EXPECT_EQ(driver->AddListWriteVar(nullptr, AddMerged), 0);
+    EXPECT_EQ(driver->AddListOnceReadVar(nullptr, AddMerged), 0);
     EXPECT_EQ(driver->ReCreatReadVarList(nullptr), 0);
     EXPECT_EQ(driver->DataCom(nullptr, 0), nullptr); // nothing pending
 
@@ -50,7 +50,7 @@ TEST_F(DriverSetupTest, NullArgumentsAreRefused)
     ASSERT_NE(driver->ComCommunication(), nullptr);
     const VarRequest *result = driver->DataCom(nullptr, 15);
     ASSERT_NE(result, nullptr); // an empty reply, rejected
-    EXPECT_EQ(result->status, 0);
+    EXPECT_EQ(result->status, StatusResendPending);
 }
 
 TEST_F(DriverSetupTest, VerbatimBitRequestsStartOnAGroup)
@@ -99,7 +99,7 @@ TEST_F(DriverSetupTest, SetupCallsLeaveTheCycleAlone)
     driver->FlashLocalRegister(1, 2, 3);
     EXPECT_EQ(driver->QueryFinishFlag(), 1);
     const ExchangeResult exchange = Exchange();
-    EXPECT_EQ(exchange.result.status, 1);
+    EXPECT_EQ(exchange.result.status, StatusAccepted);
     EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), QByteArray("\x34\x12", 2));
     EXPECT_EQ(driver->QueryFinishFlag(), 1);
 }

@@ -77,7 +77,7 @@ TEST_F(ExportsTest, ShortReadThroughTheExports)
     QByteArray reply = dvpsim::Answer(line, frame->frame.left(frame->sendLength));
     const VarRequest *result = dataCom(&reply, int32_t(reply.size()));
     ASSERT_NE(result, nullptr);
-    EXPECT_EQ(result->status, 1);
+    EXPECT_EQ(result->status, StatusAccepted);
 
     QString address = QStringLiteral("20");
     QByteArray values;

@@ -36,7 +36,7 @@ TEST_F(ListAdditionsTest, OnceReadByAddressTextIsNormalisedSplitAndDeduplicated)
         request.auxValue1 = 9;
         const VarRequest asGiven = request;
 
-        EXPECT_EQ(driver->AddListOnceReadVar(&request, 0), c.listSize);
+        EXPECT_EQ(driver->AddListOnceReadVar(&request, AddMerged), c.listSize);
         EXPECT_EQ(request.start, c.lastStart);
         EXPECT_EQ(request.count, c.lastCount);
         EXPECT_EQ(request.station, c.station);
@@ -44,7 +44,7 @@ TEST_F(ListAdditionsTest, OnceReadByAddressTextIsNormalisedSplitAndDeduplicated)
         EXPECT_EQ(driver->onceReadListSnapshot().last().start, c.lastStart);
 
         VarRequest again = asGiven; // the same request while the first waits
-        EXPECT_EQ(driver->AddListOnceReadVar(&again, 0), c.listSize);
+        EXPECT_EQ(driver->AddListOnceReadVar(&again, AddMerged), c.listSize);
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(ListAdditionsTest, OnceReadWithoutAnOffsetLeavesTheRecordAlone)
     request.addressText = QStringLiteral("199");
     request.count = 4;
     request.start = 55;
-    EXPECT_EQ(driver->AddListOnceReadVar(&request, 0), 0);
+    EXPECT_EQ(driver->AddListOnceReadVar(&request, AddMerged), 0);
     EXPECT_EQ(request.start, 55);
     EXPECT_EQ(request.count, 4);
     EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());

@@ -53,14 +53,16 @@ QByteArray PlcValueBytes(const dvpsim::PlcMemory &plc, int deviceType, int start
     return bytes;
 }
 
-// 0, 1, 100, or a failure code: 10, 40 or 70 plus 1 to 12, on either path.
+// A resend, an accepted reply, or a failure code of either path.
 bool IsDocumentedStatus(int32_t status)
 {
-    if (status == 0 || status == 1 || status == 100)
+    if (status == StatusResendPending || status == StatusAccepted
+        || status == StatusAcceptedOutdated)
         return true;
-    const int32_t decodingPath = status > 100 ? status - 100 : status;
-    for (int32_t base : {10, 40, 70}) {
-        if (decodingPath > base && decodingPath <= base + 12)
+    const int32_t decodingPath =
+        status > StatusOutdatedOffset ? status - StatusOutdatedOffset : status;
+    for (int32_t base : {StatusRejected, StatusNothingReceived, StatusWrongLength}) {
+        if (decodingPath > base && decodingPath <= base + StatusHostCodeLast + 1)
             return true;
     }
     return false;
@@ -98,7 +100,7 @@ protected:
         info.FrameVariant = Uniform(0, 1);
         info.MaxBlockLength = Uniform(1, 40);
         info.RetryLimit = Uniform(0, 3);
-        info.WriteMode = 2;
+        info.WriteMode = WriteModeQueued;
         info.Station = Uniform(1, 3);
         stations_ = {1, 2, 3};
         std::shuffle(stations_.begin(), stations_.end(), rng_);
@@ -189,7 +191,7 @@ protected:
             request.count = type == DevCV32 ? Uniform(-2, 1) : Uniform(-2, 0);
         onceReadCallers_.insert({request.hostCode, request.hostRef});
         const int sizeBefore = int(driver->onceReadListSnapshot().size());
-        const int32_t result = driver->AddListOnceReadVar(&request, 0);
+        const int32_t result = driver->AddListOnceReadVar(&request, AddMerged);
         if (noElement) {
             EXPECT_EQ(result, sizeBefore);
             EXPECT_EQ(int(driver->onceReadListSnapshot().size()), sizeBefore);
@@ -234,7 +236,7 @@ protected:
         VarRequest request{};
         request.hostCode = Uniform(0, 12);
         request.hostRef = int(hostWrites_.size());
-        request.accessKind = 1;
+        request.accessKind = AccessWrite;
         request.requestTag = info.RequestTag;
         request.deviceType = type;
         request.start = range.start;
@@ -243,7 +245,7 @@ protected:
         request.valueBytes = values;
         hostWrites_.push_back({type, range.start, values + QByteArray(fullBytes - given, '\0')});
         const int sizeBefore = int(driver->writeListSnapshot().size());
-        const int32_t result = driver->AddListWriteVar(&request, 0);
+        const int32_t result = driver->AddListWriteVar(&request, AddMerged);
         if (!servable) {
             EXPECT_EQ(result, sizeBefore);
             EXPECT_EQ(int(driver->writeListSnapshot().size()), sizeBefore);
@@ -354,7 +356,7 @@ protected:
         const int32_t status = exchange.result.status;
         EXPECT_TRUE(IsDocumentedStatus(status)) << status;
         if (!faults) {
-            EXPECT_EQ(status, 1) << exchange.request.toHex().constData() << " -> "
+            EXPECT_EQ(status, StatusAccepted) << exchange.request.toHex().constData() << " -> "
                                  << exchange.reply.constData();
         }
         EXPECT_GE(info.RetryCount, 0);
@@ -364,17 +366,17 @@ protected:
         for (size_t i = callbacksBefore; i < calls.size(); ++i) {
             EXPECT_EQ(exchange.jobKind, JobOnceRead);
             EXPECT_EQ(calls[i].handle, kCallbackHandle);
-            EXPECT_TRUE(calls[i].outcome == 1 || calls[i].outcome == 2) << calls[i].outcome;
+            EXPECT_TRUE(calls[i].outcome == OnceReadAccepted || calls[i].outcome == OnceReadAbandoned) << calls[i].outcome;
             EXPECT_EQ(onceReadCallers_.count({calls[i].hostCode, calls[i].hostRef}), 1u);
         }
 
         const VarRequest &result = exchange.result;
-        if (writeJob && status != 0 && driver->frameQueueSize() == 0) {
+        if (writeJob && status != StatusResendPending && driver->frameQueueSize() == 0) {
             // The job just ended: the record is the write whose frame went out.
             EXPECT_EQ(result.hostRef, sent.hostRef);
             EXPECT_EQ(result.deviceType, sent.deviceType);
             EXPECT_EQ(result.station, sent.station);
-            if (status == 1)
+            if (status == StatusAccepted)
                 RecordAcceptedWrite(result);
         }
         EXPECT_LE(int(driver->writeListSnapshot().size()), kListLimit);

@@ -40,7 +40,7 @@ TEST_P(ReadRoadTest, PlcValuesReachTheHostAfterOnePass)
     for (const ExchangeResult &exchange : RunExchanges(blocks)) {
         ASSERT_TRUE(exchange.sent);
         EXPECT_EQ(exchange.jobKind, JobCyclicRead);
-        EXPECT_EQ(exchange.result.status, 1) << exchange.request.toHex().constData();
+        EXPECT_EQ(exchange.result.status, StatusAccepted) << exchange.request.toHex().constData();
     }
     for (int station : stations) {
         SCOPED_TRACE(station);
@@ -100,7 +100,7 @@ TEST_F(SplitFrameTest, RangesAcrossASegmentBoundaryTakeTwoFrames)
             QByteArray reply = dvpsim::Answer(line, frame->frame);
             const VarRequest *result = driver->DataCom(&reply, int32_t(reply.size()));
             ASSERT_NE(result, nullptr);
-            EXPECT_EQ(result->status, 1);
+            EXPECT_EQ(result->status, StatusAccepted);
             const bool last = part + 1 == c.parts.size();
             // Until the last frame the record still describes the job before.
             EXPECT_EQ(result->hostCode, last ? hostCode : previousHostCode);

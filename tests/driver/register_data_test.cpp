@@ -63,7 +63,7 @@ TEST_F(RegisterDataTest, RangesOutsideTheDeviceChangeNothing)
     });
 
     info.MultiStation = 0;
-    info.WriteMode = 0;
+    info.WriteMode = WriteModeImageOnly;
     EXPECT_EQ(Set(DevD, QStringLiteral("9999"), Words({7}), 1), 1);
     EXPECT_EQ(Get(DevD, QStringLiteral("9999"), 1), Words({7}));
     EXPECT_EQ(Set(DevCV32, QStringLiteral("311"), DoubleWords({9}), 2), 1);
@@ -83,7 +83,7 @@ TEST_F(RegisterDataTest, OtherWriteModesStoreLocallyOnly)
 
 TEST_F(RegisterDataTest, WriteModeTwoQueuesBlocksOfMaxBlockLength)
 {
-    info.WriteMode = 2;
+    info.WriteMode = WriteModeQueued;
     info.MaxBlockLength = 3;
     info.RequestTag = 6;
     const QByteArray values = Words({1, 2, 3, 4, 5, 6, 7});
@@ -95,7 +95,7 @@ TEST_F(RegisterDataTest, WriteModeTwoQueuesBlocksOfMaxBlockLength)
         EXPECT_EQ(writes.at(i).start, starts[i]);
         EXPECT_EQ(writes.at(i).station, info.Station);
         EXPECT_EQ(writes.at(i).requestTag, 6);
-        EXPECT_EQ(writes.at(i).accessKind, 1);
+        EXPECT_EQ(writes.at(i).accessKind, AccessWrite);
         EXPECT_EQ(writes.at(i).hostCode, 4);
     }
     EXPECT_EQ(Set(DevX, QStringLiteral("0"), QByteArray(1, 1), 1), 0);
@@ -123,7 +123,7 @@ TEST_F(RegisterDataTest, QueuedWritesReachTheImageByTheFailureFlag)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        info.WriteMode = 2;
+        info.WriteMode = WriteModeQueued;
         info.FrameVariant = 0;
         RenewDriver();
         if (c.linkFailed)
@@ -135,7 +135,7 @@ TEST_F(RegisterDataTest, QueuedWritesReachTheImageByTheFailureFlag)
 
         const ComFrame *frame = driver->ComCommunication();
         ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(frame->request.accessKind, 1);
+        EXPECT_EQ(frame->request.accessKind, AccessWrite);
         EXPECT_EQ(Get(c.deviceType, QStringLiteral("10"), 1) == value, c.storedWhenEncoded);
     }
 }

@@ -55,15 +55,15 @@ TEST_F(ReplyHandlingTest, AcceptedRepliesReportByPath)
     ASSERT_GT(AddOnceRead(DevD, 0, 1, 5, 6), 0);
 
     const ExchangeResult checked = Exchange();
-    EXPECT_EQ(checked.result.status, 100);
+    EXPECT_EQ(checked.result.status, StatusAcceptedOutdated);
     EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), QByteArray(2, 0));
     EXPECT_EQ(info.ReadPassDone, 0);
     EXPECT_TRUE(Callbacks().empty());
 
     const ExchangeResult decoded = Exchange();
-    EXPECT_EQ(decoded.result.status, 1);
+    EXPECT_EQ(decoded.result.status, StatusAccepted);
     EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), QByteArray("\x34\x12", 2));
-    EXPECT_EQ(Callbacks(), (std::vector<CallbackCall>{{kCallbackHandle, 5, 6, 1}}));
+    EXPECT_EQ(Callbacks(), (std::vector<CallbackCall>{{kCallbackHandle, 5, 6, OnceReadAccepted}}));
     EXPECT_EQ(info.ReadPassDone, 1); // more jobs in a row than the empty ReadList has
 }
 
@@ -75,9 +75,9 @@ TEST_F(ReplyHandlingTest, RejectedFramesAreResentUntilTheRetryLimit)
         std::vector<int32_t> statuses;
         int32_t retryCountAfter;
     } const cases[] = {
-        {0, 1, {11}, 0},
-        {2, 3, {0, 0, 11}, 0},
-        {3, 2, {0, 0, 1}, 2}, // the third reply is accepted
+        {0, 1, {StatusRejected + 1}, 0},
+        {2, 3, {StatusResendPending, StatusResendPending, StatusRejected + 1}, 0},
+        {3, 2, {StatusResendPending, StatusResendPending, StatusAccepted}, 2}, // the third accepted
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.retryLimit);
@@ -107,8 +107,8 @@ TEST_F(ReplyHandlingTest, AcceptedReplyDoesNotResetTheRetryCount)
     ASSERT_GT(AddOnceRead(DevD, 0, 1), 0);
     ASSERT_GT(AddOnceRead(DevD, 1, 1), 0);
     CorruptNextReply();
-    EXPECT_EQ(Exchange().result.status, 0);
-    EXPECT_EQ(Exchange().result.status, 1);
+    EXPECT_EQ(Exchange().result.status, StatusResendPending);
+    EXPECT_EQ(Exchange().result.status, StatusAccepted);
     EXPECT_EQ(info.RetryCount, 1);
     EXPECT_FALSE(driver->communicationFailed());
 
@@ -117,7 +117,8 @@ TEST_F(ReplyHandlingTest, AcceptedReplyDoesNotResetTheRetryCount)
     std::vector<int32_t> statuses;
     for (const ExchangeResult &exchange : RunExchanges(3))
         statuses.push_back(exchange.result.status);
-    EXPECT_EQ(statuses, (std::vector<int32_t>{0, 0, 11})); // two resends, not three
+    EXPECT_EQ(statuses, (std::vector<int32_t>{StatusResendPending, StatusResendPending,
+                                              StatusRejected + 1})); // two resends, not three
     EXPECT_EQ(info.RetryCount, 0);
 }
 
@@ -126,7 +127,7 @@ TEST_F(ReplyHandlingTest, AcceptedWriteLeavesItsListAsAResultWithoutValues)
     info.RetryCount = 1;
     ASSERT_GT(AddWrite(DevD, 7, QByteArray("\x01\x02", 2), 1, 4), 0);
     const ExchangeResult exchange = Exchange();
-    EXPECT_EQ(exchange.result.status, 1);
+    EXPECT_EQ(exchange.result.status, StatusAccepted);
     EXPECT_EQ(exchange.result.start, 7);
     EXPECT_EQ(exchange.result.hostCode, 4);
     EXPECT_TRUE(exchange.result.valueBytes.isEmpty());
@@ -154,7 +155,7 @@ TEST_F(ReplyHandlingTest, AbandonedJobDiscardsQueuedRequestsOfItsStation)
         DropNextReply();
         const ExchangeResult exchange = Exchange();
         EXPECT_EQ(exchange.jobKind, JobWrite);
-        EXPECT_EQ(exchange.result.status, 41);
+        EXPECT_EQ(exchange.result.status, StatusNothingReceived + 1);
 
         std::vector<int> stationsLeft;
         for (const VarRequest &request : driver->writeListSnapshot())
@@ -172,17 +173,17 @@ TEST_F(ReplyHandlingTest, OnceReadReportsOnceForRepeatedHostVariables)
     ASSERT_GT(AddOnceRead(DevD, 1, 1, 2, 8), 0); // same host variable
     ASSERT_GT(AddOnceRead(DevD, 2, 1, 2, 9), 0);
     RunExchanges(2);
-    EXPECT_EQ(Callbacks(), (std::vector<CallbackCall>{{kCallbackHandle, 2, 8, 1}}));
+    EXPECT_EQ(Callbacks(), (std::vector<CallbackCall>{{kCallbackHandle, 2, 8, OnceReadAccepted}}));
 
     info.RetryLimit = 0;
     CorruptNextReply();
     Exchange();
-    EXPECT_EQ(Callbacks().back(), (CallbackCall{kCallbackHandle, 2, 9, 2}));
+    EXPECT_EQ(Callbacks().back(), (CallbackCall{kCallbackHandle, 2, 9, OnceReadAbandoned}));
 
     info.RetryLimit = 2;
     driver->RegistCallBackFuncIntf(nullptr, 0);
     ASSERT_GT(AddOnceRead(DevD, 3, 1, 4, 4), 0);
-    EXPECT_EQ(Exchange().result.status, 1);
+    EXPECT_EQ(Exchange().result.status, StatusAccepted);
     EXPECT_EQ(Callbacks().size(), 2u);
 }
 
@@ -214,7 +215,8 @@ TEST_F(ReplyHandlingTest, LowerCaseDigitsPassInDataButNotInTheLrc)
         bool lowerLrc;
         int32_t status;
         QByteArray value;
-    } const cases[] = {{false, 1, QByteArray("\x00\xab", 2)}, {true, 0, QByteArray(2, 0)}};
+    } const cases[] = {{false, StatusAccepted, QByteArray("\x00\xab", 2)},
+                       {true, StatusResendPending, QByteArray(2, 0)}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lowerLrc);
         RenewDriver();
@@ -255,25 +257,29 @@ TEST_F(ReplyHandlingTest, ForeignRepliesAreRejectedLikeABadChecksum)
         bool decodingPath;
         std::function<QByteArray(const QByteArray &)> reply;
         int length; // -1: the size of the reply
-        int32_t status; // with hostCode 3, as for a bad checksum
+        int32_t status;
     };
+    // As for a bad checksum, with hostCode 3.
+    constexpr int32_t kRejected = StatusRejected + 4;
+    constexpr int32_t kRejectedOutdated = StatusOutdatedOffset + StatusRejected + 4;
     const Case cases[] = {
-        {"reply from station 2", 0, true, Reframed([](QByteArray &m) { m[0] = 2; }), -1, 14},
-        {"reply from station 0", 0, true, Reframed([](QByteArray &m) { m[0] = 0; }), -1, 14},
-        {"function 04 for 03", 0, true, Reframed([](QByteArray &m) { m[1] = 4; }), -1, 14},
-        {"byte count 3 for 4 bytes", 0, true, Reframed([](QByteArray &m) { m[2] = 3; }), -1, 14},
-        {"byte count 8 for 4 bytes", 0, false, Reframed([](QByteArray &m) { m[2] = 8; }), -1, 114},
+        {"reply from station 2", 0, true, Reframed([](QByteArray &m) { m[0] = 2; }), -1, kRejected},
+        {"reply from station 0", 0, true, Reframed([](QByteArray &m) { m[0] = 0; }), -1, kRejected},
+        {"function 04 for 03", 0, true, Reframed([](QByteArray &m) { m[1] = 4; }), -1, kRejected},
+        {"byte count 3 for 4 bytes", 0, true, Reframed([](QByteArray &m) { m[2] = 3; }), -1, kRejected},
+        {"byte count 8 for 4 bytes", 0, false, Reframed([](QByteArray &m) { m[2] = 8; }), -1, kRejectedOutdated},
         // What a host reads of ":" and 4 MB of "0" up to the reply's length.
         {"\":\" and many \"0\" without LF", 0, true,
-         Replaced(":" + QByteArray(1 << 22, '0')), 19, 14},
-        {"NUL bytes", 0, true, Replaced(QByteArray(19, '\0')), -1, 14},
-        {"NUL bytes, check-only", 0, false, Replaced(QByteArray(19, '\0')), -1, 114},
+         Replaced(":" + QByteArray(1 << 22, '0')), 19, kRejected},
+        {"NUL bytes", 0, true, Replaced(QByteArray(19, '\0')), -1, kRejected},
+        {"NUL bytes, check-only", 0, false, Replaced(QByteArray(19, '\0')), -1, kRejectedOutdated},
         {"binary: reply from station 2", 1, true, Reframed([](QByteArray &m) { m[0] = 2; }), -1,
-         14},
+         kRejected},
         {"binary: byte count 2 for 4 bytes", 1, true, Reframed([](QByteArray &m) { m[2] = 2; }),
-         -1, 14},
+         -1, kRejected},
         // Binary frames name no function, so none is held against the reply.
-        {"binary: function 04", 1, true, Reframed([](QByteArray &m) { m[1] = 4; }), -1, 1},
+        {"binary: function 04", 1, true, Reframed([](QByteArray &m) { m[1] = 4; }), -1,
+         StatusAccepted},
     };
     info.RetryLimit = 0;
     Plc().setValue(dvpsim::Area::D, 0, 0xAAAA);
@@ -298,7 +304,7 @@ TEST_F(ReplyHandlingTest, ForeignRepliesAreRejectedLikeABadChecksum)
             driver->DataCom(&reply, c.length < 0 ? int32_t(reply.size()) : c.length);
         ASSERT_NE(result, nullptr);
         EXPECT_EQ(result->status, c.status);
-        const bool accepted = c.status == 1;
+        const bool accepted = c.status == StatusAccepted;
         EXPECT_EQ(Get(DevD, address, 2), accepted ? Words({0xAAAA, 0xBBBB}) : before);
         EXPECT_EQ(driver->communicationFailed(), !accepted);
         EXPECT_EQ(driver->onceReadListSnapshot().size(), accepted ? 1 : 0);
@@ -312,11 +318,11 @@ TEST_F(ReplyHandlingTest, ForeignReplyIsResentAsToday)
     ASSERT_EQ(AddOnceRead(DevD, 0, 1), 1);
     FaultNextReply(Reframed([](QByteArray &m) { m[0] = 2; }));
     const ExchangeResult foreign = Exchange();
-    EXPECT_EQ(foreign.result.status, 0);
+    EXPECT_EQ(foreign.result.status, StatusResendPending);
     EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), Words({0}));
     const ExchangeResult resent = Exchange();
     EXPECT_EQ(resent.request, foreign.request);
-    EXPECT_EQ(resent.result.status, 1);
+    EXPECT_EQ(resent.result.status, StatusAccepted);
     EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), Words({0xAAAA}));
 }
 

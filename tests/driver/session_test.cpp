@@ -36,7 +36,7 @@ TEST_P(SessionTest, WritesReachThePlcAndReadsComeBack)
 {
     info.MultiStation = GetParam().multiStation;
     info.FrameVariant = GetParam().frameVariant;
-    info.WriteMode = 2;
+    info.WriteMode = WriteModeQueued;
     info.MaxBlockLength = 4;
     const int s = station();
     dvpsim::PlcMemory &plc = Plc(s);
@@ -66,7 +66,7 @@ TEST_P(SessionTest, WritesReachThePlcAndReadsComeBack)
     for (int i = 0; i < 20 && !driver->writeListSnapshot().isEmpty(); ++i) {
         const ExchangeResult exchange = Exchange();
         ASSERT_TRUE(exchange.sent);
-        EXPECT_TRUE(exchange.result.status == 1 || exchange.result.status == 100)
+        EXPECT_TRUE(exchange.result.status == StatusAccepted || exchange.result.status == StatusAcceptedOutdated)
             << exchange.result.status;
     }
     EXPECT_TRUE(driver->writeListSnapshot().isEmpty());

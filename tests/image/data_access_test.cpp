@@ -9,7 +9,7 @@ namespace {
 VarRequest WriteOf(int deviceType, int start, int count, const QByteArray &values, int station = 1)
 {
     VarRequest request{};
-    request.accessKind = 1;
+    request.accessKind = AccessWrite;
     request.deviceType = deviceType;
     request.start = start;
     request.count = count;

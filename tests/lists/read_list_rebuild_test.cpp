@@ -170,7 +170,7 @@ TEST(BuildReadList, BlocksCarryTheTemplateFields)
     for (const VarRequest &block : rebuilt.readList) {
         EXPECT_EQ(block.hostCode, 0);
         EXPECT_EQ(block.hostRef, -1);
-        EXPECT_EQ(block.accessKind, 0);
+        EXPECT_EQ(block.accessKind, AccessRead);
         EXPECT_EQ(block.variantFlag, 1);
         EXPECT_EQ(block.requestTag, 42);
         EXPECT_EQ(block.status, 0);

@@ -42,13 +42,13 @@ struct WriteCase {
 };
 
 const WriteCase kWrites[] = {
-    {"a lone head is never matched", 1, 0, 0, 2, 1},
-    {"a waiting entry takes the newest values in place", 3, 2, 0, 3, 2},
-    {"the head of several is never matched", 3, 0, 0, 4, 3},
-    {"mode 1 appends despite a waiting match", 3, 2, 1, 4, 3},
-    {"a full list drops a new target", 1024, -1, 0, 1024, -1},
-    {"a full list still overwrites a waiting match", 1024, 500, 0, 1024, 500},
-    {"mode 1 appends past the limit", 1024, -1, 1, 1025, 1024},
+    {"a lone head is never matched", 1, 0, AddMerged, 2, 1},
+    {"a waiting entry takes the newest values in place", 3, 2, AddMerged, 3, 2},
+    {"the head of several is never matched", 3, 0, AddMerged, 4, 3},
+    {"as given appends despite a waiting match", 3, 2, AddAsGiven, 4, 3},
+    {"a full list drops a new target", 1024, -1, AddMerged, 1024, -1},
+    {"a full list still overwrites a waiting match", 1024, 500, AddMerged, 1024, 500},
+    {"as given appends past the limit", 1024, -1, AddAsGiven, 1025, 1024},
 };
 
 TEST(AddWriteRequest, MatchesWaitingEntriesButNeverTheHead)
@@ -84,7 +84,7 @@ TEST(AddWriteRequest, MatchNeedsStationDeviceStartAndCount)
                                  Request(DevD, 11, 2), Request(DevD, 10, 3)};
     for (const VarRequest &other : others) {
         RequestList list = WriteList(2);
-        EXPECT_EQ(dvp::AddWriteRequest(list, other, 0), 3);
+        EXPECT_EQ(dvp::AddWriteRequest(list, other, AddMerged), 3);
     }
 }
 

@@ -53,7 +53,7 @@ TEST(CutWriteIntoRequests, BlocksOfOneFrameEach)
         VarRequest base{};
         base.hostCode = 13;
         base.hostRef = 77;
-        base.accessKind = 1;
+        base.accessKind = AccessWrite;
         base.station = 4;
         base.deviceType = c.deviceType;
         base.nameText = QStringLiteral("name");
@@ -78,7 +78,7 @@ TEST(CutWriteIntoRequests, BlocksOfOneFrameEach)
             }
             EXPECT_EQ(request.hostCode, 13);
             EXPECT_EQ(request.hostRef, 77);
-            EXPECT_EQ(request.accessKind, 1);
+            EXPECT_EQ(request.accessKind, AccessWrite);
             EXPECT_EQ(request.station, 4);
             EXPECT_EQ(request.nameText, QStringLiteral("name"));
         }

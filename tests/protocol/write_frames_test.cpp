@@ -59,7 +59,7 @@ TEST(WriteFrames, EncodesEachRequestIntoItsFrames)
     for (const WriteCase &c : kWriteCases) {
         SCOPED_TRACE(c.name);
         VarRequest request = SampleRequest(c.deviceType, c.start, c.count, c.station, c.values);
-        request.accessKind = 1;
+        request.accessKind = AccessWrite;
         const dvp::FrameList frames = dvp::EncodeWriteRequest(request);
         ASSERT_EQ(int(frames.size()), int(c.frames.size()));
         for (int i = 0; i < int(frames.size()); ++i) {

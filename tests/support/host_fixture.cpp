@@ -147,7 +147,7 @@ int32_t HostFixture::AddOnceRead(int deviceType, int start, int count, int hostC
     request.start = start;
     request.count = count;
     request.station = station;
-    return driver->AddListOnceReadVar(&request, 1);
+    return driver->AddListOnceReadVar(&request, AddAsGiven);
 }
 
 int32_t HostFixture::AddWrite(int deviceType, int start, const QByteArray &values, int count,
@@ -155,14 +155,14 @@ int32_t HostFixture::AddWrite(int deviceType, int start, const QByteArray &value
 {
     VarRequest request{};
     request.hostCode = hostCode;
-    request.accessKind = 1;
+    request.accessKind = AccessWrite;
     request.requestTag = info.RequestTag;
     request.deviceType = deviceType;
     request.start = start;
     request.count = count;
     request.station = station;
     request.valueBytes = values;
-    return driver->AddListWriteVar(&request, 1);
+    return driver->AddListWriteVar(&request, AddAsGiven);
 }
 
 QByteArray HostFixture::Get(int deviceType, const QString &address, int count, int station)

@@ -25,7 +25,7 @@ struct Exchange {
     int count = 0; // list form: bit devices in 8-point groups
     bool notified = false;
     int notifiedHostRef = 0;
-    int notifiedOutcome = 0; // 1 accepted, 2 given up
+    int notifiedOutcome = 0; // an OnceReadOutcome, 0 before the callback
     ReplyFault fault;        // a refused reply: what was wrong with it
 };
 

@@ -221,7 +221,7 @@ void CommLoop::run()
         exchanged.exchange = exchange(*link, *frame);
         events_.push(exchanged);
         const Exchange &done = exchanged.exchange;
-        const bool readGivenUp = IsFailure(done.status) && done.accessKind == 0;
+        const bool readGivenUp = IsFailure(done.status) && done.accessKind == AccessRead;
         if (settings_.pacePasses && (info_.ReadPassDone != 0 || readGivenUp)) {
             CommEvent pass;
             pass.kind = CommEvent::PassDone;

@@ -49,7 +49,7 @@ ComInfo SettingsFor(const HostOptions &options)
     info.RetryLimit = options.retryLimit;
     info.MultiStation = options.multiStation ? 1 : 0;
     info.FrameVariant = options.binary ? 1 : 0;
-    info.WriteMode = 2; // writes go to the PLC
+    info.WriteMode = WriteModeQueued;
     return info;
 }
 

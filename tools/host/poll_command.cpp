@@ -184,7 +184,7 @@ int RunPoll(Session &session)
             else
                 ++pass.failedExchanges;
             anyGivenUp = anyGivenUp || IsFailure(done.status);
-            if (done.jobEnded && done.accessKind == 0)
+            if (done.jobEnded && done.accessKind == AccessRead)
                 NoteFinishedJob(done, options.variables, options.multiStation, marks);
             continue;
         }

@@ -36,7 +36,7 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
     }
     VarRequest request{};
     request.hostRef = session.nextHostRef++;
-    request.accessKind = 0;
+    request.accessKind = AccessRead;
     request.variantFlag = session.info.FrameVariant;
     request.requestTag = session.info.RequestTag;
     request.nameText = VariableName(variable);
@@ -45,7 +45,7 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
     request.station = variable.station;
     request.count = TransferCount(variable);
     const int hostRef = request.hostRef;
-    if (session.api.addListOnceReadVar(&request, 0) == 0) {
+    if (session.api.addListOnceReadVar(&request, AddMerged) == 0) {
         FailWith(report, -1, QStringLiteral("refused by the driver"));
         return report;
     }
@@ -67,7 +67,7 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
             continue;
         const Exchange &done = event.exchange;
         if (done.notified && done.notifiedHostRef == hostRef) {
-            if (done.notifiedOutcome == 1) {
+            if (done.notifiedOutcome == OnceReadAccepted) {
                 report.outcome = VariableReport::Values;
                 report.values = FetchValues(session, variable);
             } else {

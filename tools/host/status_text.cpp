@@ -1,5 +1,7 @@
 #include "tools/host/status_text.h"
 
+#include "dvp_driver.h"
+
 namespace dvphost {
 
 namespace {
@@ -10,31 +12,35 @@ struct StatusRange {
     const char *words;
 };
 
-// The driver adds hostCode + 1 (1 to 12) to each failure kind's base, and
-// codes from 100 on come from requests whose tag no longer matched.
+// Every failure code of a base, whatever the hostCode.
+constexpr StatusRange Failures(int base, const char *words)
+{
+    return {base + 1, base + StatusHostCodeLast + 1, words};
+}
+
 constexpr StatusRange kRanges[] = {
-    {1, 1, "ok"},
-    {0, 0, "resend pending"},
-    {11, 22, "bad checksum"},
-    {41, 52, "no reply"},
-    {71, 82, "wrong length"},
-    {100, 100, "ok, not stored"},
-    {111, 122, "bad checksum on an outdated request"},
-    {141, 152, "no reply to an outdated request"},
-    {171, 182, "wrong length on an outdated request"},
-    {200, 200, "unknown failure kind"},
+    {StatusAccepted, StatusAccepted, "ok"},
+    {StatusResendPending, StatusResendPending, "resend pending"},
+    Failures(StatusRejected, "bad checksum"),
+    Failures(StatusNothingReceived, "no reply"),
+    Failures(StatusWrongLength, "wrong length"),
+    {StatusAcceptedOutdated, StatusAcceptedOutdated, "ok, not stored"},
+    Failures(StatusOutdatedOffset + StatusRejected, "bad checksum on an outdated request"),
+    Failures(StatusOutdatedOffset + StatusNothingReceived, "no reply to an outdated request"),
+    Failures(StatusOutdatedOffset + StatusWrongLength, "wrong length on an outdated request"),
+    {StatusUnknownFailure, StatusUnknownFailure, "unknown failure kind"},
 };
 
 } // namespace
 
 bool IsAccepted(int status)
 {
-    return status == 1 || status == 100;
+    return status == StatusAccepted || status == StatusAcceptedOutdated;
 }
 
 bool IsResendPending(int status)
 {
-    return status == 0;
+    return status == StatusResendPending;
 }
 
 bool IsFailure(int status)

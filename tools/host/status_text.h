@@ -7,9 +7,9 @@
 
 namespace dvphost {
 
-bool IsAccepted(int status);   // 1 or 100
-bool IsResendPending(int status); // 0
-bool IsFailure(int status);    // every other code: the job was given up
+bool IsAccepted(int status);
+bool IsResendPending(int status);
+bool IsFailure(int status); // every other code: the job was given up
 
 // "no reply (41)", "bad checksum (11)", "wrong length (71)"...
 QString DescribeStatus(int status);

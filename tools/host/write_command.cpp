@@ -1,4 +1,4 @@
-// dvp-host write: SetRegisterData in write mode 2, one variable at a time;
+// dvp-host write: SetRegisterData in WriteModeQueued, one variable at a time;
 // a variable is written once the driver has nothing left to send and no
 // job of it was given up.
 #include "tools/host/output.h"
@@ -51,7 +51,7 @@ VariableReport WriteOnce(Session &session, const WriteItem &item)
             return report;
         }
         const Exchange &done = event.exchange;
-        if (event.kind != CommEvent::Exchanged || done.hostRef != hostRef || done.accessKind != 1)
+        if (event.kind != CommEvent::Exchanged || done.hostRef != hostRef || done.accessKind != AccessWrite)
             continue;
         if (IsFailure(done.status)) {
             // The driver drops the rest of this write with the failed job.

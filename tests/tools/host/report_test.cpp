@@ -71,10 +71,10 @@ TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
     EXPECT_EQ(read.value("variable").toString(), QStringLiteral("D9:2/i16"));
     EXPECT_EQ(values.at(1).toObject().value("name").toString(), QStringLiteral("D10"));
 
-    const QJsonObject write = WriteJson(Failed(Report("Y0"), 71, "wrong length (71)"), style);
+    const QJsonObject write = WriteJson(Failed(Report("Y0"), StatusWrongLength + 1, "wrong length (71)"), style);
     EXPECT_EQ(write.value("command").toString(), QStringLiteral("write"));
     EXPECT_FALSE(write.value("ok").toBool());
-    EXPECT_EQ(write.value("status").toInt(), 71);
+    EXPECT_EQ(write.value("status").toInt(), StatusWrongLength + 1);
     EXPECT_EQ(write.value("error").toString(), QStringLiteral("wrong length (71)"));
 
     PassReport pass;
@@ -82,7 +82,7 @@ TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
     pass.scanMs = 12;
     pass.goodExchanges = 40;
     pass.failedExchanges = 2;
-    pass.variables = {WithValues(Report("M0"), {1}), Failed(Report("D0"), 41, "no reply (41)")};
+    pass.variables = {WithValues(Report("M0"), {1}), Failed(Report("D0"), StatusNothingReceived + 1, "no reply (41)")};
     const QJsonObject json = PassJson(pass, style);
     EXPECT_EQ(json.value("pass").toInt(), 3);
     EXPECT_EQ(json.value("good").toInt(), 40);
