@@ -5,14 +5,13 @@
 #include "image/reply_decoding.h"
 #include "image/reply_validation.h"
 #include "protocol/ascii_frame.h"
+#include "stored_words.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -73,45 +72,18 @@ size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-constexpr int kWordsPerStation = 10000; // D0 to D9999
-constexpr int kWordsRead = 10;
-
-// `elements` D words written into the store, station after station from
-// station 1, in writes of 100 words as a host's would come.
+// `elements` D words written into the store.
 void FillStore(dvp::StationRegisterList &store, dvp::RegisterImage &image, int elements)
 {
-    constexpr int kWordsPerWrite = 100;
-    for (int first = 0; first < elements; first += kWordsPerWrite) {
+    for (const dvpbench::WordRun &run : dvpbench::FillingWrites(elements)) {
         VarRequest write{};
         write.deviceType = DevD;
-        write.station = 1 + first / kWordsPerStation;
-        write.start = first % kWordsPerStation;
-        write.count = std::min(kWordsPerWrite, elements - first);
-        write.valueBytes = QByteArray(2 * write.count, '\x5A');
+        write.station = run.station;
+        write.start = run.start;
+        write.count = run.count;
+        write.valueBytes = QByteArray(2 * run.count, '\x5A');
         dvp::ApplyWriteToImage(write, true, image, store);
     }
-}
-
-struct StoredRead {
-    int station;
-    int offset;
-};
-
-// Reads of kWordsRead stored words at random places; a power of two of them,
-// so that the timed loop steps through them with a mask.
-std::vector<StoredRead> RandomReads(int elements)
-{
-    std::vector<StoredRead> reads(1 << 16);
-    std::mt19937 random(20261230);
-    std::uniform_int_distribution<int> element(0, elements - 1);
-    for (StoredRead &read : reads) {
-        const int e = element(random);
-        const int station = e / kWordsPerStation;
-        const int storedThere = std::min(kWordsPerStation, elements - station * kWordsPerStation);
-        read.station = 1 + station;
-        read.offset = std::min(e % kWordsPerStation, storedThere - kWordsRead);
-    }
-    return reads;
 }
 
 // GetRegisterData's work in multi-station mode: 10 stored words at a random
@@ -124,13 +96,13 @@ void ReadStoredWords(benchmark::State &state)
     dvp::StationRegisterList store;
     FillStore(store, *image, elements);
     const size_t heapAfter = HeapInUse();
-    const std::vector<StoredRead> reads = RandomReads(elements);
+    const std::vector<dvpbench::WordRun> reads = dvpbench::RandomReads(elements);
     const size_t mask = reads.size() - 1;
-    QByteArray out(2 * kWordsRead, '\0');
+    QByteArray out(2 * dvpbench::kWordsRead, '\0');
     size_t next = 0;
     for (auto _ : state) {
-        const StoredRead &read = reads[next];
-        dvp::FetchRegisterData(DevD, read.offset, read.station, kWordsRead, true, *image, store,
+        const dvpbench::WordRun &read = reads[next];
+        dvp::FetchRegisterData(DevD, read.start, read.station, read.count, true, *image, store,
                                out);
         benchmark::DoNotOptimize(out.data());
         next = (next + 1) & mask;

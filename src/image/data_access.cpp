@@ -81,25 +81,27 @@ void StoreStationValues(StationRegisterList &store, const VarRequest &request, i
     const IndexRange range = StoredElements(request.start, elements,
                                             ElementsHeld(request.deviceType), request.valueBytes,
                                             width);
-    for (int k = range.begin; k < range.end; ++k) {
-        const int index =
-            store.FindOrAddStationRegister(request.station, request.deviceType, request.start + k);
-        store[index].value = request.valueBytes.mid(width * k, width);
-    }
+    if (range.empty())
+        return;
+    StationDevice &device = store.device(request.station, request.deviceType);
+    const char *bytes = request.valueBytes.constData();
+    for (int k = range.begin; k < range.end; ++k)
+        store.findOrAdd(device, request.start + k).assign(bytes + width * k, width);
 }
 
 void StoreStationBits(StationRegisterList &store, const VarRequest &request)
 {
     const IndexRange range = StoredElements(request.start, request.count,
                                             ElementsHeld(request.deviceType), request.valueBytes, 1);
+    if (range.empty())
+        return;
+    StationDevice &device = store.device(request.station, request.deviceType);
     for (int i = range.begin; i < range.end; ++i) {
         const int point = request.start + i;
-        QByteArray &value =
-            store[store.FindOrAddStationRegister(request.station, request.deviceType,
-                                                 point & ~7)]
-                .value;
-        const uint8_t group = value.isEmpty() ? 0 : ByteAt(value, 0);
-        value = QByteArray(1, char(WithPoint(group, point, ByteAt(request.valueBytes, i))));
+        StationValue &group = store.findOrAdd(device, point & ~7);
+        const uint8_t old = group.size() > 0 ? group.at(0) : 0;
+        const char updated = char(WithPoint(old, point, ByteAt(request.valueBytes, i)));
+        group.assign(&updated, 1);
     }
 }
 
@@ -110,12 +112,12 @@ void FetchStationValues(StationRegisterList &store, int deviceType, int start, i
     if (range.empty())
         return;
     char *bytes = OutputOfSize(out, width * range.end);
+    StationDevice &device = store.device(station, deviceType);
     for (int k = range.begin; k < range.end; ++k) {
-        const QByteArray &value =
-            store[store.FindOrAddStationRegister(station, deviceType, start + k)].value;
-        const bool complete = int(value.size()) >= width;
+        const StationValue &value = store.findOrAdd(device, start + k);
+        const bool complete = value.size() >= width;
         for (int b = 0; b < width; ++b)
-            bytes[width * k + b] = complete ? value.at(b) : '\0';
+            bytes[width * k + b] = complete ? char(value.at(b)) : '\0';
     }
 }
 
@@ -126,11 +128,11 @@ void FetchStationBits(StationRegisterList &store, int deviceType, int start, int
     if (range.empty())
         return;
     char *bytes = OutputOfSize(out, range.end);
+    StationDevice &device = store.device(station, deviceType);
     for (int i = range.begin; i < range.end; ++i) {
         const int point = start + i;
-        const QByteArray &value =
-            store[store.FindOrAddStationRegister(station, deviceType, point & ~7)].value;
-        bytes[i] = char(value.isEmpty() ? 0 : (ByteAt(value, 0) >> (point & 7)) & 1);
+        const StationValue &group = store.findOrAdd(device, point & ~7);
+        bytes[i] = char(group.size() > 0 ? (group.at(0) >> (point & 7)) & 1 : 0);
     }
 }
 

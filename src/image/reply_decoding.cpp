@@ -47,18 +47,21 @@ void DecodeMultiStation(const QByteArray &reply, int dataOffset, int dataLength,
     const int elements = dataLength / digits;
     const IndexRange keys = IndicesInside(request.start, elements, ElementsHeld(t), keyStride);
     const IndexRange complete = CompleteElements(dataOffset, elements, digits, reply.size());
+    if (keys.empty())
+        return;
+    StationDevice &device = store.device(request.station, t);
     for (int i = keys.begin; i < keys.end; ++i) {
         const int key = int(request.start + int64_t(keyStride) * i);
-        QByteArray &value = store[store.FindOrAddStationRegister(request.station, t, key)].value;
+        StationValue &value = store.findOrAdd(device, key);
         if (i < complete.begin || i >= complete.end) {
             value.clear();
             continue;
         }
-        // Resized in place: the entry usually has its bytes already.
-        value.resize(digits / 2);
         const uint32_t element = HexAt(reply, dataOffset + digits * i, digits);
+        char bytes[StationValue::kMaxBytes];
         for (int b = 0; b < digits / 2; ++b)
-            value[b] = char((element >> (8 * b)) & 0xFF);
+            bytes[b] = char((element >> (8 * b)) & 0xFF);
+        value.assign(bytes, digits / 2);
     }
 }
 

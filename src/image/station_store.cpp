@@ -1,35 +1,129 @@
 #include "image/station_store.h"
 
+#include "device/device_map.h"
+
+#include <algorithm>
+
 namespace dvp {
 
-bool StationRegisterList::Key::operator==(const Key &other) const
+void StationValue::assign(const char *bytes, int count)
 {
-    return station == other.station && deviceType == other.deviceType
-           && address == other.address;
+    size_ = uint8_t(std::clamp(count, 0, kMaxBytes));
+    std::fill(std::begin(bytes_), std::end(bytes_), uint8_t(0));
+    for (int b = 0; b < size_; ++b)
+        bytes_[b] = uint8_t(bytes[b]);
 }
 
-size_t StationRegisterList::KeyHash::operator()(const Key &key) const
+QByteArray StationValue::bytes() const
 {
-    // Stations and device types are small, addresses dense: mix all three so
-    // neighbouring addresses do not crowd the same buckets.
-    uint64_t h = uint32_t(key.address);
-    h = h * 0x9E3779B97F4A7C15ull + uint32_t(key.deviceType);
-    h = h * 0x9E3779B97F4A7C15ull + uint32_t(key.station);
-    h ^= h >> 29;
-    return size_t(h ^ (h >> 32));
+    return exists() ? QByteArray(reinterpret_cast<const char *>(bytes_), size_) : QByteArray();
+}
+
+StationDevice::StationDevice(int id, int station, int deviceType)
+    : id_(id), station_(station), deviceType_(deviceType),
+      keyShift_(IsBitDevice(deviceType) ? 3 : 0),
+      gridKeys_(ElementsHeld(deviceType) >> keyShift_),
+      pages_(size_t((gridKeys_ + kPageKeys - 1) >> kPageBits))
+{
+}
+
+const StationValue *StationDevice::find(int address) const
+{
+    const int key = gridKey(address);
+    if (key < 0) {
+        const auto found = offGrid_.find(address);
+        return found == offGrid_.end() ? nullptr : &found->second;
+    }
+    const Page *page = pages_[size_t(key >> kPageBits)].get();
+    if (!page)
+        return nullptr;
+    const StationValue &value = page->values[key & (kPageKeys - 1)];
+    return value.exists() ? &value : nullptr;
+}
+
+StationValue &StationDevice::newSlot(int address)
+{
+    const int key = gridKey(address);
+    if (key < 0)
+        return offGrid_[address];
+    std::unique_ptr<Page> &page = pages_[size_t(key >> kPageBits)];
+    if (!page)
+        page = std::make_unique<Page>();
+    return page->values[key & (kPageKeys - 1)];
+}
+
+StationDevice &StationRegisterList::device(int station, int deviceType)
+{
+    const uint64_t key = (uint64_t(uint32_t(station)) << 32) | uint32_t(deviceType);
+    const auto [found, added] =
+        devices_.try_emplace(key, int(byId_.size()), station, deviceType);
+    if (added)
+        byId_.push_back(&found->second);
+    return found->second;
+}
+
+void StationRegisterList::add(const StationDevice &device, int address, StationValue &value)
+{
+    value.assign("\0\0\0\0", StationValue::kMaxBytes);
+    ++size_;
+    if (!created_.empty()) {
+        CreatedRun &last = created_.back();
+        if (last.device == device.id()
+            && int64_t(last.firstAddress) + int64_t(last.count) * device.keyStride() == address) {
+            ++last.count;
+            return;
+        }
+    }
+    created_.push_back(CreatedRun{device.id(), address, 1});
 }
 
 int StationRegisterList::FindOrAddStationRegister(int station, int deviceType, int address)
 {
-    const Key key{station, deviceType, address};
-    const auto found = index_.find(key);
-    if (found != index_.end())
-        return found->second;
-
-    const int index = int(entries_.size());
-    entries_.append(StationRegister{station, deviceType, address, QByteArray(4, '\0')});
-    index_.emplace(key, index);
+    StationDevice &entries = device(station, deviceType);
+    if (entries.find(address)) {
+        // Only listings ask for the index of an existing entry: walk the runs.
+        int index = 0;
+        for (const CreatedRun &run : created_) {
+            const StationDevice &owner = *byId_[size_t(run.device)];
+            const int64_t offset = int64_t(address) - run.firstAddress;
+            if (&owner == &entries && offset >= 0 && offset % owner.keyStride() == 0
+                && offset / owner.keyStride() < run.count)
+                return index + int(offset / owner.keyStride());
+            index += run.count;
+        }
+    }
+    const int index = size_;
+    findOrAdd(entries, address);
     return index;
+}
+
+StationRegisterList::Located StationRegisterList::locate(int index) const
+{
+    for (const CreatedRun &run : created_) {
+        if (index < run.count) {
+            StationDevice *owner = byId_[size_t(run.device)];
+            return {owner, run.firstAddress + index * owner->keyStride()};
+        }
+        index -= run.count;
+    }
+    return {nullptr, 0};
+}
+
+StationRegister StationRegisterList::entry(int index) const
+{
+    const Located at = locate(index);
+    if (!at.device)
+        return {};
+    const StationValue *value = at.device->find(at.address);
+    return {at.device->station(), at.device->deviceType(), at.address,
+            value ? value->bytes() : QByteArray()};
+}
+
+void StationRegisterList::setValue(int index, const QByteArray &value)
+{
+    const Located at = locate(index);
+    if (at.device)
+        at.device->slot(at.address).assign(value.constData(), int(value.size()));
 }
 
 } // namespace dvp

@@ -146,9 +146,9 @@ TEST_F(RegisterDataTest, MultiStationReadCreatesEntriesForUnseenElements)
     EXPECT_EQ(Get(DevD, QStringLiteral("7"), 2, 3), Words({0, 0}));
     driver->withImage([](const dvp::RegisterImage &, const dvp::StationRegisterList &store) {
         ASSERT_EQ(store.size(), 2);
-        EXPECT_EQ(store.entries().at(0).station, 3);
-        EXPECT_EQ(store.entries().at(1).keyAddress, 8);
-        EXPECT_EQ(store.entries().at(1).value, QByteArray(4, 0));
+        EXPECT_EQ(store.entry(0).station, 3);
+        EXPECT_EQ(store.entry(1).keyAddress, 8);
+        EXPECT_EQ(store.entry(1).value, QByteArray(4, 0));
     });
 }
 

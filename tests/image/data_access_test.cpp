@@ -137,11 +137,11 @@ using MultiStationAccess = ImageTest;
 TEST_F(MultiStationAccess, BitWriteChangesOneBitOfAOneByteGroup)
 {
     const int group = store.FindOrAddStationRegister(1, DevY, 8);
-    store[group].value = Bytes({0x81, 0x55, 0x55, 0x55});
+    store.setValue(group, Bytes({0x81, 0x55, 0x55, 0x55}));
     dvp::ApplyWriteToImage(WriteOf(DevY, 13, 1, Bytes({1})), true, image(), store);
-    EXPECT_EQ(store.entries().at(group).value.toHex(), Bytes({0xA1}).toHex());
+    EXPECT_EQ(store.entry(group).value.toHex(), Bytes({0xA1}).toHex());
     dvp::ApplyWriteToImage(WriteOf(DevY, 13, 1, Bytes({0})), true, image(), store);
-    EXPECT_EQ(store.entries().at(group).value.toHex(), Bytes({0x81}).toHex());
+    EXPECT_EQ(store.entry(group).value.toHex(), Bytes({0x81}).toHex());
     EXPECT_EQ(store.size(), 1);
     EXPECT_TRUE(ImageIsZero());
 }
@@ -165,7 +165,7 @@ TEST_F(MultiStationAccess, ReadingUnwrittenElementsCreatesZeroEntries)
         EXPECT_EQ(out, c.read) << c.deviceType;
         ASSERT_EQ(store.size(), int(c.keys.size())) << c.deviceType;
         for (int i = 0; i < store.size(); ++i) {
-            const dvp::StationRegister &entry = store.entries().at(i);
+            const dvp::StationRegister entry = store.entry(i);
             EXPECT_EQ(entry.station, 4);
             EXPECT_EQ(entry.deviceType, c.deviceType);
             EXPECT_EQ(entry.keyAddress, c.keys[size_t(i)]);
@@ -185,13 +185,55 @@ TEST_F(MultiStationAccess, StationsKeepTheirOwnValues)
     EXPECT_EQ(two, Bytes({2, 0}));
 }
 
+TEST_F(MultiStationAccess, SparseElementsKeepTheirValuesAndOnlyTheirEntries)
+{
+    // Far apart, at both ends of a device and of the station range, and on
+    // every kind of device: each keeps its own value, and only the elements
+    // touched get entries.
+    struct Element {
+        int station, deviceType, start, count;
+        QByteArray value;
+        int entries; // entries this write adds
+    };
+    const Element elements[] = {
+        {1, DevD, 0, 1, Bytes({1, 0}), 1},          {1, DevD, 9999, 1, Bytes({2, 0}), 1},
+        {247, DevD, 5000, 2, Bytes({3, 0, 4, 0}), 2}, {247, DevTV, 255, 1, Bytes({5, 0}), 1},
+        {2, DevCV32, 111, 2, Bytes({6, 0, 0, 7}), 1}, {2, DevM, 4095, 1, Bytes({1}), 1},
+        {2, DevM, 4088, 1, Bytes({1}), 0},          {3, DevY, 0, 2, Bytes({0, 1}), 1},
+    };
+    int expectedSize = 0;
+    for (const Element &e : elements) {
+        dvp::ApplyWriteToImage(WriteOf(e.deviceType, e.start, e.count, e.value, e.station), true,
+                               image(), store);
+        expectedSize += e.entries;
+        EXPECT_EQ(store.size(), expectedSize) << e.station << "/" << e.deviceType << "/" << e.start;
+    }
+    for (const Element &e : elements) {
+        QByteArray out;
+        dvp::FetchRegisterData(e.deviceType, e.start, e.station, e.count, true, image(), store, out);
+        EXPECT_EQ(out.toHex(), e.value.toHex()) << e.station << "/" << e.deviceType << "/" << e.start;
+    }
+    EXPECT_EQ(store.size(), expectedSize);
+
+    // A neighbour never touched reads as zero and only now has its entry.
+    QByteArray neighbour;
+    dvp::FetchRegisterData(DevD, 9998, 1, 2, true, image(), store, neighbour);
+    EXPECT_EQ(neighbour, Bytes({0, 0, 2, 0}));
+    ASSERT_EQ(store.size(), expectedSize + 1);
+    const dvp::StationRegister created = store.entry(expectedSize);
+    EXPECT_EQ(created.station, 1);
+    EXPECT_EQ(created.deviceType, DevD);
+    EXPECT_EQ(created.keyAddress, 9998);
+    EXPECT_TRUE(ImageIsZero());
+}
+
 TEST_F(MultiStationAccess, ShortEntriesReadAsZero)
 {
     // An entry emptied by an incomplete reply element holds fewer bytes than
     // its element needs.
     for (const int type : {int(DevD), int(DevCV32), int(DevM)})
-        store[store.FindOrAddStationRegister(1, type, 0)].value.clear();
-    store[store.FindOrAddStationRegister(1, DevCV32, 1)].value = Bytes({5, 5});
+        store.setValue(store.FindOrAddStationRegister(1, type, 0), QByteArray());
+    store.setValue(store.FindOrAddStationRegister(1, DevCV32, 1), Bytes({5, 5}));
     QByteArray words, counters, bits;
     dvp::FetchRegisterData(DevD, 0, 1, 1, true, image(), store, words);
     dvp::FetchRegisterData(DevCV32, 0, 1, 4, true, image(), store, counters);

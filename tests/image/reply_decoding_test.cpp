@@ -151,7 +151,7 @@ TEST_F(MultiStationDecoding, StoresOneEntryPerElement)
                          image(), store);
         ASSERT_EQ(store.size(), int(c.expected.size())) << c.what;
         for (int i = 0; i < store.size(); ++i) {
-            const dvp::StationRegister &entry = store.entries().at(i);
+            const dvp::StationRegister entry = store.entry(i);
             const Entry &e = c.expected[size_t(i)];
             EXPECT_EQ(entry.station, e.station) << c.what;
             EXPECT_EQ(entry.deviceType, e.deviceType) << c.what;
@@ -165,10 +165,10 @@ TEST_F(MultiStationDecoding, StoresOneEntryPerElement)
 TEST_F(MultiStationDecoding, ReplacesTheValueOfAnExistingEntry)
 {
     const int index = store.FindOrAddStationRegister(1, DevM, 0);
-    store[index].value = Bytes({0xFF, 0xFF, 0xFF, 0xFF});
+    store.setValue(index, Bytes({0xFF, 0xFF, 0xFF, 0xFF}));
     dvp::DecodeReply(ReplyWith("0F"), FrameFor(DevM, 0, 1, 2), true, image(), store);
     ASSERT_EQ(store.size(), 1);
-    EXPECT_EQ(store.entries().at(0).value, Bytes({0x0F}));
+    EXPECT_EQ(store.entry(0).value, Bytes({0x0F}));
 }
 
 } // namespace
