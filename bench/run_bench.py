@@ -212,15 +212,24 @@ def run(build):
     progress("station store")
     # The station store.
     store = google_benchmarks(build, "dvp_bench_image", "ReadStoredWords")
-    per_size = {int(name.split("/")[1]): b for name, b in store.items()}
-    slower = in_ns(per_size[1000000]) / in_ns(per_size[1000])
-    heap = max(b["heap_bytes_per_element"] for b in per_size.values())
-    sizes = ", ".join(f"10^{len(str(n)) - 1}: {in_ns(b):.0f} ns"
-                      for n, b in sorted(per_size.items()))
+    exported = google_benchmarks(build, "dvp_bench_register_data")
+
+    def by_size(records):
+        return {int(name.split("/")[1]): b for name, b in records.items()}
+
+    def slower_and_sizes(records):
+        sized = by_size(records)
+        times = ", ".join(f"10^{len(str(n)) - 1}: {in_ns(b):.0f} ns" for n, b in sorted(sized.items()))
+        return in_ns(sized[1000000]) / in_ns(sized[1000]), times
+
+    slower, sizes = slower_and_sizes(exported)
+    store_slower, store_sizes = slower_and_sizes(store)
+    heap = max(b["heap_bytes_per_element"] for b in store.values())
     rows.append(("multi-station store: `GetRegisterData` of 10 words at random stored elements, "
                  "10^6 elements vs 10^3",
-                 f"{ratio(slower, 1)} slower ({sizes}); up to {heap:.0f} heap bytes per stored "
-                 "element",
+                 f"{ratio(slower, 1)} slower through the export ({sizes}); the store's own fetch "
+                 f"{ratio(store_slower, 1)} ({store_sizes}); up to {heap:.1f} heap bytes per "
+                 "stored element",
                  "≤ 2×; ≤ 8 bytes per stored element", slower <= 2 and heap <= 8))
 
     progress("read-list rebuild")
