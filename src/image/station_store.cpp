@@ -81,7 +81,6 @@ int StationRegisterList::FindOrAddStationRegister(int station, int deviceType, i
 {
     StationDevice &entries = device(station, deviceType);
     if (entries.find(address)) {
-        // Only listings ask for the index of an existing entry: walk the runs.
         int index = 0;
         for (const CreatedRun &run : created_) {
             const StationDevice &owner = *byId_[size_t(run.device)];

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -110,6 +111,8 @@ public:
     }
 
     // Index of the entry in order of creation, appended when there is none.
+    // The index of an existing entry comes from a walk of the creation runs:
+    // a listing's cost, not a request's.
     int FindOrAddStationRegister(int station, int deviceType, int address);
 
     int size() const { return size_; }
