@@ -4,6 +4,7 @@
 
 #include "device/device_map.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
