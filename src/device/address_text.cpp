@@ -1,6 +1,6 @@
 #include "device/address_text.h"
 
-#include "dvp_driver.h"
+#include "device/device_table.h"
 
 #include <QStringList>
 
@@ -11,7 +11,7 @@ namespace dvp {
 namespace {
 
 constexpr int kNoOffset = -1;
-constexpr int kFirstDoubleWordCounter = 200;
+constexpr int kOctal = 8;
 
 // The success flag is not wanted: a text that is no number names element 0.
 int ReadNumber(const QString &text, int base)
@@ -19,10 +19,13 @@ int ReadNumber(const QString &text, int base)
     return text.toInt(nullptr, base);
 }
 
-int CounterOffset(const QString &addressText)
+// Devices numbered from above 0 have no element below their first number.
+int NumberOffset(const DeviceRow &device, const QString &addressText)
 {
-    const int number = ReadNumber(addressText, 10);
-    return number < kFirstDoubleWordCounter ? kNoOffset : number - kFirstDoubleWordCounter;
+    const int number = ReadNumber(addressText, device.numberBase);
+    if (device.firstNumber == 0)
+        return number;
+    return number < device.firstNumber ? kNoOffset : number - device.firstNumber;
 }
 
 // "group.bit", both decimal; the bit part is not limited to 0 to 7.
@@ -42,21 +45,18 @@ int GroupBitOffset(const QString &addressText)
 
 int ConvertAddressText(int deviceType, const QString &addressText)
 {
-    switch (deviceType) {
-    case DevX:
-    case DevY: return ReadNumber(addressText, 8);
-    case DevCV32: return CounterOffset(addressText);
-    default: return ReadNumber(addressText, 10);
-    }
+    const DeviceRow *device = FindDevice(deviceType);
+    return device ? NumberOffset(*device, addressText) : ReadNumber(addressText, 10);
 }
 
 int ConvertHostAddressText(int deviceType, const QString &addressText)
 {
-    switch (deviceType) {
-    case DevX:
-    case DevY: return GroupBitOffset(addressText);
-    default: return ConvertAddressText(deviceType, addressText);
-    }
+    // The host's own tables write the octal-numbered inputs and outputs as
+    // group and bit.
+    const DeviceRow *device = FindDevice(deviceType);
+    if (device && device->numberBase == kOctal)
+        return GroupBitOffset(addressText);
+    return ConvertAddressText(deviceType, addressText);
 }
 
 } // namespace dvp

@@ -59,13 +59,13 @@ bool ReadBlockServable(const VarRequest &request)
 bool WriteRequestServable(const VarRequest &request)
 {
     const int type = request.deviceType;
-    if (type == DevX || !IsDeviceType(type))
+    if (!IsWritable(type))
         return false;
     if (IsBitDevice(type))
         return request.count == 1 && Within(request.start, 1, ElementsOnPlc(type));
     if (request.count < 1 || request.count > kMaxRegistersPerWrite)
         return false;
-    const int elements = type == DevCV32 ? request.count / 2 : request.count;
+    const int elements = ElementsOfHostCount(type, request.count);
     return elements >= 1 && Within(request.start, elements, ElementsOnPlc(type));
 }
 

@@ -74,7 +74,7 @@ int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
         return 0;
     // Less than one element (a DevCV32 count in words: less than one whole
     // value) is no piece at all.
-    const int elements = request->deviceType == DevCV32 ? request->count / 2 : request->count;
+    const int elements = dvp::ElementsOfHostCount(request->deviceType, request->count);
     if (elements < 1) {
         QMutexLocker lock(&listMutex_);
         return int32_t(OnceReadList.size());

@@ -16,7 +16,7 @@ bool HostRangeInDevice(int deviceType, int offset, int count)
 {
     if (!dvp::IsDeviceType(deviceType))
         return true;
-    const int elements = deviceType == DevCV32 ? count / 2 : count;
+    const int elements = dvp::ElementsOfHostCount(deviceType, count);
     return elements <= 0 || dvp::ElementsInRange(deviceType, offset, elements);
 }
 

@@ -1,43 +1,54 @@
 #include "image/register_image.h"
 
-#include "dvp_driver.h"
-
 namespace dvp {
 
 namespace {
 
-template <typename Element, int N> int Length(const Element (&)[N]) { return N; }
+bool IsOfKind(int deviceType, ElementKind kind)
+{
+    const DeviceRow *device = FindDevice(deviceType);
+    return device && device->kind == kind;
+}
 
 } // namespace
 
 BitSpan BitsOf(RegisterImage &image, int deviceType)
 {
-    switch (deviceType) {
-    case DevX: return {image.x, Length(image.x) * 8};
-    case DevY: return {image.y, Length(image.y) * 8};
-    case DevM: return {image.m, Length(image.m) * 8};
-    case DevS: return {image.s, Length(image.s) * 8};
-    case DevT: return {image.t, Length(image.t) * 8};
-    case DevC: return {image.c, Length(image.c) * 8};
-    default: return {};
-    }
+    if (!IsOfKind(deviceType, ElementKind::Bit))
+        return {};
+    return {image.bits + FirstElementOfKind(deviceType) / 8, FindDevice(deviceType)->elementsHeld};
 }
 
 WordSpan WordsOf(RegisterImage &image, int deviceType)
 {
-    switch (deviceType) {
-    case DevD: return {image.d, Length(image.d)};
-    case DevTV: return {image.tv, Length(image.tv)};
-    case DevCV: return {image.cv, Length(image.cv)};
-    default: return {};
-    }
+    if (!IsOfKind(deviceType, ElementKind::Word))
+        return {};
+    return {image.words + FirstElementOfKind(deviceType), FindDevice(deviceType)->elementsHeld};
 }
 
 DoubleWordSpan DoubleWordsOf(RegisterImage &image, int deviceType)
 {
-    if (deviceType == DevCV32)
-        return {image.cv32, Length(image.cv32)};
-    return {};
+    if (!IsOfKind(deviceType, ElementKind::DoubleWord))
+        return {};
+    return {image.doubleWords + FirstElementOfKind(deviceType),
+            FindDevice(deviceType)->elementsHeld};
+}
+
+uint32_t StoredElement(const RegisterImage &image, int deviceType, int index)
+{
+    const DeviceRow *device = FindDevice(deviceType);
+    if (!device || index < 0)
+        return 0;
+    const int first = FirstElementOfKind(deviceType);
+    switch (device->kind) {
+    case ElementKind::Bit:
+        return index < device->elementsHeld / 8 ? image.bits[first / 8 + index] : 0;
+    case ElementKind::Word: return index < device->elementsHeld ? image.words[first + index] : 0;
+    case ElementKind::DoubleWord:
+        return index < device->elementsHeld ? image.doubleWords[first + index] : 0;
+    case ElementKind::None: break;
+    }
+    return 0;
 }
 
 } // namespace dvp

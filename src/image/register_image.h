@@ -1,5 +1,8 @@
-// The single-station copy of PLC memory: one fixed array per device type.
+// The single-station copy of PLC memory: the elements of every device, one
+// array per element kind, each device's run where the device table puts it.
 #pragma once
+
+#include "device/device_table.h"
 
 #include <cstdint>
 
@@ -19,21 +22,18 @@ struct DoubleWordSpan {
 };
 
 struct RegisterImage {
-    uint8_t x[32] = {};
-    uint8_t y[32] = {};
-    uint8_t m[512] = {};
-    uint8_t s[128] = {};
-    uint8_t t[32] = {};
-    uint8_t c[32] = {};
-    uint16_t d[10000] = {};
-    uint16_t tv[256] = {};
-    uint16_t cv[200] = {};
-    uint32_t cv32[112] = {};
+    uint8_t bits[ElementsOfKind(ElementKind::Bit) / 8] = {};
+    uint16_t words[ElementsOfKind(ElementKind::Word)] = {};
+    uint32_t doubleWords[ElementsOfKind(ElementKind::DoubleWord)] = {};
 };
 
 // Empty spans for device types of another element kind.
 BitSpan BitsOf(RegisterImage &image, int deviceType);
 WordSpan WordsOf(RegisterImage &image, int deviceType);
 DoubleWordSpan DoubleWordsOf(RegisterImage &image, int deviceType);
+
+// Element `index` of a device's run as stored: a byte of 8 points, a word or
+// a 32-bit value; 0 outside the run. For tests and diagnostics.
+uint32_t StoredElement(const RegisterImage &image, int deviceType, int index);
 
 } // namespace dvp

@@ -10,12 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace dvp {
 
 namespace {
-
-constexpr int kDeviceTypes = DevCV32 + 1;
 
 // A pair cannot collide: station 255 of one device type stays apart from
 // station 0 of the next.
@@ -64,7 +63,7 @@ int ChunkLength(int deviceType, int maxBlockLength, bool multiStation)
     if (IsBitDevice(deviceType))
         return 8 * limit;
     // A single-station DevCV32 chunk is half a block; never let it vanish.
-    if (deviceType == DevCV32 && !multiStation)
+    if (ElementKindOf(deviceType) == ElementKind::DoubleWord && !multiStation)
         return std::max(std::min(maxBlockLength / 2, limit), 1);
     return limit;
 }
@@ -82,7 +81,8 @@ void MergeGroup(RequestList &list, int deviceType, int maxBlockLength, RequestLi
 RequestList BuildSingleStation(const QList<ReadVarItem> &items, const RebuildSettings &settings,
                                int maxBlockLength)
 {
-    std::array<RequestList, kDeviceTypes> work;
+    // Blocks by device, in the order of the device table.
+    std::array<RequestList, std::size(kDeviceTable)> work;
     VarRequest request = TemplateRequest(settings);
     for (const ReadVarItem &item : items) {
         const int offset = ItemOffset(item, settings.station);
@@ -90,11 +90,11 @@ RequestList BuildSingleStation(const QList<ReadVarItem> &items, const RebuildSet
             continue;
         FillFromItem(request, item, offset, settings.station);
         SplitIntoChunks(item.count, ChunkLength(item.deviceType, maxBlockLength, false), request,
-                        work[item.deviceType]);
+                        work[FindDevice(item.deviceType) - kDeviceTable]);
     }
     RequestList readList;
-    for (int type = 0; type < kDeviceTypes; ++type)
-        MergeGroup(work[type], type, maxBlockLength, readList);
+    for (size_t i = 0; i < work.size(); ++i)
+        MergeGroup(work[i], kDeviceTable[i].deviceType, maxBlockLength, readList);
     return readList;
 }
 

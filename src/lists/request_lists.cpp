@@ -48,7 +48,7 @@ int AddWriteRequest(RequestList &writeList, const VarRequest &request, int mode)
 
 void NormaliseWrite(VarRequest &request)
 {
-    if (request.deviceType == DevCV32)
+    if (ElementKindOf(request.deviceType) == ElementKind::DoubleWord)
         request.count -= request.count % 2;
     // One byte per point, two per 16-bit word (DevCV32 included).
     const int needed = IsBitDevice(request.deviceType) ? request.count : 2 * request.count;

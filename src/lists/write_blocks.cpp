@@ -55,14 +55,14 @@ RequestList CutWriteIntoRequests(const VarRequest &base, int offset, const QByte
                                  int count, int maxBlockLength)
 {
     const int type = base.deviceType;
-    if (type == DevX || !IsDeviceType(type) || count < 1)
+    if (!IsWritable(type) || count < 1)
         return {};
     if (IsBitDevice(type))
         return CutIntoBlocks(base, offset, values, {count, 1, 1, 1});
     const int blockWords = std::clamp(maxBlockLength, 1, kMaxRegistersPerWrite);
     // Each block carries whole 32-bit values, so it starts at a counter offset;
     // a PLC refuses half a value, so an odd last word is left out.
-    if (type == DevCV32)
+    if (ElementKindOf(type) == ElementKind::DoubleWord)
         return CutIntoBlocks(base, offset, values, {count / 2, std::max(blockWords / 2, 1), 2, 4});
     return CutIntoBlocks(base, offset, values, {count, blockWords, 1, 2});
 }

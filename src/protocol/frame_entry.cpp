@@ -8,13 +8,8 @@ namespace dvp {
 
 int ReplyCharsPerElement(int deviceType)
 {
-    switch (ElementKindOf(deviceType)) {
-    case ElementKind::Bit: return 2;
-    case ElementKind::Word: return 4;
-    case ElementKind::DoubleWord: return 8;
-    case ElementKind::None: break;
-    }
-    return 0;
+    const DeviceRow *device = FindDevice(deviceType);
+    return device ? device->replyChars : 0;
 }
 
 int ScaledCount(int count, int charsPerUnit)

@@ -81,7 +81,6 @@ TEST(DeviceMap, ElementKindsAndSizes)
         EXPECT_EQ(dvp::ElementsHeld(c.deviceType), c.held);
         EXPECT_EQ(dvp::IsDeviceType(c.deviceType), c.kind != ElementKind::None);
         EXPECT_EQ(dvp::IsBitDevice(c.deviceType), c.kind == ElementKind::Bit);
-        EXPECT_EQ(dvp::IsWordDevice(c.deviceType), c.kind == ElementKind::Word);
     }
 }
 

@@ -31,7 +31,7 @@ TEST(DriverSetup, FreshObjectRefusesEveryCallThatNeedsSettings)
     EXPECT_TRUE(driver.onceReadListSnapshot().isEmpty());
     EXPECT_EQ(driver.jobKind(), JobNone);
     driver.withImage([](const dvp::RegisterImage &image, const dvp::StationRegisterList &store) {
-        EXPECT_EQ(image.d[0], 0);
+        EXPECT_EQ(dvp::StoredElement(image, DevD, 0), 0u);
         EXPECT_EQ(store.size(), 0);
     });
 }

@@ -56,9 +56,9 @@ TEST_F(RegisterDataTest, RangesOutsideTheDeviceChangeNothing)
     }
     EXPECT_TRUE(driver->writeListSnapshot().isEmpty());
     driver->withImage([](const dvp::RegisterImage &image, const dvp::StationRegisterList &store) {
-        EXPECT_EQ(image.d[9999], 0);
-        EXPECT_EQ(image.m[511], 0);
-        EXPECT_EQ(image.cv32[111], 0u);
+        EXPECT_EQ(dvp::StoredElement(image, DevD, 9999), 0u);
+        EXPECT_EQ(dvp::StoredElement(image, DevM, 511), 0u);
+        EXPECT_EQ(dvp::StoredElement(image, DevCV32, 111), 0u);
         EXPECT_EQ(store.size(), 0);
     });
 

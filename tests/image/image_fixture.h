@@ -35,11 +35,7 @@ protected:
     // 32-bit value.
     uint32_t ElementAt(int deviceType, int index)
     {
-        if (const dvp::BitSpan bits = dvp::BitsOf(image(), deviceType); bits.data)
-            return bits.data[index];
-        if (const dvp::WordSpan words = dvp::WordsOf(image(), deviceType); words.data)
-            return words.data[index];
-        return dvp::DoubleWordsOf(image(), deviceType).data[index];
+        return dvp::StoredElement(image(), deviceType, index);
     }
 
     bool ImageIsZero() const
