@@ -35,12 +35,21 @@ class Build:
 
 # --- Google Benchmark binaries ----------------------------------------------
 
-def google_benchmarks(build, binary, pattern="."):
-    """name -> benchmark record (times in the record's time_unit)."""
+def google_benchmarks(build, binary, pattern=".", repetitions=3):
+    """name -> the fastest repetition's record (times in its time_unit): the
+    machine's other load only ever slows a run down."""
     done = subprocess.run([build.path("bench", binary), "--benchmark_format=json",
-                           f"--benchmark_filter={pattern}"],
+                           f"--benchmark_filter={pattern}",
+                           f"--benchmark_repetitions={repetitions}"],
                           capture_output=True, text=True, check=True)
-    return {b["name"]: b for b in json.loads(done.stdout)["benchmarks"]}
+    fastest = {}
+    for b in json.loads(done.stdout)["benchmarks"]:
+        if b.get("run_type") == "aggregate":
+            continue
+        name = b.get("run_name", b["name"])
+        if name not in fastest or b["real_time"] < fastest[name]["real_time"]:
+            fastest[name] = b
+    return fastest
 
 
 def in_ns(record):
@@ -141,8 +150,8 @@ def poll_rate(build, port, variables, few, many, *options):
 
 
 def fastest(measure, runs=3):
-    """The fastest of a few runs (a time, or a tuple led by one): the machine's
-    other load only ever slows a run down."""
+    """The fastest of a few runs (a time, or a tuple led by one), for the
+    same reason as above."""
     return min((measure() for _ in range(runs)), key=lambda r: r[0] if isinstance(r, tuple) else r)
 
 
@@ -180,7 +189,9 @@ def machine():
             model = found.group(1) if found else model
     except OSError:
         pass
-    return f"{os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {model}, {platform.system()} {platform.release()}"
+    load = os.getloadavg()[0]
+    return (f"{os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {model}, "
+            f"{platform.system()} {platform.release()}, load average {load:.1f} at the start")
 
 
 def progress(what):
@@ -334,9 +345,8 @@ def run(build):
     return rows, details
 
 
-def print_report(rows, details):
-    today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
-    print(f"Benchmark report of {today} on {machine()}\n")
+def print_report(began, rows, details):
+    print(f"Benchmark report of {began}\n")
     print("| measure | now | goal | met |")
     print("|---|---|---|---|")
     for measure, measured, goal, met in rows:
@@ -349,7 +359,9 @@ def print_report(rows, details):
 def main():
     if len(sys.argv) != 2:
         sys.exit(f"usage: {sys.argv[0]} BUILD_DIR")
-    print_report(*run(Build(sys.argv[1])))
+    today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    began = f"{today} on {machine()}"
+    print_report(began, *run(Build(sys.argv[1])))
 
 
 if __name__ == "__main__":
