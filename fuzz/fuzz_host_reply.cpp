@@ -1,11 +1,15 @@
 // The host's end of an exchange: a byte stream arriving in pieces is cut at
 // the reply's end, and the reply is judged against the request it answers.
 // Nothing may crash; the end, once found, must not move as more bytes come,
-// and the fault named must fit the reply.
+// the fault named must fit the reply, and for a Modbus ASCII request the
+// host and the driver's reply check must agree: a checksum, station,
+// function or byte count the host names as wrong is one the driver refuses,
+// and a reply the driver takes is one the host finds nothing wrong with.
 //
 // Input: flags byte (bit 0 the request is of the binary variant), chunk size
 // (1 + a byte), the expected reply length (int16, 0 or less: up to LF only),
 // the request length (a byte) and its bytes, then the stream.
+#include "image/reply_validation.h"
 #include "input_reader.h"
 #include "tools/host/reply_end.h"
 #include "tools/host/reply_fault.h"
@@ -19,6 +23,51 @@ void Check(bool sound)
 {
     if (!sound)
         std::abort();
+}
+
+// The frame entry the driver would have made for an ASCII request of
+// station and function: only its station, access kind and whether data
+// comes back matter to the reply check.
+ComFrame FrameOf(int station, int function)
+{
+    ComFrame frame{};
+    const bool read = function >= 0x01 && function <= 0x04;
+    frame.request.station = station;
+    frame.request.accessKind = read ? 0 : 1;
+    frame.dataLength = read ? 1 : 0;
+    return frame;
+}
+
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+void CheckAgreement(const QByteArray &request, const QByteArray &reply,
+                    const dvphost::ReplyFault &fault)
+{
+    using Kind = dvphost::ReplyFault::Kind;
+    if (request.size() < 5 || request.at(0) != ':' || !reply.endsWith("\r\n"))
+        return;
+    for (int i = 1; i < 5; ++i) {
+        if (!IsHex(request.at(i)))
+            return;
+    }
+    const int station = request.mid(1, 2).toInt(nullptr, 16);
+    const int function = request.mid(3, 2).toInt(nullptr, 16);
+    // A broadcast has no reply to check; function 0 tells the driver's check
+    // that the frame named none.
+    if (station == 0 || function == 0)
+        return;
+    const int verdict = dvp::ValidateReply(reply, int(reply.size()), FrameOf(station, function),
+                                           function);
+    const bool named = fault.kind == Kind::BadChecksum || fault.kind == Kind::ForeignStation
+                       || fault.kind == Kind::WrongFunction || fault.kind == Kind::WrongByteCount;
+    if (named)
+        Check(verdict == dvp::ReplyRejected);
+    // The driver looks at neither the start character nor whether digits are hex.
+    if (verdict != dvp::ReplyRejected)
+        Check(fault.kind == Kind::None || fault.kind == Kind::Garbled);
 }
 
 } // namespace
@@ -53,5 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(fault.kind == dvphost::ReplyFault::None || !dvphost::FaultWords(fault).isEmpty());
     Check(fault.kind != dvphost::ReplyFault::ForeignStation || (fault.station >= 0 && fault.station <= 255));
     dvphost::DescribeFailure(11, fault);
+    if (!binary)
+        CheckAgreement(request, reply, fault);
     return 0;
 }
