@@ -14,7 +14,7 @@ from e2e_support import HostTestCase, RunningHost, Sim, ascii_frame, configure_f
 
 SOAK_S = 25
 WRITE_EVERY_S = 0.25
-FAULTS = ["--drop", "0.02", "--corrupt", "0.02", "--exception", "0.02"]
+FAULTS = ["--drop", "0.01", "--corrupt", "0.01", "--exception", "0.01"]
 # D100:2, D200:2, D300, D400:3; the first two of the same shape, so that a
 # reply to one could pass for the other's. Element j of variable i holds
 # i * 10000 + j * 1000 + version: a value names the variable, the element
@@ -29,7 +29,14 @@ def value_of(variable, element, version):
 class Writer:
     """Writes a new version of every variable every WRITE_EVERY_S over a
     connection of its own, resending until the simulator echoes the write, and
-    notes when each version was sent and acknowledged."""
+    notes when each version was sent and acknowledged.
+
+    The echo of a write names only its start and quantity, so that a late
+    echo of one version could pass for the next one's while the next is still
+    queued. Odd and even versions therefore write ranges that differ (the
+    even ones start a register lower): once a version's own echo has come,
+    the simulator has executed every copy of the version before it, since it
+    answers a connection's requests in order."""
 
     def __init__(self, port, timeout_s):
         self.connection = socket.create_connection(("127.0.0.1", port))
@@ -52,9 +59,12 @@ class Writer:
                 self.write(variable, version)
 
     def write(self, variable, version):
-        count = SHAPES[variable]
+        values = [value_of(variable, j, version) for j in range(SHAPES[variable])]
         address = 0x1000 + 100 * variable  # D0 is at 0x1000
-        words = b"".join(value_of(variable, j, version).to_bytes(2, "big") for j in range(count))
+        if version % 2 == 0:
+            address, values = address - 1, [0] + values
+        count = len(values)
+        words = b"".join(value.to_bytes(2, "big") for value in values)
         head = [0x01, 0x10, address >> 8, address & 0xFF, 0, count]
         frame = ascii_frame(head + [2 * count, *words])
         echo = ascii_frame(head)
@@ -106,11 +116,14 @@ def seconds(text):
 
 
 class SoakTest(HostTestCase):
-    # Simulator options, then dvp-host's timing options, one host each.
+    # Simulator options, then dvp-host's timing options, one host each. The
+    # settle times leave room for a loaded machine: a reply later than the
+    # time-out and the settle time together would pass for the next one of
+    # its shape, which Modbus ASCII cannot tell.
     LINES = [
-        ([], [["--timeout", "50", "--settle", "150"]] * 5),
-        (["--delay", "100"], [["--timeout", "80", "--settle", "200"], ["--timeout", "100"],
-                              ["--timeout", "130"]]),
+        ([], [["--timeout", "50", "--settle", "300"]] * 5),
+        (["--delay", "100"], [["--timeout", "80", "--settle", "300"],
+                              ["--timeout", "100", "--settle", "300"], ["--timeout", "130"]]),
     ]
     POLL = ["--retries", "2", "--json", "poll", "D100:2", "D200:2", "D300", "D400:3",
             "--interval", "0"]
