@@ -1,20 +1,12 @@
 #include "device/range_check.h"
 
+#include "support/request_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
 namespace {
-
-VarRequest Request(int deviceType, int start, int count, int station = 1)
-{
-    VarRequest request{};
-    request.deviceType = deviceType;
-    request.start = start;
-    request.count = count;
-    request.station = station;
-    return request;
-}
 
 struct ReadCase {
     int deviceType;

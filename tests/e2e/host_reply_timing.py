@@ -106,6 +106,36 @@ class LateReplyTest(HostTestCase):
         self.assertEqual(out, "D0 = 11\nD1 = 12\nD100 = 101\nD101 = 102\n")
 
 
+class TricklingLateReplyTest(HostTestCase):
+    def test_the_line_settles_until_a_late_reply_has_stopped_coming(self):
+        # The first request is answered after its 300 ms time-out, with D0 = 9
+        # in four pieces from 350 ms to 800 ms: the settle of 400 ms waits
+        # until they stop (at most 800 ms), and only then is the frame resent.
+        # A settle that did not wait for quiet would end at 700 ms and take
+        # the last piece for the answer to the resend.
+        late = ascii_frame([0x01, 0x03, 0x02, 0x00, 0x09])
+        pieces = [late[i:i + 4] for i in range(0, len(late), 4)]
+        self.assertEqual(len(pieces), 4)
+
+        def answer(connection, request):
+            if peer.requests > 1:
+                connection.sendall(READ_D0_REPLY)
+                return
+            time.sleep(0.35)
+            for piece in pieces:
+                connection.sendall(piece)
+                time.sleep(0.15)
+
+        peer = ScriptedPeer(answer)
+        try:
+            out = self.assertHost([*peer.link(), "--timeout", "300", "--settle", "400",
+                                   "--retries", "1", "read", "D0"])
+        finally:
+            peer.close()
+        self.assertEqual(out, "D0 = 7\n")
+        self.assertEqual(peer.requests, 2)
+
+
 class BabblingPeerTest(HostTestCase):
     def test_a_peer_that_never_stops_sending_costs_only_the_time_outs(self):
         # Two tries of at most 300 ms waiting and 2 x 300 ms settling; the

@@ -1,22 +1,11 @@
 #include "image/data_access.h"
 
 #include "image_fixture.h"
+#include "support/request_builder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-VarRequest WriteOf(int deviceType, int start, int count, const QByteArray &values, int station = 1)
-{
-    VarRequest request{};
-    request.accessKind = AccessWrite;
-    request.deviceType = deviceType;
-    request.start = start;
-    request.count = count;
-    request.station = station;
-    request.valueBytes = values;
-    return request;
-}
 
 // Both forms of the copy must give back what was written.
 class DataAccess : public ImageTest, public ::testing::WithParamInterface<bool> {
@@ -25,7 +14,7 @@ protected:
 
     void Write(int deviceType, int start, int count, const QByteArray &values)
     {
-        dvp::ApplyWriteToImage(WriteOf(deviceType, start, count, values), multiStation(), image(),
+        dvp::ApplyWriteToImage(Request(deviceType, start, count).Write(values), multiStation(), image(),
                                store);
     }
     QByteArray Read(int deviceType, int start, int count, QByteArray out = {})
@@ -122,10 +111,10 @@ using SingleStationAccess = ImageTest;
 
 TEST_F(SingleStationAccess, ValuesLandInTheirArrays)
 {
-    dvp::ApplyWriteToImage(WriteOf(DevM, 10, 3, Bytes({0, 1, 0})), false, image(), store);
-    dvp::ApplyWriteToImage(WriteOf(DevCV32, 3, 2, Bytes({0x78, 0x56, 0x34, 0x12})), false,
+    dvp::ApplyWriteToImage(Request(DevM, 10, 3).Write(Bytes({0, 1, 0})), false, image(), store);
+    dvp::ApplyWriteToImage(Request(DevCV32, 3, 2).Write(Bytes({0x78, 0x56, 0x34, 0x12})), false,
                            image(), store);
-    dvp::ApplyWriteToImage(WriteOf(DevD, 100, 1, Bytes({0x34, 0x12})), false, image(), store);
+    dvp::ApplyWriteToImage(Request(DevD, 100, 1).Write(Bytes({0x34, 0x12})), false, image(), store);
     EXPECT_EQ(ElementAt(DevM, 1), 0x08u);
     EXPECT_EQ(ElementAt(DevCV32, 3), 0x12345678u);
     EXPECT_EQ(ElementAt(DevD, 100), 0x1234u);
@@ -138,9 +127,9 @@ TEST_F(MultiStationAccess, BitWriteChangesOneBitOfAOneByteGroup)
 {
     const int group = store.FindOrAddStationRegister(1, DevY, 8);
     store.setValue(group, Bytes({0x81, 0x55, 0x55, 0x55}));
-    dvp::ApplyWriteToImage(WriteOf(DevY, 13, 1, Bytes({1})), true, image(), store);
+    dvp::ApplyWriteToImage(Request(DevY, 13, 1).Write(Bytes({1})), true, image(), store);
     EXPECT_EQ(store.entry(group).value.toHex(), Bytes({0xA1}).toHex());
-    dvp::ApplyWriteToImage(WriteOf(DevY, 13, 1, Bytes({0})), true, image(), store);
+    dvp::ApplyWriteToImage(Request(DevY, 13, 1).Write(Bytes({0})), true, image(), store);
     EXPECT_EQ(store.entry(group).value.toHex(), Bytes({0x81}).toHex());
     EXPECT_EQ(store.size(), 1);
     EXPECT_TRUE(ImageIsZero());
@@ -176,8 +165,8 @@ TEST_F(MultiStationAccess, ReadingUnwrittenElementsCreatesZeroEntries)
 
 TEST_F(MultiStationAccess, StationsKeepTheirOwnValues)
 {
-    dvp::ApplyWriteToImage(WriteOf(DevD, 0, 1, Bytes({1, 0}), 1), true, image(), store);
-    dvp::ApplyWriteToImage(WriteOf(DevD, 0, 1, Bytes({2, 0}), 2), true, image(), store);
+    dvp::ApplyWriteToImage(Request(DevD, 0, 1, 1).Write(Bytes({1, 0})), true, image(), store);
+    dvp::ApplyWriteToImage(Request(DevD, 0, 1, 2).Write(Bytes({2, 0})), true, image(), store);
     QByteArray one, two;
     dvp::FetchRegisterData(DevD, 0, 1, 1, true, image(), store, one);
     dvp::FetchRegisterData(DevD, 0, 2, 1, true, image(), store, two);
@@ -203,7 +192,7 @@ TEST_F(MultiStationAccess, SparseElementsKeepTheirValuesAndOnlyTheirEntries)
     };
     int expectedSize = 0;
     for (const Element &e : elements) {
-        dvp::ApplyWriteToImage(WriteOf(e.deviceType, e.start, e.count, e.value, e.station), true,
+        dvp::ApplyWriteToImage(Request(e.deviceType, e.start, e.count, e.station).Write(e.value), true,
                                image(), store);
         expectedSize += e.entries;
         EXPECT_EQ(store.size(), expectedSize) << e.station << "/" << e.deviceType << "/" << e.start;

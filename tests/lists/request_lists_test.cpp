@@ -1,6 +1,7 @@
 #include "lists/request_lists.h"
 
 #include "device/range_check.h"
+#include "support/request_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,6 @@
 namespace {
 
 using dvp::RequestList;
-
-VarRequest Request(int deviceType, int start, int count, int station = 1)
-{
-    VarRequest request{};
-    request.deviceType = deviceType;
-    request.start = start;
-    request.count = count;
-    request.station = station;
-    return request;
-}
 
 // Entries with distinct targets, D 0, 10, 20, ...
 RequestList WriteList(int entries)

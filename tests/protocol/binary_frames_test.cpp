@@ -1,28 +1,15 @@
 #include "protocol/binary_frames.h"
 
 #include "request_samples.h"
+#include "support/request_builder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-VarRequest BareRequest(int deviceType, int start, int count, int station, int accessKind,
-                       int requestTag, const QByteArray &values = {})
-{
-    VarRequest request{};
-    request.deviceType = deviceType;
-    request.start = start;
-    request.count = count;
-    request.station = station;
-    request.accessKind = accessKind;
-    request.requestTag = requestTag;
-    request.valueBytes = values;
-    return request;
-}
-
 TEST(BinaryFrames, ReadCarriesTheRequestFieldsAndTheirSum)
 {
-    const VarRequest request = BareRequest(DevD, 100, 10, 1, 0, 5);
+    const VarRequest request = Request(DevD, 100, 10).Tag(5);
     const ComFrame entry = dvp::EncodeBinaryRead(request);
     EXPECT_EQ(entry.frame.toHex(' '),
               QByteArray("16 00 00 05 01 00 06 00 00 00 64 00 0a 00 00 00 00 00 00 00 00 90"));
@@ -35,7 +22,7 @@ TEST(BinaryFrames, ReadCarriesTheRequestFieldsAndTheirSum)
 
 TEST(BinaryFrames, WriteAppendsTheValueBytesBeforeTheSum)
 {
-    const VarRequest request = BareRequest(DevD, 0, 1, 1, 1, 0, QByteArray("\x34\x12", 2));
+    const VarRequest request = Request(DevD, 0, 1).Write(QByteArray("\x34\x12", 2));
     const ComFrame entry = dvp::EncodeBinaryWrite(request);
     EXPECT_EQ(entry.frame.toHex(' '),
               QByteArray("18 00 01 00 01 00 06 00 00 00 00 00 01 00 00 00 00 00 00 00 00 34 12 67"));
@@ -63,7 +50,7 @@ TEST(BinaryFrames, ReadReplyShapeDependsOnlyOnBitOrNot)
         {-1, 2, 19, 8},       // tested unsigned, so not a bit device
     };
     for (const Case &c : cases) {
-        const ComFrame entry = dvp::EncodeBinaryRead(BareRequest(c.deviceType, 0, c.count, 1, 0, 0));
+        const ComFrame entry = dvp::EncodeBinaryRead(Request(c.deviceType, 0, c.count));
         EXPECT_EQ(entry.replyLength, c.replyLength) << c.deviceType;
         EXPECT_EQ(entry.dataLength, c.dataLength) << c.deviceType;
         EXPECT_EQ(entry.frame.size(), 22) << c.deviceType;
@@ -72,7 +59,7 @@ TEST(BinaryFrames, ReadReplyShapeDependsOnlyOnBitOrNot)
 
 TEST(BinaryFrames, WideFieldsKeepTheirLowBits)
 {
-    VarRequest request = BareRequest(0x12345, -2, 0x10005, 0x1FF, 0x101, 0x2FE);
+    VarRequest request = Request(0x12345, -2, 0x10005, 0x1FF).Access(0x101).Tag(0x2FE);
     request.hostCode = 0x1AB;
     request.auxValue1 = 0x01020304;
     request.auxValue2 = -1;
@@ -88,7 +75,7 @@ TEST(BinaryFrames, WideFieldsKeepTheirLowBits)
 TEST(BinaryFrames, LengthByteWrapsPast255)
 {
     const ComFrame entry =
-        dvp::EncodeBinaryWrite(BareRequest(DevD, 0, 117, 1, 1, 0, QByteArray(234, '\x01')));
+        dvp::EncodeBinaryWrite(Request(DevD, 0, 117).Write(QByteArray(234, '\x01')));
     EXPECT_EQ(entry.sendLength, 256);
     EXPECT_EQ(entry.frame.size(), 256);
     EXPECT_EQ(uint8_t(entry.frame.at(0)), 0x00);

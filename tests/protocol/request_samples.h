@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dvp_driver.h"
+#include "support/request_builder.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,21 +14,14 @@
 inline VarRequest SampleRequest(int deviceType, int start, int count, int station,
                                 const QByteArray &values = {})
 {
-    VarRequest request{};
-    request.hostCode = 31;
-    request.hostRef = 77;
-    request.accessKind = values.isEmpty() ? 0 : 1;
-    request.requestTag = 5;
-    request.nameText = QStringLiteral("tag");
-    request.addressText = QStringLiteral("100");
-    request.deviceType = deviceType;
-    request.start = start;
-    request.station = station;
-    request.count = count;
-    request.auxValue1 = 9;
-    request.auxValue2 = -4;
-    request.valueBytes = values;
-    return request;
+    return Request(deviceType, start, count, station)
+        .HostCode(31)
+        .HostRef(77)
+        .Access(values.isEmpty() ? AccessRead : AccessWrite)
+        .Tag(5)
+        .Texts(QStringLiteral("tag"), QStringLiteral("100"))
+        .Aux(9, -4)
+        .Values(values);
 }
 
 inline void ExpectPartOf(const VarRequest &copy, const VarRequest &original, int start, int count)

@@ -1,5 +1,7 @@
 #include "support/host_fixture.h"
 
+#include "support/request_builder.h"
+
 HostFixture *HostFixture::active_ = nullptr;
 
 QByteArray Words(std::initializer_list<uint16_t> words)
@@ -139,29 +141,16 @@ int32_t HostFixture::Rebuild(const QList<ReadVarItem> &items)
 int32_t HostFixture::AddOnceRead(int deviceType, int start, int count, int hostCode, int hostRef,
                                  int station)
 {
-    VarRequest request{};
-    request.hostCode = hostCode;
-    request.hostRef = hostRef;
-    request.requestTag = info.RequestTag;
-    request.deviceType = deviceType;
-    request.start = start;
-    request.count = count;
-    request.station = station;
+    VarRequest request =
+        Request(deviceType, start, count, station).HostCode(hostCode).HostRef(hostRef).Tag(info.RequestTag);
     return driver->AddListOnceReadVar(&request, AddAsGiven);
 }
 
 int32_t HostFixture::AddWrite(int deviceType, int start, const QByteArray &values, int count,
                               int hostCode, int station)
 {
-    VarRequest request{};
-    request.hostCode = hostCode;
-    request.accessKind = AccessWrite;
-    request.requestTag = info.RequestTag;
-    request.deviceType = deviceType;
-    request.start = start;
-    request.count = count;
-    request.station = station;
-    request.valueBytes = values;
+    VarRequest request =
+        Request(deviceType, start, count, station).HostCode(hostCode).Tag(info.RequestTag).Write(values);
     return driver->AddListWriteVar(&request, AddAsGiven);
 }
 

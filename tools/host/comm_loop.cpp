@@ -1,5 +1,6 @@
 #include "tools/host/comm_loop.h"
 
+#include "tools/host/idle_rule.h"
 #include "tools/host/link_backoff.h"
 #include "tools/host/status_text.h"
 
@@ -191,31 +192,26 @@ void CommLoop::run()
 
     QElapsedTimer passClock;
     passClock.start();
-    // One empty answer may only mean the write and once-read bursts were
-    // reset; two in a row mean every list is empty.
-    int emptyAnswers = 0;
-    unsigned long long emptySince = 0;
+    IdleRule idle;
     while (!stopping_.load()) {
         if (!link->lossReason().isEmpty() && !recover(*link))
             return;
         const unsigned long long epoch = epoch_.load();
         const ComFrame *frame = api_.comCommunication();
         if (!frame) {
-            if (emptyAnswers++ == 0)
-                emptySince = epoch;
-            if (emptyAnswers == 2) {
-                CommEvent idle;
-                idle.kind = CommEvent::Idle;
-                idle.workEpoch = emptySince;
-                events_.push(idle);
+            const IdleStep step = idle.nullAnswer(epoch);
+            if (step.reportIdle) {
+                CommEvent served;
+                served.kind = CommEvent::Idle;
+                served.workEpoch = idle.emptySince();
+                events_.push(served);
             }
-            if (emptyAnswers >= 2)
-                waitForWork(emptySince);
-            if (epoch_.load() != emptySince)
-                emptyAnswers = 0;
+            if (step.wait)
+                waitForWork(idle.emptySince());
+            idle.afterNullAnswer(epoch_.load());
             continue;
         }
-        emptyAnswers = 0;
+        idle.frameAnswer();
         CommEvent exchanged;
         exchanged.kind = CommEvent::Exchanged;
         exchanged.exchange = exchange(*link, *frame);
