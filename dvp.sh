@@ -16,9 +16,9 @@ PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang
           help2man pkgconf qtbase5-dev:i386 libgtest-dev:i386)
 # Only the benchmark counts instructions and system calls.
 PACKAGES_BENCH=(valgrind strace)
-# The demo builds the library and the two tools alone: a compiler, a build
-# tool, CMake and Qt 6, without what they merely recommend.
-DEMO_PACKAGES=(cmake make g++ qt6-base-dev qt6-serialport-dev)
+# The demo builds the library and the two tools alone: a compiler, Ninja,
+# CMake and Qt 6, without what they merely recommend.
+DEMO_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev)
 
 missing_packages() {
   local p
@@ -48,15 +48,10 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${options[@]}" $missing >/dev/null
 }
 
-# configure DIR [cmake options...]: Ninja for a new build folder where it is
-# installed (the demo does not install it), else make.
+# configure DIR [cmake options...]
 configure() {
-  local dir="$1" generator=()
-  shift
-  if [ ! -f "$ROOT/$dir/CMakeCache.txt" ]; then
-    if command -v ninja >/dev/null; then generator=(-G Ninja); else generator=(-G "Unix Makefiles"); fi
-  fi
-  cmake -S "$ROOT" -B "$ROOT/$dir" "${generator[@]}" "$@" >/dev/null
+  local dir="$1"; shift
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" >/dev/null
 }
 
 # configure_build DIR [cmake options...]
