@@ -133,7 +133,10 @@ cmd_test() {
 }
 
 cmd_demo() {
-  install_packages --no-install-recommends -- "${DEMO_PACKAGES[@]}"
+  # dpkg's unsafe I/O skips a sync per unpacked file: the same files, in a
+  # third less time on a busy disk.
+  install_packages --no-install-recommends -o Dpkg::Options::=--force-unsafe-io \
+    -- "${DEMO_PACKAGES[@]}"
   # A build/ that ./dvp.sh build or test made builds the tools as it is.
   [ -f "$ROOT/build/CMakeCache.txt" ] || configure build "${DEMO_OPTIONS[@]}"
   cmake --build "$ROOT/build" -j "$JOBS" --target dvpdriver dvp-host dvp-sim
