@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, values_of
+from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, run_host, values_of
 
 
 @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
@@ -48,6 +48,16 @@ class SerialLineTest(HostTestCase):
         self.assertEqual(len(passes), 2)
         values = [element["value"] for v in passes[-1]["variables"] for element in v["values"]]
         self.assertEqual(values, [5, 6, 1, 3])
+
+    def test_flow_control_and_a_quiet_standard_error(self):
+        # The communication thread is one Qt started, so Qt's serial port has
+        # no socket notifier to warn about; ptys take any flow control.
+        with Sim("--set", "D0=7", "--flow", "software", serial=self.plc_end):
+            for flow in ("none", "hardware", "software"):
+                with self.subTest(flow=flow):
+                    code, out, err = run_host("--serial", self.host_end, "--flow", flow,
+                                              "read", "D0")
+                    self.assertEqual((code, out, err), (0, "D0 = 7\n", ""))
 
 
 if __name__ == "__main__":
