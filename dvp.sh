@@ -116,7 +116,7 @@ cmd_test() {
   install_packages -- "${PACKAGES[@]}"
   # A sanitizer finding fails the run; these reach only the sanitized builds.
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1
-  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan_suppressions.txt"
+  export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan_suppressions.txt:print_suppressions=0"
   test_configuration "Qt 6" build "${DEFAULT_OPTIONS[@]}"
   # Also the check that the demo's combined-source build compiles.
   test_configuration "Qt 5" build-qt5 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=ON -DDVP_SANITIZE= \
