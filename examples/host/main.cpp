@@ -166,7 +166,10 @@ int main(int argc, char **argv)
         QString address = QStringLiteral("100");
         QByteArray value("\xD2\x04", 2);   // 1234, low byte first
         SetRegisterData(name, DevD, address, 0, value, 1, 0, 0);   // queued as a write job
-        // Writes go first: the pass after next has read D100 back from the PLC.
+        // Passes that ended while the values were printed read D100 before
+        // the write: forget them. Writes go first, so the pass after next has
+        // read D100 back from the PLC.
+        g_passes.tryAcquire(g_passes.available());
         if (WaitForPass(*communication) && WaitForPass(*communication)) {
             std::printf("after writing: D100 = %d\n", Word(QStringLiteral("100")));
         } else {
