@@ -1,6 +1,5 @@
 #include "driver/delta_dvp_series.h"
 
-#include "device/device_map.h"
 #include "protocol/binary_frames.h"
 #include "protocol/read_frames.h"
 #include "protocol/write_frames.h"
@@ -20,68 +19,41 @@ ComFrame *Delta_DVP_Series::ComCommunication()
     // Requests that give no frame are passed over in the same call; each read
     // block gets at most one chance, so a list of such blocks cannot spin.
     int readBlocksPassed = 0;
-    while (FrameQueue.empty()) {
-        if (!WriteList.isEmpty() && writeBurstCount_ < kBurstLimit) {
-            jobKind_ = JobWrite;
-            BuildJobFrames(JobWrite, WriteList.front());
-            ++writeBurstCount_;
-        } else if (!OnceReadList.isEmpty() && onceReadBurstCount_ < kBurstLimit) {
-            jobKind_ = JobOnceRead;
-            BuildJobFrames(JobOnceRead, OnceReadList.front());
-            ++onceReadBurstCount_;
-        } else if (!ReadList.isEmpty()) {
-            jobKind_ = JobCyclicRead;
-            BuildJobFrames(JobCyclicRead, ReadList.front());
-            writeBurstCount_ = 0;
-            onceReadBurstCount_ = 0;
-        } else {
-            writeBurstCount_ = 0;
-            onceReadBurstCount_ = 0;
+    while (job_.frames.empty()) {
+        const JobKind kind = NextJobKind();
+        if (kind == JobNone) {
+            job_.writeBurst = 0;
+            job_.onceReadBurst = 0;
             return nullptr;
         }
-        if (FrameQueue.empty()) {
-            PassOverRequest(JobKind(jobKind_));
-            if (jobKind_ == JobCyclicRead && ++readBlocksPassed >= int(ReadList.size()))
-                return nullptr;
-        }
+        if (StartJob(kind))
+            break;
+        PassOverRequest(kind);
+        if (kind == JobCyclicRead && ++readBlocksPassed >= int(ReadList.size()))
+            return nullptr;
     }
-    return &FrameQueue.front();
+    return &job_.frames.front();
 }
 
-void Delta_DVP_Series::BuildJobFrames(JobKind kind, const VarRequest &request)
+JobKind Delta_DVP_Series::NextJobKind() const
 {
-    const bool ascii = settings_->FrameVariant == 0;
-    const dvp::ProtocolTarget target = kind == JobWrite
-        ? dvp::WriteTarget(request.deviceType, request.start)
-        : dvp::ReadTarget(request.deviceType, request.start);
-    // Binary frames name no function, so their replies cannot be held to one.
-    jobReplyFunction_ = ascii ? target.function : dvp::kFunctionNone;
-    if (kind != JobWrite) {
-        AppendFrames(ascii ? dvp::EncodeReadRequest(request)
-                           : dvp::FrameList{dvp::EncodeBinaryRead(request)});
-        return;
-    }
-    if (ascii) {
-        AppendFrames(dvp::EncodeWriteRequest(request));
-        // While the link fails, SetRegisterData stores the host's values itself.
-        if (!communicationFailed_)
-            ApplyWrite(request);
-    } else {
-        AppendFrames(dvp::FrameList{dvp::EncodeBinaryWrite(request)});
-        ApplyWrite(request);
-    }
+    if (!WriteList.isEmpty() && job_.writeBurst < kBurstLimit)
+        return JobWrite;
+    if (!OnceReadList.isEmpty() && job_.onceReadBurst < kBurstLimit)
+        return JobOnceRead;
+    if (!ReadList.isEmpty())
+        return JobCyclicRead;
+    return JobNone;
 }
 
-// Every job starts its frame count afresh, so that one abandoned half-way
-// cannot make the next one wait for replies it will never get.
-void Delta_DVP_Series::AppendFrames(const dvp::FrameList &frames)
+dvp::FrameList Delta_DVP_Series::BuildFrames(JobKind kind, const VarRequest &request,
+                                             bool ascii) const
 {
-    for (const ComFrame &frame : frames)
-        FrameQueue.push_back(frame);
-    if (!frames.isEmpty()) {
-        settings_->CompletedFrameCount = 0;
-        settings_->JobFrameCount = int32_t(frames.size());
-    }
+    if (kind == JobWrite)
+        return ascii ? dvp::EncodeWriteRequest(request)
+                     : dvp::FrameList{dvp::EncodeBinaryWrite(request)};
+    return ascii ? dvp::EncodeReadRequest(request)
+                 : dvp::FrameList{dvp::EncodeBinaryRead(request)};
 }
 
 void Delta_DVP_Series::PassOverRequest(JobKind kind)

@@ -100,8 +100,7 @@ int32_t Delta_DVP_Series::ReCreatReadVarList(const QList<ReadVarItem> *items)
     ReadList.clear();
     if (!items || items->isEmpty())
         return 0;
-    readPassCount_ = 0;
-    settings_->ReadPassDone = 0;
+    RestartReadPass();
 
     dvp::RebuildSettings rebuild;
     rebuild.maxBlockLength = settings_->MaxBlockLength;
@@ -135,11 +134,11 @@ dvp::RequestList Delta_DVP_Series::onceReadListSnapshot()
 int Delta_DVP_Series::frameQueueSize()
 {
     QMutexLocker lock(&listMutex_);
-    return int(FrameQueue.size());
+    return int(job_.frames.size());
 }
 
 int32_t Delta_DVP_Series::jobKind()
 {
     QMutexLocker lock(&listMutex_);
-    return jobKind_;
+    return job_.kind;
 }

@@ -4,24 +4,14 @@
 #pragma once
 
 #include "dvp_driver.h"
-#include "device/device_map.h"
+#include "driver/job.h"
+#include "driver/write_to_image.h"
 #include "image/register_image.h"
 #include "image/station_store.h"
 #include "lists/request_lists.h"
 #include "protocol/frame_entry.h"
 
 #include <QMutex>
-
-#include <atomic>
-#include <deque>
-
-// Job kinds.
-enum JobKind : int32_t {
-    JobCyclicRead = 0,
-    JobWrite = 1,
-    JobOnceRead = 2,
-    JobNone = 100,
-};
 
 class Delta_DVP_Series {
 public:
@@ -55,7 +45,7 @@ public:
     dvp::RequestList onceReadListSnapshot();
     int frameQueueSize();
     int32_t jobKind();
-    bool communicationFailed() const { return communicationFailed_; }
+    bool communicationFailed() const { return job_.communicationFailed; }
     // Calls `visit` with the image and the station store under the image mutex.
     template <typename Visit> void withImage(Visit visit)
     {
@@ -65,45 +55,40 @@ public:
     }
 
 private:
-    // Queues the frames of the head request of the job's list; the caller
-    // holds the list mutex.
-    void BuildJobFrames(JobKind kind, const VarRequest &request);
-    void AppendFrames(const dvp::FrameList &frames);
+    // The job's life; each runs with the list mutex held, except AnswerFrame,
+    // which only the communication thread runs, between its own calls.
+    JobKind NextJobKind() const;
+    // True when the request at the head of the kind's list gave frames.
+    bool StartJob(JobKind kind);
+    JobStep AnswerFrame(bool accepted, bool decodingPath);
+    VarRequest *EndJob(int32_t status, bool decodingPath);
+    void RestartReadPass();
+
+    dvp::FrameList BuildFrames(JobKind kind, const VarRequest &request, bool ascii) const;
     // A request that gave no frame leaves the way free for the ones behind it.
     void PassOverRequest(JobKind kind);
     // The reply's status; on the decoding path its data goes into the image.
     int32_t CheckReply(const QByteArray &reply, int32_t length, bool decode);
     void CountReadPass();
-    VarRequest *EndJob(int32_t status, bool decodingPath);
     VarRequest *PublishStatus(int32_t status);
     void NotifyOnceRead();
     void DiscardQueuedRequests();
     void CopyIntoResult(const VarRequest &request);
-    void ApplyWrite(const VarRequest &request);
+    // Into the image when the rule of WriteReachesImage says so.
+    void ApplyWrite(dvp::WriteMoment moment, const VarRequest &request);
     bool multiStation() const { return settings_->MultiStation != 0; }
 
     ComInfo *settings_ = nullptr;
     dvp::RequestList ReadList;
     dvp::RequestList WriteList;
     dvp::RequestList OnceReadList;
-    // A deque keeps the head's address while later entries come and go: the
-    // host holds a pointer to it until DataCom removes it.
-    std::deque<ComFrame> FrameQueue;
     dvp::StationRegisterList stationRegisterList_;
     StatusCallback statusCallback_ = nullptr;
     int32_t callbackValue_ = 0;
     QMutex listMutex_;
     QMutex imageMutex_;
     VarRequest resultRecord_{};
-    int32_t jobKind_ = JobNone;
-    // The function code every reply of the current job must carry, or
-    // kFunctionNone when its frames named none.
-    int jobReplyFunction_ = dvp::kFunctionNone;
-    int32_t writeBurstCount_ = 0;
-    int32_t onceReadBurstCount_ = 0;
-    // Both are read by host threads (the write paths and the rebuild).
-    std::atomic<int32_t> readPassCount_{0};
-    std::atomic<bool> communicationFailed_{false};
+    JobState job_;
     dvp::RegisterImage registerImage_;
     int32_t storedValues_[3] = {0, 0, 0};
 };

@@ -8,9 +8,6 @@
 
 namespace {
 
-// Writes with this hostCode wait for the PLC even while the link is failing.
-constexpr int32_t kHostCodeAwaitingPlc = 13;
-
 // The host counts DevCV32 in 16-bit words; the values moved are count / 2.
 bool HostRangeInDevice(int deviceType, int offset, int count)
 {
@@ -63,7 +60,7 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
         request.start = offset;
         request.count = count;
         request.valueBytes = values;
-        ApplyWrite(request);
+        ApplyWrite(dvp::WriteMoment::Direct, request);
         return 1;
     }
 
@@ -78,17 +75,16 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
     int32_t listSize = 0;
     for (const VarRequest &write : writes) {
         listSize = AddListWriteVar(&write, AddMerged);
-        // While the link fails no write job reaches the image, so the host's
-        // values go there now.
-        if (communicationFailed_
-            && (dvp::IsBitDevice(write.deviceType) || write.hostCode != kHostCodeAwaitingPlc))
-            ApplyWrite(write);
+        ApplyWrite(dvp::WriteMoment::Queued, write);
     }
     return listSize;
 }
 
-void Delta_DVP_Series::ApplyWrite(const VarRequest &request)
+void Delta_DVP_Series::ApplyWrite(dvp::WriteMoment moment, const VarRequest &request)
 {
+    if (!dvp::WriteReachesImage(moment, request, settings_->FrameVariant == 0,
+                                job_.communicationFailed))
+        return;
     QMutexLocker lock(&imageMutex_);
     dvp::ApplyWriteToImage(request, multiStation(), registerImage_, stationRegisterList_);
 }

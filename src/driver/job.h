@@ -1,0 +1,48 @@
+// The life of a job. ComCommunication starts one when the frame queue is
+// empty; each accepted reply takes its frame off the queue, a rejected one
+// leaves it there to be resent; the job ends done once its last frame is
+// answered, or abandoned once its retries are used up.
+#pragma once
+
+#include "dvp_driver.h"
+#include "device/device_map.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+
+enum JobKind : int32_t {
+    JobCyclicRead = 0,
+    JobWrite = 1,
+    JobOnceRead = 2,
+    JobNone = 100, // no job started yet
+};
+
+// Where a reply leaves the job.
+enum class JobStep {
+    FramesLeft,    // accepted; the job's next frame goes out next
+    ResendPending, // rejected; the same frame goes out again
+    Done,          // accepted, and it was the job's last frame
+    Abandoned,     // rejected with no retry left
+};
+
+// Everything the start and the end of a job share. The host's record holds
+// the rest, where its layout fixes them: JobFrameCount, CompletedFrameCount,
+// RetryCount and ReadPassDone, written only where a job starts, takes a
+// reply or ends, and where a rebuild starts a new pass.
+struct JobState {
+    // A deque keeps the head's address while later entries come and go: the
+    // host holds a pointer to it until DataCom removes it.
+    std::deque<ComFrame> frames;
+    JobKind kind = JobNone;
+    // The function code every reply of the job must carry, or kFunctionNone
+    // when its frames named none.
+    int replyFunction = dvp::kFunctionNone;
+    // Jobs each list started since the last cyclic read.
+    int32_t writeBurst = 0;
+    int32_t onceReadBurst = 0;
+    // Jobs ended in a row on the decoding path towards ReadPassDone.
+    std::atomic<int32_t> readPassCount{0};
+    // Set by a rejected reply, cleared by an accepted one.
+    std::atomic<bool> communicationFailed{false};
+};

@@ -1,0 +1,152 @@
+// A job's start, its replies and its end: the only writers of the job state
+// and of the job counters of the host's record.
+#include "driver/delta_dvp_series.h"
+
+#include <algorithm>
+
+bool Delta_DVP_Series::StartJob(JobKind kind)
+{
+    job_.kind = kind;
+    if (kind == JobWrite) {
+        ++job_.writeBurst;
+    } else if (kind == JobOnceRead) {
+        ++job_.onceReadBurst;
+    } else {
+        job_.writeBurst = 0;
+        job_.onceReadBurst = 0;
+    }
+    const VarRequest &request = kind == JobWrite ? WriteList.front()
+        : kind == JobOnceRead                    ? OnceReadList.front()
+                                                 : ReadList.front();
+    const bool ascii = settings_->FrameVariant == 0;
+    const dvp::ProtocolTarget target = kind == JobWrite
+        ? dvp::WriteTarget(request.deviceType, request.start)
+        : dvp::ReadTarget(request.deviceType, request.start);
+    // Binary frames name no function, so their replies cannot be held to one.
+    job_.replyFunction = ascii ? target.function : dvp::kFunctionNone;
+
+    const dvp::FrameList frames = BuildFrames(kind, request, ascii);
+    for (const ComFrame &frame : frames)
+        job_.frames.push_back(frame);
+    // Every job starts its frame count afresh, so that one abandoned half-way
+    // cannot make the next one wait for replies it will never get.
+    if (!frames.isEmpty()) {
+        settings_->CompletedFrameCount = 0;
+        settings_->JobFrameCount = int32_t(frames.size());
+    }
+    if (kind == JobWrite)
+        ApplyWrite(dvp::WriteMoment::FrameBuilt, request);
+    return !frames.isEmpty();
+}
+
+JobStep Delta_DVP_Series::AnswerFrame(bool accepted, bool decodingPath)
+{
+    if (accepted) {
+        job_.communicationFailed = false;
+        job_.frames.pop_front();
+        settings_->CompletedFrameCount += 1;
+        if (settings_->CompletedFrameCount < settings_->JobFrameCount)
+            return JobStep::FramesLeft;
+        if (decodingPath)
+            CountReadPass();
+        return JobStep::Done;
+    }
+    job_.communicationFailed = true;
+    {
+        // A rebuild on a host thread restarts the pass as well.
+        QMutexLocker lock(&listMutex_);
+        RestartReadPass();
+    }
+    settings_->RetryCount += 1;
+    // The head frame stays queued: the next ComCommunication resends it.
+    if (settings_->RetryCount <= settings_->RetryLimit)
+        return JobStep::ResendPending;
+    settings_->RetryCount = 0;
+    job_.frames.clear();
+    return JobStep::Abandoned;
+}
+
+VarRequest *Delta_DVP_Series::EndJob(int32_t status, bool decodingPath)
+{
+    QMutexLocker lock(&listMutex_);
+    switch (job_.kind) {
+    case JobWrite:
+        if (!WriteList.isEmpty())
+            CopyIntoResult(WriteList.takeFirst());
+        break;
+    case JobOnceRead:
+        if (decodingPath)
+            NotifyOnceRead();
+        if (!OnceReadList.isEmpty())
+            CopyIntoResult(OnceReadList.takeFirst());
+        break;
+    case JobCyclicRead:
+        if (!ReadList.isEmpty()) {
+            CopyIntoResult(ReadList.front());
+            ReadList.append(ReadList.takeFirst());
+        }
+        break;
+    case JobNone: break;
+    }
+    if (job_.communicationFailed)
+        DiscardQueuedRequests();
+    resultRecord_.status = status;
+    return &resultRecord_;
+}
+
+void Delta_DVP_Series::RestartReadPass()
+{
+    job_.readPassCount = 0;
+    settings_->ReadPassDone = 0;
+}
+
+void Delta_DVP_Series::CountReadPass()
+{
+    // Under the list mutex: a rebuild may be replacing ReadList and restarting
+    // the pass at this moment.
+    QMutexLocker lock(&listMutex_);
+    if (settings_->ReadPassDone != 0)
+        return;
+    if (++job_.readPassCount > int32_t(ReadList.size())) {
+        job_.readPassCount = 0;
+        settings_->ReadPassDone = 1;
+    }
+}
+
+void Delta_DVP_Series::NotifyOnceRead()
+{
+    if (OnceReadList.isEmpty() || !statusCallback_)
+        return;
+    const VarRequest &head = OnceReadList.front();
+    // A later request for the same host variable reports instead.
+    for (int i = 1; i < int(OnceReadList.size()); ++i) {
+        const VarRequest &other = OnceReadList.at(i);
+        if (other.hostCode == head.hostCode && other.hostRef == head.hostRef)
+            return;
+    }
+    statusCallback_(settings_->CallbackHandle, head.hostCode, head.hostRef,
+                    job_.communicationFailed ? OnceReadAbandoned : OnceReadAccepted);
+}
+
+void Delta_DVP_Series::DiscardQueuedRequests()
+{
+    if (!multiStation()) {
+        OnceReadList.clear();
+        WriteList.clear();
+        return;
+    }
+    const int32_t failedStation = resultRecord_.station;
+    const auto onFailedStation = [failedStation](const VarRequest &request) {
+        return request.station == failedStation;
+    };
+    OnceReadList.erase(std::remove_if(OnceReadList.begin(), OnceReadList.end(), onFailedStation),
+                       OnceReadList.end());
+    WriteList.erase(std::remove_if(WriteList.begin(), WriteList.end(), onFailedStation),
+                    WriteList.end());
+}
+
+void Delta_DVP_Series::CopyIntoResult(const VarRequest &request)
+{
+    resultRecord_ = request;
+    resultRecord_.valueBytes = QByteArray();
+}

@@ -1,0 +1,31 @@
+#include "driver/write_to_image.h"
+
+#include "device/device_map.h"
+
+namespace dvp {
+
+namespace {
+
+// Word writes with this hostCode wait for the PLC even while the link fails.
+constexpr int32_t kHostCodeAwaitingPlc = 13;
+
+} // namespace
+
+bool WriteReachesImage(WriteMoment moment, const VarRequest &write, bool asciiFrames,
+                       bool linkFailing)
+{
+    switch (moment) {
+    case WriteMoment::Direct: return true;
+    // While the link fails no ASCII write job reaches the image, so the
+    // host's values go there when they are queued.
+    case WriteMoment::Queued:
+        return linkFailing && (IsBitDevice(write.deviceType) || write.hostCode != kHostCodeAwaitingPlc);
+    // An ASCII write job leaves the image alone while the link fails: the
+    // host's values went there when it was queued. A binary one always
+    // writes it.
+    case WriteMoment::FrameBuilt: return !asciiFrames || !linkFailing;
+    }
+    return false;
+}
+
+} // namespace dvp
