@@ -5,15 +5,18 @@
 #   ./dvp.sh build   build the default configuration (Qt 6) into build/
 #   ./dvp.sh bench   build a release into build-bench/, run every benchmark, print the report
 #   ./dvp.sh fuzz [SECONDS]  build the fuzz targets with clang, run each for SECONDS (60)
+#   ./dvp.sh test-windows     only the 32-bit Windows build and its tests under wine
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
+# shellcheck source=windows/windows.sh
+. "$ROOT/windows/windows.sh"
 
 PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang
           qt6-base-dev qt6-serialport-dev qtbase5-dev libqt5serialport5-dev
           libgtest-dev libgmock-dev libbenchmark-dev socat tmux python3 python3-pymodbus
-          help2man pkgconf qtbase5-dev:i386 libgtest-dev:i386)
+          help2man pkgconf qtbase5-dev:i386 libgtest-dev:i386 googletest wine wine32:i386)
 # Only the benchmark counts instructions and system calls.
 PACKAGES_BENCH=(valgrind strace)
 # The demo builds the library and the two tools alone: a compiler, Ninja,
@@ -88,15 +91,6 @@ check_exports() {
   echo "exports of $1/libdvpdriver.so.1: the 13 plain names and the constructor"
 }
 
-check_windows_header() {
-  local qt=/usr/include/i386-linux-gnu/qt5 side
-  for side in "" "-DDVP_BUILDING_DRIVER"; do
-    i686-w64-mingw32-g++ -std=c++17 -fsyntax-only -Wall -Wextra $side \
-      -I"$ROOT/include" -isystem "$qt" -isystem "$qt/QtCore" "$ROOT/tests/windows_header_check.cpp"
-  done
-  echo "public header compiles for 32-bit Windows (import and export side)"
-}
-
 cmd_build() {
   install_packages -- "${PACKAGES[@]}"
   configure_build build "${DEFAULT_OPTIONS[@]}"
@@ -127,8 +121,7 @@ cmd_test() {
     -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=address,undefined -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_TOOLS=ON
   test_configuration "ThreadSanitizer, Qt 6" build-tsan \
     -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=thread -DDVP_BUILD_TOOLS=OFF
-  echo "== Windows header"
-  check_windows_header
+  test_windows
   echo "== all configurations passed"
 }
 
@@ -201,9 +194,10 @@ cmd_fuzz() {
 
 case "${1:-}" in
   test) cmd_test ;;
+  test-windows) install_packages -- "${PACKAGES[@]}"; test_windows ;;
   demo) cmd_demo ;;
   build) cmd_build ;;
   bench) cmd_bench ;;
   fuzz) cmd_fuzz "${2:-}" ;;
-  *) echo "usage: $0 test|demo|build|bench|fuzz [SECONDS]" >&2; exit 2 ;;
+  *) echo "usage: $0 test|test-windows|demo|build|bench|fuzz [SECONDS]" >&2; exit 2 ;;
 esac

@@ -1,11 +1,12 @@
 // The built shared library, loaded as a host loads it: every export resolves
 // by its plain name and a short read runs through them.
 #include "dvp_driver.h"
+#include "shared_library.h"
 #include "tools/sim/plc_answer.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include <memory>
 
 namespace {
 
@@ -13,21 +14,16 @@ class ExportsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        library_ = dlopen(DVP_DRIVER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library_, nullptr) << dlerror();
-    }
-    void TearDown() override
-    {
-        if (library_)
-            dlclose(library_);
+        library_ = std::make_unique<SharedLibrary>(DVP_DRIVER_LIBRARY);
+        ASSERT_TRUE(library_->loaded()) << library_->error();
     }
 
     template <typename Function> Function *Resolve(const char *name)
     {
-        return reinterpret_cast<Function *>(dlsym(library_, name));
+        return reinterpret_cast<Function *>(library_->symbol(name));
     }
 
-    void *library_ = nullptr;
+    std::unique_ptr<SharedLibrary> library_;
 };
 
 TEST_F(ExportsTest, EveryExportResolvesByItsPlainName)
@@ -40,8 +36,8 @@ TEST_F(ExportsTest, EveryExportResolvesByItsPlainName)
         "SetRegisterData",  "_ZN16Delta_DVP_SeriesC1Ev",
     };
     for (const char *name : names)
-        EXPECT_NE(dlsym(library_, name), nullptr) << name;
-    EXPECT_EQ(dlsym(library_, "_ZN3dvp17ConvertAddressTextEiRK7QString"), nullptr);
+        EXPECT_NE(library_->symbol(name), nullptr) << name;
+    EXPECT_EQ(library_->symbol("_ZN3dvp17ConvertAddressTextEiRK7QString"), nullptr);
 }
 
 TEST_F(ExportsTest, ShortReadThroughTheExports)

@@ -1,9 +1,16 @@
 // dvp-host: loads the driver, opens the link, runs one command.
 #include "tools/host/logged_link.h"
 #include "tools/host/output.h"
-#include "tools/host/serial_link.h"
 #include "tools/host/session.h"
 #include "tools/host/tcp_link.h"
+// Windows has the Win32 port where Qt SerialPort is not built.
+#if defined(_WIN32)
+#include "tools/host/com_port_link.h"
+using PlatformSerialLink = dvphost::ComPortLink;
+#else
+#include "tools/host/serial_link.h"
+using PlatformSerialLink = dvphost::SerialLink;
+#endif
 
 #include <QCoreApplication>
 
@@ -17,7 +24,7 @@ std::unique_ptr<Link> MakeLink(const LinkSettings &settings)
 {
     if (settings.tcp)
         return std::make_unique<TcpLink>(settings.host, settings.port, settings.timeoutMs);
-    return std::make_unique<SerialLink>(settings);
+    return std::make_unique<PlatformSerialLink>(settings);
 }
 
 // The other end as the frame log names it, the way dvp-sim names its peers.

@@ -2,9 +2,16 @@
 // trying an HMI page without hardware.
 #include "tools/sim/line_service.h"
 #include "tools/sim/plc_animation.h"
-#include "tools/sim/serial_line.h"
 #include "tools/sim/sim_options.h"
 #include "tools/sim/tcp_line_server.h"
+// Windows has the Win32 port where Qt SerialPort is not built.
+#if defined(_WIN32)
+#include "tools/sim/com_port_line.h"
+using PlatformSerialLine = dvpsim::ComPortLine;
+#else
+#include "tools/sim/serial_line.h"
+using PlatformSerialLine = dvpsim::SerialLine;
+#endif
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -64,7 +71,7 @@ int main(int argc, char *argv[])
     QString error;
     const QString stations = StationList(options.stations);
     if (options.link == dvpsim::LinkKind::Serial) {
-        auto *serial = new dvpsim::SerialLine(service, &app);
+        auto *serial = new PlatformSerialLine(service, &app);
         QString warning;
         if (!serial->open(options, &error, &warning)) {
             Say(stderr, QStringLiteral("dvp-sim: cannot open %1: %2").arg(options.serialDevice, error));

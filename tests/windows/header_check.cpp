@@ -1,6 +1,6 @@
-// Compiled with the 32-bit Windows cross compiler (syntax only): the public
-// header must build there, with both sides of the export macro, and give the
-// record layouts 32-bit Qt 5 hosts share.
+// The public header as a Windows host includes it (the import side; the DLL
+// builds the export side): the record layouts 32-bit Qt 5 hosts share and
+// the C calling convention of the exports.
 #include "dvp_driver.h"
 
 #include <type_traits>

@@ -1,0 +1,56 @@
+#include "tools/host/com_port_link.h"
+
+#include "tools/host/reply_end.h"
+
+#include <QDeadlineTimer>
+
+namespace dvphost {
+
+namespace {
+
+// What one read asks for while the reply's length is not known.
+constexpr int kReadChunk = 512;
+
+} // namespace
+
+ComPortLink::ComPortLink(const LinkSettings &settings) : settings_(settings)
+{
+}
+
+bool ComPortLink::open(QString &error)
+{
+    dvpwin32::ComPortSettings port;
+    port.device = settings_.device;
+    port.baud = settings_.baud;
+    port.parity = settings_.parity;
+    port.dataBits = settings_.dataBits;
+    port.stopBits = settings_.stopBits;
+    if (port_.open(port, error))
+        return true;
+    error = QString("cannot open %1: %2").arg(settings_.device, error);
+    return false;
+}
+
+bool ComPortLink::send(const QByteArray &bytes)
+{
+    // A reply that came after its time-out must not pass for the next one.
+    port_.discardInput();
+    return port_.write(bytes);
+}
+
+QByteArray ComPortLink::receive(int replyLength, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QByteArray received;
+    for (;;) {
+        const int end = ReplyEnd(received, replyLength);
+        if (end >= 0)
+            return received.left(end);
+        const qint64 left = deadline.remainingTime();
+        const int wanted = replyLength > received.size() ? replyLength - received.size() : kReadChunk;
+        if (left <= 0 || !port_.read(received, wanted, int(left)))
+            return received;
+    }
+}
+
+} // namespace dvphost

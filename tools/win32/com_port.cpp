@@ -1,0 +1,147 @@
+#include "tools/win32/com_port.h"
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+namespace dvpwin32 {
+
+namespace {
+
+// A pause this long after some bytes ends a read early: a reply comes as one
+// burst, and the caller decides whether it is complete.
+constexpr DWORD kQuietGapMs = 10;
+
+// Time to push the longest frame through a slow line.
+DWORD WriteTimeoutMs(int baud)
+{
+    constexpr DWORD kLongestFrameBits = 600 * 11;
+    return 1000 + 1000 * kLongestFrameBits / DWORD(baud > 0 ? baud : 1);
+}
+
+BYTE ParityOf(char parity)
+{
+    switch (parity) {
+    case 'N':
+        return NOPARITY;
+    case 'O':
+        return ODDPARITY;
+    default:
+        return EVENPARITY;
+    }
+}
+
+QString SystemMessage(DWORD code)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString message = length ? QString::fromWCharArray(text, int(length)).trimmed()
+                             : QStringLiteral("error %1").arg(code);
+    LocalFree(text);
+    return message;
+}
+
+} // namespace
+
+QString Win32DeviceName(const QString &device)
+{
+    return device.startsWith(QLatin1String("\\\\")) ? device : QLatin1String("\\\\.\\") + device;
+}
+
+ComPort::~ComPort()
+{
+    if (handle_)
+        CloseHandle(handle_);
+}
+
+bool ComPort::open(const ComPortSettings &settings, QString &error)
+{
+    const std::wstring name = Win32DeviceName(settings.device).toStdWString();
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = SystemMessage(GetLastError());
+        return false;
+    }
+    DCB line{};
+    line.DCBlength = sizeof line;
+    COMMTIMEOUTS timeouts{};
+    timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs(settings.baud);
+    bool configured = GetCommState(handle, &line);
+    if (configured) {
+        line.BaudRate = DWORD(settings.baud);
+        line.ByteSize = BYTE(settings.dataBits);
+        line.Parity = ParityOf(settings.parity);
+        line.fParity = settings.parity != 'N';
+        line.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+        line.fBinary = TRUE;
+        line.fOutxCtsFlow = FALSE;
+        line.fOutxDsrFlow = FALSE;
+        line.fDsrSensitivity = FALSE;
+        line.fOutX = FALSE;
+        line.fInX = FALSE;
+        line.fNull = FALSE;
+        line.fAbortOnError = FALSE;
+        line.fDtrControl = DTR_CONTROL_ENABLE;
+        line.fRtsControl = RTS_CONTROL_ENABLE;
+        configured = SetCommState(handle, &line) && SetCommTimeouts(handle, &timeouts);
+    }
+    if (!configured) {
+        error = SystemMessage(GetLastError());
+        CloseHandle(handle);
+        return false;
+    }
+    handle_ = handle;
+    readTimeoutMs_ = -1;
+    return true;
+}
+
+bool ComPort::setReadTimeout(int timeoutMs)
+{
+    if (timeoutMs == readTimeoutMs_)
+        return true;
+    COMMTIMEOUTS timeouts{};
+    if (!GetCommTimeouts(handle_, &timeouts))
+        return false;
+    timeouts.ReadIntervalTimeout = kQuietGapMs;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = DWORD(timeoutMs);
+    if (!SetCommTimeouts(handle_, &timeouts))
+        return false;
+    readTimeoutMs_ = timeoutMs;
+    return true;
+}
+
+bool ComPort::read(QByteArray &into, int maxBytes, int timeoutMs)
+{
+    if (!handle_ || maxBytes <= 0)
+        return false;
+    // A zero total time-out would mean none at all.
+    if (!setReadTimeout(timeoutMs > 0 ? timeoutMs : 1))
+        return false;
+    const int start = into.size();
+    into.resize(start + maxBytes);
+    DWORD got = 0;
+    const bool ok = ReadFile(handle_, into.data() + start, DWORD(maxBytes), &got, nullptr);
+    into.resize(start + int(got));
+    return ok;
+}
+
+bool ComPort::write(const QByteArray &bytes)
+{
+    if (!handle_)
+        return false;
+    DWORD written = 0;
+    return WriteFile(handle_, bytes.constData(), DWORD(bytes.size()), &written, nullptr)
+           && written == DWORD(bytes.size());
+}
+
+void ComPort::discardInput()
+{
+    if (handle_)
+        PurgeComm(handle_, PURGE_RXCLEAR);
+}
+
+} // namespace dvpwin32

@@ -1,0 +1,49 @@
+// A serial port through the Win32 communications API, read and written with
+// blocking calls bounded by time-outs. No event waits: wine cannot wake one
+// on a pseudo terminal, and a blocking read with a time-out serves both tools.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace dvpwin32 {
+
+struct ComPortSettings {
+    QString device; // COM3, or \\.\COM3
+    int baud = 9600;
+    char parity = 'E'; // 'N', 'E' or 'O'
+    int dataBits = 7;
+    int stopBits = 1;
+};
+
+class ComPort {
+public:
+    ComPort() = default;
+    ~ComPort();
+    ComPort(const ComPort &) = delete;
+    ComPort &operator=(const ComPort &) = delete;
+
+    // False with the reason in `error`.
+    bool open(const ComPortSettings &settings, QString &error);
+    bool isOpen() const { return handle_ != nullptr; }
+
+    // Appends up to maxBytes to `into`: returns once maxBytes arrived, once
+    // the line went quiet after some bytes, or after timeoutMs with what
+    // came. False on a failure of the port.
+    bool read(QByteArray &into, int maxBytes, int timeoutMs);
+    // All of bytes, within the write time-out set at open. False otherwise.
+    bool write(const QByteArray &bytes);
+    // Drops what was received and not read yet.
+    void discardInput();
+
+private:
+    bool setReadTimeout(int timeoutMs);
+
+    void *handle_ = nullptr; // the HANDLE, null while closed
+    int readTimeoutMs_ = -1; // what the port is set to, -1 before the first read
+};
+
+// \\.\COM3 for COM3: the only form that reaches ports above COM9.
+QString Win32DeviceName(const QString &device);
+
+} // namespace dvpwin32

@@ -1,0 +1,151 @@
+# Sourced by dvp.sh: the 32-bit Windows build (MinGW-w64, Qt 5), its checks,
+# and its tests under wine. Qt for the target and the wine prefix live in a
+# cache outside the repository, built once per machine.
+
+WINDOWS_TRIPLE=i686-w64-mingw32
+WINDOWS_CXX="$WINDOWS_TRIPLE-g++-posix"
+DVP_CACHE="${DVP_CACHE:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/dvpdriver}"
+WINDOWS_QT="$DVP_CACHE/qt5-$WINDOWS_TRIPLE"
+WINDOWS_QT_STAMP="$WINDOWS_QT/.complete"
+WINDOWS_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DDVP_QT_MAJOR=5 -DDVP_BUILD_TESTS=ON
+                       -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=OFF -DDVP_BUILD_BENCH=OFF -DDVP_BUILD_MAN=OFF
+                       -DDVP_UNITY_BUILD=OFF -DDVP_SANITIZE=
+                       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$WINDOWS_TRIPLE.cmake"
+                       -DCMAKE_PREFIX_PATH="$WINDOWS_QT" -DDVP_GTEST_SOURCE_DIR=/usr/src/googletest)
+# What dvpdriver.dll exports and links against, and nothing more.
+WINDOWS_DLL_EXPORTS="AddListOnceReadVar AddListReadVar AddListWriteVar ComCommunication DataCom FlashLocalRegister GetRegisterData PLCAddressChangeIntef QueryFinishFlag ReCreatReadVarList RegistCallBackFuncIntf SetComInfo SetRegisterData _ZN16Delta_DVP_SeriesC1Ev _ZN16Delta_DVP_SeriesC2Ev"
+WINDOWS_DLL_IMPORTS="KERNEL32.dll msvcrt.dll Qt5Core.dll"
+
+# Source packages come from the archives and suites the machine already
+# uses: the entries are derived from its own, so no address is kept here.
+ensure_deb_src() {
+  local sources=/etc/apt/sources.list.d/dvp-deb-src.sources lists=/etc/apt/sources.list.d/dvp-deb-src.list f
+  if grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list \
+       /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
+    return 0
+  fi
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "" }
+         { n = split($0, line, "\n"); binary = 0; entry = ""
+           for (i = 1; i <= n; i++) {
+             if (line[i] ~ /^#/) continue
+             if (line[i] ~ /^Types:/) {
+               if (line[i] ~ /[: ]deb( |$)/) binary = 1
+               line[i] = "Types: deb-src"
+             }
+             entry = entry line[i] "\n"
+           }
+           if (binary) print entry "\n" }' "$f"
+  done > "$sources"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && [ "$f" != "$lists" ] || continue
+    sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$f"
+  done > "$lists"
+  [ -s "$sources" ] || rm -f "$sources"
+  [ -s "$lists" ] || rm -f "$lists"
+  apt-get update -qq
+}
+
+# windows_qt: QtCore and QtNetwork for the target, from Debian's source
+# package, into $WINDOWS_QT; kept while it is complete.
+windows_qt() {
+  if [ -f "$WINDOWS_QT_STAMP" ]; then
+    echo "Qt for Windows: $(cat "$WINDOWS_QT_STAMP") from $WINDOWS_QT"
+    return 0
+  fi
+  echo "Qt for Windows: building QtCore and QtNetwork into $WINDOWS_QT"
+  ensure_deb_src
+  local work="$DVP_CACHE/qt-work" tools="$DVP_CACHE/qt-work/tools" source tool
+  rm -rf "$work" "$WINDOWS_QT"
+  mkdir -p "$work/build" "$tools"
+  (cd "$work" && apt-get source --download-only -qq qtbase-opensource-src 2>/dev/null)
+  tar -xf "$work"/qtbase-opensource-src_*.orig.tar.* -C "$work"
+  source="$(echo "$work"/qtbase-everywhere-src-*)"
+  # The win32-g++ mkspec names compilers by a prefix; Debian's posix-thread
+  # ones carry a suffix.
+  for tool in gcc g++; do
+    ln -s "/usr/bin/$WINDOWS_TRIPLE-$tool-posix" "$tools/$WINDOWS_TRIPLE-$tool"
+  done
+  (
+    cd "$work/build"
+    export PATH="$tools:$PATH" MAKEFLAGS="-j$JOBS"
+    "$source/configure" -prefix "$WINDOWS_QT" -opensource -confirm-license \
+      -xplatform win32-g++ -device-option CROSS_COMPILE="$WINDOWS_TRIPLE-" \
+      -release -shared -no-gui -no-widgets -no-opengl -no-dbus -no-icu -no-openssl \
+      -qt-zlib -qt-pcre -nomake examples -nomake tests >"$work/configure.log" 2>&1 \
+      || { tail -40 "$work/configure.log" >&2; exit 1; }
+    # Only what the driver and the tools use; rcc, because Qt's CMake
+    # package refers to it.
+    make -s sub-src-qmake_all >/dev/null
+    make -s -C src sub-corelib sub-network sub-rcc >"$work/make.log" 2>&1 \
+      || { tail -40 "$work/make.log" >&2; exit 1; }
+    make -s sub-qmake-qmake-aux-pro-install_subtargets install_mkspecs >/dev/null
+    make -s -C src sub-network-install_subtargets sub-rcc-install_subtargets >/dev/null
+  )
+  basename "$source" | sed 's/^qtbase-everywhere-src-/Qt /' > "$WINDOWS_QT_STAMP"
+  rm -rf "$work"
+}
+
+# The DLLs of the MinGW runtime that the Qt DLLs need.
+windows_runtime_dlls() {
+  local dll
+  for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+    realpath "$("$WINDOWS_CXX" -print-file-name="$dll")"
+  done
+}
+
+# windows_wine: a wine prefix of the project's own, a server kept up for the
+# tests' many short processes, and the search path for the Qt and runtime DLLs.
+windows_wine() {
+  export WINEPREFIX="$DVP_CACHE/wine" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  local dirs dll
+  dirs="Z:${WINDOWS_QT//\//\\}\\bin"
+  for dll in $(windows_runtime_dlls); do
+    dirs="$dirs;Z:$(dirname "$dll" | sed 's|/|\\|g')"
+  done
+  export WINEPATH="$dirs"
+  [ -f "$WINEPREFIX/system.reg" ] || echo "wine: making the prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  # Started here, the server and wine's services hold none of the pipes that
+  # ctest reads.
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot -i </dev/null >/dev/null 2>&1
+  trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+}
+
+# Names in a DLL's export table, and the DLLs it imports from.
+windows_exports() {
+  "$WINDOWS_TRIPLE-objdump" -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' \
+    | awk '/^\t\[/ {print $3}' | sort | tr '\n' ' '
+}
+windows_imports() {
+  "$WINDOWS_TRIPLE-objdump" -p "$1" | awk '/DLL Name:/ {print $3}' | sort -f | tr '\n' ' '
+}
+
+check_windows_dll() {
+  local dll="$ROOT/$1/dvpdriver.dll" exports imports
+  exports="$(windows_exports "$dll")"
+  imports="$(windows_imports "$dll")"
+  echo "exports of $1/dvpdriver.dll: $exports"
+  echo "imports of $1/dvpdriver.dll: $imports"
+  if [ "$(echo $exports)" != "$WINDOWS_DLL_EXPORTS" ] || [ "$(echo $imports)" != "$WINDOWS_DLL_IMPORTS" ]; then
+    echo "dvpdriver.dll differs from what hosts expect:" >&2
+    echo "  exports expected: $WINDOWS_DLL_EXPORTS" >&2
+    echo "  imports expected: $WINDOWS_DLL_IMPORTS" >&2
+    return 1
+  fi
+}
+
+windows_build() {
+  configure_build build-windows "${WINDOWS_BUILD_OPTIONS[@]}"
+}
+
+test_windows() {
+  echo "== 32-bit Windows, Qt 5, MinGW-w64, under wine"
+  windows_qt
+  windows_wine
+  windows_build
+  check_windows_dll build-windows
+  run_tests build-windows
+}
