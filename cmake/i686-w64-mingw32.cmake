@@ -12,7 +12,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # Tests and test discovery run the Windows binaries here under wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../windows/wine-run)
 # The driver DLL carries its C++ runtime: a host's own libstdc++-6.dll may be
 # older than the one GCC 12 links against, or of the other thread model. Qt
 # stays a DLL (its import libraries are plain archives, which -static keeps).

@@ -48,8 +48,17 @@ ensure_deb_src() {
 }
 
 # windows_qt: QtCore and QtNetwork for the target, from Debian's source
-# package, into $WINDOWS_QT; kept while it is complete.
+# package, into $WINDOWS_QT; kept while it is complete. Runs from other
+# checkouts on the machine wait for one build instead of racing it.
 windows_qt() {
+  mkdir -p "$DVP_CACHE"
+  exec {WINDOWS_QT_LOCK}>"$DVP_CACHE/qt.lock"
+  flock "$WINDOWS_QT_LOCK"
+  build_windows_qt
+  exec {WINDOWS_QT_LOCK}>&-
+}
+
+build_windows_qt() {
   if [ -f "$WINDOWS_QT_STAMP" ]; then
     echo "Qt for Windows: $(cat "$WINDOWS_QT_STAMP") from $WINDOWS_QT"
     return 0
@@ -95,10 +104,11 @@ windows_runtime_dlls() {
   done
 }
 
-# windows_wine: a wine prefix of the project's own, a server kept up for the
+# windows_wine: a wine prefix of this checkout's own (its tests map COM ports
+# in it, and its server is stopped at the end), a server kept up for the
 # tests' many short processes, and the search path for the Qt and runtime DLLs.
 windows_wine() {
-  export WINEPREFIX="$DVP_CACHE/wine" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$DVP_CACHE/wine-$(printf '%s' "$ROOT" | md5sum | cut -c1-12)" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   local dirs dll
   dirs="Z:${WINDOWS_QT//\//\\}\\bin"
   for dll in $(windows_runtime_dlls); do
@@ -107,10 +117,12 @@ windows_wine() {
   export WINEPATH="$dirs"
   [ -f "$WINEPREFIX/system.reg" ] || echo "wine: making the prefix $WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  # Started here, the server and wine's services hold none of the pipes that
-  # ctest reads.
-  wineserver -p </dev/null >/dev/null 2>&1
+  # Started here, the server, wine's services and the desktop process (which
+  # the first Qt event loop would start) hold none of the pipes that ctest
+  # and the tests read: a test would wait for their end forever.
+  wineserver -p </dev/null >/dev/null 2>&1 || true   # one may be up already
   wineboot -i </dev/null >/dev/null 2>&1
+  wine explorer.exe /desktop </dev/null >/dev/null 2>&1
   trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 }
 

@@ -25,15 +25,17 @@ bool ComPortLink::open(QString &error)
     port.parity = settings_.parity;
     port.dataBits = settings_.dataBits;
     port.stopBits = settings_.stopBits;
-    if (port_.open(port, error))
+    if (port_.open(port, error) && port_.setLine(port, error))
         return true;
+    port_.close();
     error = QString("cannot open %1: %2").arg(settings_.device, error);
     return false;
 }
 
 bool ComPortLink::send(const QByteArray &bytes)
 {
-    // A reply that came after its time-out must not pass for the next one.
+    if (!lossReason().isEmpty())
+        return false;
     port_.discardInput();
     return port_.write(bytes);
 }
@@ -50,6 +52,23 @@ QByteArray ComPortLink::receive(int replyLength, int timeoutMs)
         const int wanted = replyLength > received.size() ? replyLength - received.size() : kReadChunk;
         if (left <= 0 || !port_.read(received, wanted, int(left)))
             return received;
+    }
+}
+
+void ComPortLink::settle(int quietMs, int limitMs)
+{
+    const QDeadlineTimer limit(limitMs);
+    QDeadlineTimer quiet(quietMs);
+    port_.discardInput();
+    for (;;) {
+        const qint64 wait = qMin(quiet.remainingTime(), limit.remainingTime());
+        if (wait <= 0)
+            return;
+        QByteArray arrived;
+        if (!port_.read(arrived, kReadChunk, int(wait)))
+            return;
+        if (!arrived.isEmpty())
+            quiet.setRemainingTime(quietMs);
     }
 }
 

@@ -14,6 +14,8 @@ public:
     bool open(QString &error) override;
     bool send(const QByteArray &bytes) override;
     QByteArray receive(int replyLength, int timeoutMs) override;
+    void settle(int quietMs, int limitMs) override;
+    QString lossReason() override { return port_.failure(); }
 
 private:
     LinkSettings settings_;

@@ -28,7 +28,7 @@ ComPortLine::~ComPortLine()
         reader_.join();
 }
 
-bool ComPortLine::open(const SimOptions &options, QString *error, QString *)
+bool ComPortLine::open(const SimOptions &options, QString *error, QString *warning)
 {
     dvpwin32::ComPortSettings settings;
     settings.device = options.serialDevice;
@@ -38,6 +38,9 @@ bool ComPortLine::open(const SimOptions &options, QString *error, QString *)
     settings.stopBits = options.stopBits;
     if (!port_.open(settings, *error))
         return false;
+    QString refused;
+    if (!port_.setLine(settings, refused))
+        *warning = QStringLiteral("the port refused its line settings: %1").arg(refused);
     auto *session = new ReplySession(
         service_, options.serialDevice, [this](const QByteArray &reply) { port_.write(reply); }, this);
     reader_ = std::thread([this, session] { readUntilStopped(session); });

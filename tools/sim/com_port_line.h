@@ -19,8 +19,8 @@ public:
     explicit ComPortLine(LineService &service, QObject *parent = nullptr);
     ~ComPortLine() override;
 
-    // False with the reason in `error` when the port cannot be opened or set.
-    // `warning` stays empty: the port takes the whole framing or fails.
+    // False with the reason in `error` when the port cannot be opened. Line
+    // settings the port refuses leave it open, named in `warning`.
     bool open(const SimOptions &options, QString *error, QString *warning);
 
 private:

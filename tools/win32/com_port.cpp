@@ -52,12 +52,26 @@ QString Win32DeviceName(const QString &device)
 
 ComPort::~ComPort()
 {
+    close();
+}
+
+void ComPort::close()
+{
     if (handle_)
         CloseHandle(handle_);
+    handle_ = nullptr;
+}
+
+bool ComPort::fail()
+{
+    failure_ = SystemMessage(GetLastError());
+    return false;
 }
 
 bool ComPort::open(const ComPortSettings &settings, QString &error)
 {
+    close();
+    failure_.clear();
     const std::wstring name = Win32DeviceName(settings.device).toStdWString();
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
@@ -65,30 +79,9 @@ bool ComPort::open(const ComPortSettings &settings, QString &error)
         error = SystemMessage(GetLastError());
         return false;
     }
-    DCB line{};
-    line.DCBlength = sizeof line;
     COMMTIMEOUTS timeouts{};
     timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs(settings.baud);
-    bool configured = GetCommState(handle, &line);
-    if (configured) {
-        line.BaudRate = DWORD(settings.baud);
-        line.ByteSize = BYTE(settings.dataBits);
-        line.Parity = ParityOf(settings.parity);
-        line.fParity = settings.parity != 'N';
-        line.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
-        line.fBinary = TRUE;
-        line.fOutxCtsFlow = FALSE;
-        line.fOutxDsrFlow = FALSE;
-        line.fDsrSensitivity = FALSE;
-        line.fOutX = FALSE;
-        line.fInX = FALSE;
-        line.fNull = FALSE;
-        line.fAbortOnError = FALSE;
-        line.fDtrControl = DTR_CONTROL_ENABLE;
-        line.fRtsControl = RTS_CONTROL_ENABLE;
-        configured = SetCommState(handle, &line) && SetCommTimeouts(handle, &timeouts);
-    }
-    if (!configured) {
+    if (!SetCommTimeouts(handle, &timeouts)) {
         error = SystemMessage(GetLastError());
         CloseHandle(handle);
         return false;
@@ -98,25 +91,54 @@ bool ComPort::open(const ComPortSettings &settings, QString &error)
     return true;
 }
 
+bool ComPort::setLine(const ComPortSettings &settings, QString &error)
+{
+    DCB line{};
+    line.DCBlength = sizeof line;
+    if (!handle_ || !GetCommState(handle_, &line)) {
+        error = SystemMessage(GetLastError());
+        return false;
+    }
+    line.BaudRate = DWORD(settings.baud);
+    line.ByteSize = BYTE(settings.dataBits);
+    line.Parity = ParityOf(settings.parity);
+    line.fParity = settings.parity != 'N';
+    line.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    line.fBinary = TRUE;
+    line.fOutxCtsFlow = FALSE;
+    line.fOutxDsrFlow = FALSE;
+    line.fDsrSensitivity = FALSE;
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fNull = FALSE;
+    line.fAbortOnError = FALSE;
+    line.fDtrControl = DTR_CONTROL_ENABLE;
+    line.fRtsControl = RTS_CONTROL_ENABLE;
+    if (SetCommState(handle_, &line))
+        return true;
+    error = SystemMessage(GetLastError());
+    return false;
+}
+
 bool ComPort::setReadTimeout(int timeoutMs)
 {
     if (timeoutMs == readTimeoutMs_)
         return true;
     COMMTIMEOUTS timeouts{};
     if (!GetCommTimeouts(handle_, &timeouts))
-        return false;
+        return fail();
     timeouts.ReadIntervalTimeout = kQuietGapMs;
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = DWORD(timeoutMs);
     if (!SetCommTimeouts(handle_, &timeouts))
-        return false;
+        return fail();
     readTimeoutMs_ = timeoutMs;
     return true;
 }
 
 bool ComPort::read(QByteArray &into, int maxBytes, int timeoutMs)
 {
-    if (!handle_ || maxBytes <= 0)
+    if (!handle_)
         return false;
     // A zero total time-out would mean none at all.
     if (!setReadTimeout(timeoutMs > 0 ? timeoutMs : 1))
@@ -126,7 +148,7 @@ bool ComPort::read(QByteArray &into, int maxBytes, int timeoutMs)
     DWORD got = 0;
     const bool ok = ReadFile(handle_, into.data() + start, DWORD(maxBytes), &got, nullptr);
     into.resize(start + int(got));
-    return ok;
+    return ok || fail();
 }
 
 bool ComPort::write(const QByteArray &bytes)
@@ -134,8 +156,9 @@ bool ComPort::write(const QByteArray &bytes)
     if (!handle_)
         return false;
     DWORD written = 0;
-    return WriteFile(handle_, bytes.constData(), DWORD(bytes.size()), &written, nullptr)
-           && written == DWORD(bytes.size());
+    if (!WriteFile(handle_, bytes.constData(), DWORD(bytes.size()), &written, nullptr))
+        return fail();
+    return written == DWORD(bytes.size());
 }
 
 void ComPort::discardInput()

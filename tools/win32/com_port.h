@@ -23,24 +23,33 @@ public:
     ComPort(const ComPort &) = delete;
     ComPort &operator=(const ComPort &) = delete;
 
-    // False with the reason in `error`.
+    // Closes the port if open, then opens settings.device with the write
+    // time-out its baud rate needs. False with the reason in `error`.
     bool open(const ComPortSettings &settings, QString &error);
-    bool isOpen() const { return handle_ != nullptr; }
+    // Baud rate, framing, no flow control. False with the reason in `error`
+    // when the port refuses them (wine's pseudo terminals take 8N1 only).
+    bool setLine(const ComPortSettings &settings, QString &error);
+    void close();
 
     // Appends up to maxBytes to `into`: returns once maxBytes arrived, once
     // the line went quiet after some bytes, or after timeoutMs with what
-    // came. False on a failure of the port.
+    // came. False when the port failed, with the reason in failure().
     bool read(QByteArray &into, int maxBytes, int timeoutMs);
-    // All of bytes, within the write time-out set at open. False otherwise.
+    // All of bytes, within the write time-out set at open. False otherwise;
+    // failure() tells whether the port failed or time ran out.
     bool write(const QByteArray &bytes);
     // Drops what was received and not read yet.
     void discardInput();
+    // Empty while the port works; why it failed, once it has.
+    const QString &failure() const { return failure_; }
 
 private:
     bool setReadTimeout(int timeoutMs);
+    bool fail();
 
     void *handle_ = nullptr; // the HANDLE, null while closed
     int readTimeoutMs_ = -1; // what the port is set to, -1 before the first read
+    QString failure_;
 };
 
 // \\.\COM3 for COM3: the only form that reaches ports above COM9.

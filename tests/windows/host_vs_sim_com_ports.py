@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""dvp-host and dvp-sim for Windows under wine, on two COM ports of the wine
+prefix mapped to the ends of a socat pty pair: the tools' Win32 serial port,
+read and written with time-outs. Ptys carry 8 bits without parity, and wine
+refuses other framings on them, so the line runs 9600 8N1."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from e2e_support import HostTestCase, Sim, configure_from_argv, run_host, values_of  # noqa: E402
+
+HOST_PORT = "COM21"
+PLC_PORT = "COM22"
+
+
+@unittest.skipUnless(shutil.which("socat"), "socat is not installed")
+class ComPortTest(HostTestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="dvp-com-")
+        ends = {port: os.path.join(self.directory, port) for port in (HOST_PORT, PLC_PORT)}
+        self.socat = subprocess.Popen(
+            ["socat", f"pty,raw,echo=0,link={ends[HOST_PORT]}",
+             f"pty,raw,echo=0,link={ends[PLC_PORT]}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not all(os.path.exists(end) for end in ends.values()):
+            if time.monotonic() > deadline or self.socat.poll() is not None:
+                self.fail("socat made no pty pair")
+            time.sleep(0.05)
+        # wine opens COMn through the prefix's dosdevices/comn.
+        devices = os.path.join(os.environ["WINEPREFIX"], "dosdevices")
+        self.mapped = []
+        for port, end in ends.items():
+            mapping = os.path.join(devices, port.lower())
+            if os.path.lexists(mapping):
+                os.remove(mapping)
+            os.symlink(os.path.realpath(end), mapping)
+            self.mapped.append(mapping)
+
+    def tearDown(self):
+        for mapping in self.mapped:
+            os.remove(mapping)
+        self.socat.terminate()
+        self.socat.wait(timeout=10)
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+    def test_read_and_write_over_the_line(self):
+        line = ["--baud", "9600", "--parity", "N", "--data-bits", "8", "--stop-bits", "1"]
+        with Sim(*line, "--set", "D100=1234", "--set", "X7=1", "--set", "CV200=70000",
+                 serial=PLC_PORT):
+            link = ["--serial", HOST_PORT, *line]
+            self.assertEqual(values_of(self.assertHost([*link, "read", "D100:2", "X7",
+                                                        "CV200"])),
+                             {"D100": "1234", "D101": "0", "X7": "1", "CV200": "70000"})
+            self.assertEqual(self.assertHost([*link, "write", "D101=5,6", "M9=1"]),
+                             "D101:2 ok\nM9 ok\n")
+            self.assertEqual(values_of(self.assertHost([*link, "read", "D101:2", "M9"])),
+                             {"D101": "5", "D102": "6", "M9": "1"})
+
+    def test_a_port_that_is_not_there_is_named(self):
+        status, _, error = run_host("--serial", "COM29", "read", "D0")
+        self.assertEqual(status, 3, error)
+        self.assertIn("cannot open COM29", error)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=configure_from_argv())
