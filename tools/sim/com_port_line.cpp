@@ -41,23 +41,48 @@ bool ComPortLine::open(const SimOptions &options, QString *error, QString *warni
     QString refused;
     if (!port_.setLine(settings, refused))
         *warning = QStringLiteral("the port refused its line settings: %1").arg(refused);
-    auto *session = new ReplySession(
-        service_, options.serialDevice, [this](const QByteArray &reply) { port_.write(reply); }, this);
+    // A line without flow control takes every reply at its own pace: a
+    // reply is written whether anybody reads the line or not.
+    const auto send = [this](const QByteArray &reply) {
+        port_.write(reply);
+        return true;
+    };
+    const auto take = [this](qint64 most) { return this->take(most); };
+    auto *session = new ReplySession(service_, options.serialDevice, take, send, this);
     reader_ = std::thread([this, session] { readUntilStopped(session); });
     return true;
+}
+
+QByteArray ComPortLine::take(qint64 most)
+{
+    std::lock_guard<std::mutex> lock(arrivedMutex_);
+    const QByteArray taken = arrived_.left(int(most));
+    arrived_.remove(0, taken.size());
+    return taken;
 }
 
 void ComPortLine::readUntilStopped(ReplySession *session)
 {
     while (!stop_) {
-        QByteArray bytes;
-        if (!port_.read(bytes, kReadChunk, kReadSliceMs)) {
-            // A failing port must not spin.
-            std::this_thread::sleep_for(std::chrono::milliseconds(kReadSliceMs));
-        } else if (!bytes.isEmpty()) {
-            QMetaObject::invokeMethod(session, [session, bytes] { session->receive(bytes); },
-                                      Qt::QueuedConnection);
+        bool full;
+        {
+            std::lock_guard<std::mutex> lock(arrivedMutex_);
+            full = arrived_.size() >= kMaxPendingRequestBytes;
         }
+        QByteArray bytes;
+        // A full buffer leaves the bytes with the port until the session
+        // catches up; a failing port must not spin.
+        if (full || !port_.read(bytes, kReadChunk, kReadSliceMs)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kReadSliceMs));
+            continue;
+        }
+        if (bytes.isEmpty())
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(arrivedMutex_);
+            arrived_ += bytes;
+        }
+        QMetaObject::invokeMethod(session, &ReplySession::readable, Qt::QueuedConnection);
     }
 }
 

@@ -1,13 +1,16 @@
 // The line on a serial port on Windows, through the Win32 port: a reader
-// thread hands what arrives to the session on the event loop's thread.
+// thread gathers what arrives and tells the session on the event loop's
+// thread, which takes it as it answers.
 #pragma once
 
 #include "tools/sim/line_service.h"
 #include "tools/win32/com_port.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace dvpsim {
@@ -25,9 +28,12 @@ public:
 
 private:
     void readUntilStopped(ReplySession *session);
+    QByteArray take(qint64 most);
 
     LineService &service_;
     dvpwin32::ComPort port_;
+    std::mutex arrivedMutex_;
+    QByteArray arrived_; // read from the port, not taken by the session yet
     std::atomic<bool> stop_{false};
     std::thread reader_;
 };
