@@ -161,3 +161,64 @@ test_windows() {
   check_windows_dll build-windows
   run_tests build-windows
 }
+
+# windows_dll_closure FILE...: the DLLs of the Qt build and of the MinGW
+# runtime that FILEs need, directly or through each other.
+windows_dll_closure() {
+  local dirs=("$WINDOWS_QT/bin") dll dir found=() queue=("$@") file name
+  for dll in $(windows_runtime_dlls); do dirs+=("$(dirname "$dll")"); done
+  while [ "${#queue[@]}" -gt 0 ]; do
+    file="${queue[0]}"
+    queue=("${queue[@]:1}")
+    for name in $(windows_imports "$file"); do
+      for dir in "${dirs[@]}"; do
+        if [ -f "$dir/$name" ] && [[ " ${found[*]} " != *" $dir/$name "* ]]; then
+          found+=("$dir/$name")
+          queue+=("$dir/$name")
+        fi
+      done
+    done
+  done
+  printf '%s\n' "${found[@]}"
+}
+
+# package_windows: out/dvpdriver-VERSION-win32.zip with the DLL, the tools,
+# the DLLs they need, the header and a README; then the unpacked copy's
+# dvp-host.exe reads from its dvp-sim.exe over TCP and over a serial line.
+package_windows() {
+  local dir="$ROOT/build-windows" version name stage zip unpacked
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")"
+  name="dvpdriver-$version-win32"
+  stage="$ROOT/out/$name"
+  zip="$ROOT/out/$name.zip"
+  rm -rf "$stage" "$zip"
+  mkdir -p "$stage"
+  cp "$dir/dvpdriver.dll" "$dir/dvp-host.exe" "$dir/dvp-sim.exe" "$ROOT/include/dvp_driver.h" "$stage/"
+  windows_dll_closure "$dir/dvpdriver.dll" "$dir/dvp-host.exe" "$dir/dvp-sim.exe" \
+    | xargs -r cp -t "$stage/"
+  "$WINDOWS_TRIPLE-strip" "$stage"/*.dll "$stage"/*.exe
+  sed "s/@VERSION@/$version/" "$ROOT/windows/README-package.txt" >"$stage/README.txt"
+  (cd "$ROOT/out" && python3 -m zipfile -c "$name.zip" "$name")
+  echo "package: out/$name.zip"
+  (cd "$stage" && ls -1)
+  check_windows_package "$zip"
+}
+
+# check_windows_package ZIP: unpacked elsewhere, its tools run without the
+# build's DLL search path: everything they load comes from the package.
+check_windows_package() {
+  local unpacked entry tool runner status=0
+  unpacked="$(mktemp -d)"
+  python3 -m zipfile -e "$1" "$unpacked"
+  local top="$unpacked/$(basename "$1" .zip)"
+  # dvp-host as in the tests; dvp-sim, which must speak as it starts, under wine itself.
+  for entry in "dvp-host:$ROOT/windows/wine-run" "dvp-sim:wine"; do
+    tool="${entry%%:*}" runner="${entry#*:}"
+    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$runner" "$top/$tool.exe" >"$unpacked/$tool"
+    chmod +x "$unpacked/$tool"
+  done
+  WINEPATH="" python3 "$ROOT/tests/windows/host_vs_sim_windows.py" \
+    "$unpacked/dvp-host" "$unpacked/dvp-sim" -v || status=$?
+  rm -rf "$unpacked"
+  return "$status"
+}

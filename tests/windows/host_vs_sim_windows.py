@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""dvp-host and dvp-sim for Windows under wine, on two COM ports of the wine
-prefix mapped to the ends of a socat pty pair: the tools' Win32 serial port,
-read and written with time-outs. Ptys carry 8 bits without parity, and wine
-refuses other framings on them, so the line runs 9600 8N1."""
+"""dvp-host and dvp-sim for Windows under wine: over loopback TCP, and on two
+COM ports of the wine prefix mapped to the ends of a socat pty pair (the
+tools' Win32 serial port, read and written with time-outs). Ptys carry 8
+bits without parity, and wine refuses other framings on them, so the line
+runs 9600 8N1. Also the check of an unpacked Windows package."""
 import os
 import shutil
 import subprocess
@@ -16,6 +17,16 @@ from e2e_support import HostTestCase, Sim, configure_from_argv, run_host, values
 
 HOST_PORT = "COM21"
 PLC_PORT = "COM22"
+
+
+class TcpTest(HostTestCase):
+    def test_read_and_write(self):
+        with Sim("--set", "D100=1234", "--set", "M5=1") as sim:
+            self.assertEqual(values_of(self.assertHost([*sim.link(), "read", "D100", "M5"])),
+                             {"D100": "1234", "M5": "1"})
+            self.assertEqual(self.assertHost([*sim.link(), "write", "D100=7"]), "D100 ok\n")
+            self.assertEqual(values_of(self.assertHost([*sim.link(), "read", "D100"])),
+                             {"D100": "7"})
 
 
 @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
