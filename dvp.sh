@@ -6,6 +6,7 @@
 #   ./dvp.sh bench   build a release into build-bench/, run every benchmark, print the report
 #   ./dvp.sh fuzz [SECONDS]  build the fuzz targets with clang, run each for SECONDS (60)
 #   ./dvp.sh test-windows     only the 32-bit Windows build and its tests under wine
+#   ./dvp.sh package-windows  the Windows zip in out/, checked unpacked under wine
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -195,9 +196,10 @@ cmd_fuzz() {
 case "${1:-}" in
   test) cmd_test ;;
   test-windows) install_packages -- "${PACKAGES[@]}"; test_windows ;;
+  package-windows) install_packages -- "${PACKAGES[@]}"; package_windows ;;
   demo) cmd_demo ;;
   build) cmd_build ;;
   bench) cmd_bench ;;
   fuzz) cmd_fuzz "${2:-}" ;;
-  *) echo "usage: $0 test|test-windows|demo|build|bench|fuzz [SECONDS]" >&2; exit 2 ;;
+  *) echo "usage: $0 test|test-windows|package-windows|demo|build|bench|fuzz [SECONDS]" >&2; exit 2 ;;
 esac

@@ -186,7 +186,12 @@ windows_dll_closure() {
 # the DLLs they need, the header and a README; then the unpacked copy's
 # dvp-host.exe reads from its dvp-sim.exe over TCP and over a serial line.
 package_windows() {
-  local dir="$ROOT/build-windows" version name stage zip unpacked
+  local dir="$ROOT/build-windows" version name stage zip
+  echo "== 32-bit Windows package"
+  windows_qt
+  windows_wine
+  windows_build
+  check_windows_dll build-windows
   version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")"
   name="dvpdriver-$version-win32"
   stage="$ROOT/out/$name"
