@@ -92,7 +92,8 @@ class LateReplyTest(HostTestCase):
 
     def test_a_reply_after_its_time_out_never_answers_the_next_request(self):
         with Sim(*self.VALUES, "--delay", "350") as sim:
-            link = [*sim.link(), "--timeout", "300", "--retries", "2"]
+            # The station stays on scan: every request goes out to meet a late reply.
+            link = [*sim.link(), "--timeout", "300", "--retries", "2", "--offline-retry", "0"]
             out = self.assertHost([*link, "read", "D0:2", "D100:2"], status=1)
             self.assertEqual(out, "D0:2 failed: no reply (41)\nD100:2 failed: no reply (41)\n")
             passes = json_lines(self.assertHost([*link, "--json", "poll", "D0:2", "D100:2",

@@ -23,8 +23,10 @@ constexpr std::chrono::milliseconds kIdlePoll(50);
 
 CommLoop::CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
                    const CommSettings &settings)
-    : api_(api), info_(info), makeLink_(std::move(makeLink)), settings_(settings)
+    : api_(api), info_(info), makeLink_(std::move(makeLink)), settings_(settings),
+      offline_(settings.offline)
 {
+    clock_.start();
     g_activeLoop.store(this);
 }
 
@@ -114,13 +116,26 @@ void CommLoop::waitForResume()
         --resumes_;
 }
 
+ReplyFault CommLoop::offlineFault(int station) const
+{
+    ReplyFault fault;
+    fault.kind = ReplyFault::Offline;
+    fault.nextProbe = QDateTime::currentDateTime().addMSecs(offline_.nextProbeMs(station)
+                                                            - clock_.elapsed());
+    return fault;
+}
+
 Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
 {
     // The entry dies inside DataCom: take what the exchange needs first.
     const QByteArray request = frame.frame.left(frame.sendLength);
     const int replyLength = frame.replyLength;
+    const int station = frame.request.station;
+    // A broadcast is never answered: silence says nothing of a station.
+    const bool expectsReply = replyLength != 0;
+    const bool sent = !expectsReply || offline_.sends(station, clock_.elapsed());
     QByteArray reply;
-    if (link.send(request))
+    if (sent && link.send(request))
         reply = link.receive(replyLength, settings_.timeoutMs);
     notification_ = Exchange();
     const VarRequest *result = api_.dataCom(&reply, int(reply.size()));
@@ -128,9 +143,21 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
     if (!result)
         return done;
     done.status = result->status;
+    done.jobEnded = IsFailure(result->status)
+                    || (IsAccepted(result->status)
+                        && info_.CompletedFrameCount >= info_.JobFrameCount);
+    const QString loss = link.lossReason();
+    if (sent && expectsReply && loss.isEmpty()) {
+        if (IsAccepted(done.status))
+            offline_.noteAnswered(station);
+        else
+            offline_.noteUnanswered(station, done.jobEnded && IsNoReply(done.status),
+                                    clock_.elapsed());
+    }
     if (!IsAccepted(done.status)) {
-        const QString loss = link.lossReason();
-        if (loss.isEmpty()) {
+        if (!sent) {
+            done.fault = offlineFault(station);
+        } else if (loss.isEmpty()) {
             done.fault = ClassifyReply(request, info_.FrameVariant != 0, reply);
             // Whatever the peer still sends belongs to this request: Modbus
             // ASCII carries no transaction number, so a late reply would
@@ -141,9 +168,6 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
             done.fault.reason = loss;
         }
     }
-    done.jobEnded = IsFailure(result->status)
-                    || (IsAccepted(result->status)
-                        && info_.CompletedFrameCount >= info_.JobFrameCount);
     done.hostRef = result->hostRef;
     done.accessKind = result->accessKind;
     done.station = result->station;

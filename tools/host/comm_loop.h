@@ -6,6 +6,9 @@
 #include "tools/host/comm_events.h"
 #include "tools/host/driver_api.h"
 #include "tools/host/link.h"
+#include "tools/host/offline_stations.h"
+
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -26,6 +29,7 @@ struct CommSettings {
     // A lost link is opened again with back-off; otherwise the thread
     // reports the loss and sends nothing more.
     bool reopenLostLink = false;
+    OfflineSettings offline;
 };
 
 class CommLoop {
@@ -55,6 +59,8 @@ private:
     static void DVP_CALL OnOnceReadDone(int32_t handle, int32_t hostCode, int32_t hostRef,
                                         int32_t outcome);
     Exchange exchange(Link &link, const ComFrame &frame);
+    // The fault of a frame answered without traffic, its station off scan.
+    ReplyFault offlineFault(int station) const;
     bool recover(Link &link);
     void waitForWork(unsigned long long seenEpoch);
     void waitForResume();
@@ -78,6 +84,9 @@ private:
     std::unique_ptr<QThread> thread_;
     // Written by the status callback, which runs inside DataCom on this thread.
     Exchange notification_;
+    // The communication thread's own: when the stations off scan are probed.
+    OfflineStations offline_;
+    QElapsedTimer clock_;
 };
 
 } // namespace dvphost

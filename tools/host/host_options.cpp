@@ -67,6 +67,20 @@ bool ReadSettle(const QCommandLineParser &parser, LinkSettings &link, QString &e
     return ReadInt(parser, "settle", 0, 600000, link.settleMs, error);
 }
 
+bool ReadOffline(const QCommandLineParser &parser, OfflineSettings &offline, QString &error)
+{
+    if (!ReadInt(parser, "offline-retry", 0, 3600000, offline.retryMs, error)
+        || !ReadInt(parser, "offline-max", 1, 3600000, offline.maxMs, error))
+        return false;
+    if (offline.retryMs > offline.maxMs) {
+        error = QString("--offline-max %1 is shorter than --offline-retry %2")
+                    .arg(offline.maxMs)
+                    .arg(offline.retryMs);
+        return false;
+    }
+    return true;
+}
+
 bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &error)
 {
     const bool tcp = parser.isSet("tcp");
@@ -208,6 +222,12 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
         {"block", "Largest number of words, or of 8-point groups, in one request, 1 to 123 "
                   "(default 32).", "N"},
         {"retries", "Resends after a rejected reply before an exchange fails (default 3).", "N"},
+        {"offline-retry", "A station whose job failed for want of a reply is off scan: its "
+                          "requests fail at once without traffic, and one goes out as a probe "
+                          "after MS, then after twice as long each time it stays silent "
+                          "(default 1000; 0 keeps every station on scan).", "MS"},
+        {"offline-max", "The longest wait between probes of a station off scan "
+                        "(default 30000).", "MS"},
         {"binary", "Encode requests in the binary frame variant instead of Modbus ASCII."},
         {"driver", "The driver library to load (default: libdvpdriver beside dvp-host, "
                    "or in the library directory of its installation).", "PATH"},
@@ -258,6 +278,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
             && !dvptools::ReadStation("station", parser.value("station"), options.station, error))
         || !ReadInt(parser, "block", 1, kMaxBlockLength, options.blockLength, error)
         || !ReadInt(parser, "retries", 0, 1000, options.retryLimit, error)
+        || !ReadOffline(parser, options.offline, error)
         || !ReadInt(parser, "interval", 0, 86400000, options.intervalMs, error)
         || !ReadInt(parser, "cycles", 0, 2147483647, options.cycles, error))
         return result;

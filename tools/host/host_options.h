@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/common/line_options.h"
+#include "tools/host/offline_stations.h"
 #include "tools/host/value_codec.h"
 #include "tools/host/plc_variable.h"
 #include "tools/host/write_assignment.h"
@@ -37,6 +38,7 @@ struct HostOptions {
     int station = 1;
     int blockLength = 32;
     int retryLimit = 3;
+    OfflineSettings offline;
     bool binary = false;
     bool multiStation = false; // some variable names its own station
     bool json = false;

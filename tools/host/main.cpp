@@ -130,6 +130,7 @@ int main(int argc, char **argv)
     CommSettings comm;
     comm.timeoutMs = options.link.timeoutMs;
     comm.settleMs = options.link.settleMs;
+    comm.offline = options.offline;
     // A poll goes on across a lost link; read and write report it and end.
     comm.pacePasses = comm.reopenLostLink = options.command == Command::Poll;
     CommLoop loop(api, info, LinkFactoryFor(options.link), comm);

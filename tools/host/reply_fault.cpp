@@ -172,6 +172,8 @@ QString FaultWords(const ReplyFault &fault)
         return QStringLiteral("wrong byte count");
     case ReplyFault::LinkLost:
         return QStringLiteral("link lost: ") + fault.reason;
+    case ReplyFault::Offline:
+        return QStringLiteral("offline (no reply)");
     }
     return QString();
 }
@@ -199,6 +201,8 @@ QString FaultKey(ReplyFault::Kind kind)
         return QStringLiteral("wrong-byte-count");
     case ReplyFault::LinkLost:
         return QStringLiteral("link-lost");
+    case ReplyFault::Offline:
+        return QStringLiteral("offline");
     }
     return QString();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace dvphost {
@@ -19,6 +20,7 @@ struct ReplyFault {
         PlcException,
         WrongByteCount,
         LinkLost,
+        Offline, // the station was off scan: nothing was sent
     };
 
     Kind kind = None;
@@ -26,6 +28,7 @@ struct ReplyFault {
     int function = 0;  // WrongFunction: the function code of the reply
     int exception = 0; // PlcException: the PLC's exception code
     QString reason;    // LinkLost
+    QDateTime nextProbe; // Offline: when a frame goes to the station again
 };
 
 // request: the frame as sent; binary: a frame of the binary variant, whose

@@ -27,8 +27,14 @@ void InsertTime(QJsonObject &object, const QDateTime &time)
 
 QString OutcomeWords(const VariableReport &report)
 {
-    return report.outcome == VariableReport::NotReadYet ? QStringLiteral("not read yet")
-                                                        : QStringLiteral("failed: ") + report.failure;
+    if (report.outcome == VariableReport::NotReadYet)
+        return QStringLiteral("not read yet");
+    QString words = QStringLiteral("failed: ") + report.failure;
+    const ReplyFault &fault = report.fault;
+    if (fault.kind == ReplyFault::Offline && fault.nextProbe.isValid())
+        words += QStringLiteral(", next probe at ")
+                 + fault.nextProbe.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+    return words;
 }
 
 bool HasValues(const VariableReport &report)
@@ -45,6 +51,8 @@ void InsertFault(const ReplyFault &fault, QJsonObject &object)
         object.insert("exception", fault.exception);
     if (fault.kind == ReplyFault::ForeignStation)
         object.insert("replyStation", fault.station);
+    if (fault.kind == ReplyFault::Offline && fault.nextProbe.isValid())
+        object.insert("nextProbe", TimeText(fault.nextProbe));
 }
 
 QJsonObject VariableJson(const VariableReport &report, const ReportStyle &style)

@@ -48,6 +48,14 @@ bool IsFailure(int status)
     return !IsAccepted(status) && !IsResendPending(status);
 }
 
+bool IsNoReply(int status)
+{
+    const auto within = [status](int base) {
+        return status > base && status <= base + StatusHostCodeLast + 1;
+    };
+    return within(StatusNothingReceived) || within(StatusOutdatedOffset + StatusNothingReceived);
+}
+
 QString DescribeStatus(int status)
 {
     for (const StatusRange &range : kRanges) {
@@ -61,7 +69,7 @@ QString DescribeFailure(int status, const ReplyFault &fault)
 {
     if (fault.kind == ReplyFault::None)
         return DescribeStatus(status);
-    if (fault.kind == ReplyFault::LinkLost)
+    if (fault.kind == ReplyFault::LinkLost || fault.kind == ReplyFault::Offline)
         return FaultWords(fault);
     return QString("%1 (%2)").arg(FaultWords(fault)).arg(status);
 }

@@ -10,11 +10,14 @@ namespace dvphost {
 bool IsAccepted(int status);
 bool IsResendPending(int status);
 bool IsFailure(int status); // every other code: the job was given up
+// A failure for want of any reply: a time-out, or a station off scan.
+bool IsNoReply(int status);
 
 // "no reply (41)", "bad checksum (11)", "wrong length (71)"...
 QString DescribeStatus(int status);
 // The fault in words with the driver's code, "reply from station 3 (11)";
-// DescribeStatus when the host could name no fault; a lost link has no code.
+// DescribeStatus when the host could name no fault; a lost link and a station
+// off scan have no code.
 QString DescribeFailure(int status, const ReplyFault &fault);
 
 } // namespace dvphost

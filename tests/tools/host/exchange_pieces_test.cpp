@@ -37,6 +37,12 @@ TEST(StatusTextTest, WordsEveryCodeTheDriverReports)
         EXPECT_EQ(DescribeStatus(c.status), QLatin1String(c.words));
         EXPECT_EQ(IsFailure(c.status), c.failure);
     }
+    const int noReply[] = {41, 52, 141, 152};
+    for (int status : noReply)
+        EXPECT_TRUE(IsNoReply(status)) << status;
+    const int otherwise[] = {0, 1, 11, 40, 53, 71, 140, 200};
+    for (int status : otherwise)
+        EXPECT_FALSE(IsNoReply(status)) << status;
 }
 
 TEST(ReplyEndTest, EndsAtLineFeedOrAtTheExpectedLength)

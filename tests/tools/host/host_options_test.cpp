@@ -86,6 +86,25 @@ TEST(HostOptionsTest, TheSettleTimeFollowsTheTimeOutUnlessGiven)
     }
 }
 
+TEST(HostOptionsTest, OfflineBackOffDefaultsAndZeroKeepsStationsOnScan)
+{
+    const struct {
+        QStringList arguments;
+        int retryMs;
+        int maxMs;
+    } cases[] = {
+        {{}, 1000, 30000},
+        {{"--offline-retry", "0"}, 0, 30000},
+        {{"--offline-retry", "250", "--offline-max", "250"}, 250, 250},
+    };
+    for (const auto &c : cases) {
+        const ParsedCommandLine parsed = Parse(c.arguments + QStringList{"--tcp", "h:1", "read", "D0"});
+        ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
+        EXPECT_EQ(parsed.options.offline.retryMs, c.retryMs) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.options.offline.maxMs, c.maxMs) << c.arguments.join(' ').toStdString();
+    }
+}
+
 TEST(HostOptionsTest, TcpTargetsGiveTheHostAsTheSocketTakesIt)
 {
     const struct {
@@ -146,6 +165,10 @@ TEST(HostOptionsTest, UsageErrorsNameTheBadArgument)
         {{"--serial", "/dev/x", "--flow", "rts", "read", "D0"}, "--flow \"rts\""},
         {{"--tcp", "h:1", "--word-order", "big", "read", "D0"}, "--word-order \"big\""},
         {{"--tcp", "h:1", "--station"}, "station"},
+        {{"--tcp", "h:1", "--offline-retry", "-1", "read", "D0"}, "--offline-retry \"-1\""},
+        {{"--tcp", "h:1", "--offline-max", "0", "read", "D0"}, "--offline-max \"0\""},
+        {{"--tcp", "h:1", "--offline-retry", "5000", "--offline-max", "2000", "read", "D0"},
+         "--offline-max 2000 is shorter than --offline-retry 5000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

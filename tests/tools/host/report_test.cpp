@@ -126,6 +126,21 @@ TEST(ReportTest, FaultsAndLinkEventsReachTheJson)
     EXPECT_EQ(LinkEventLine(QStringLiteral("Input/output error")),
               QStringLiteral("link lost: Input/output error"));
     EXPECT_EQ(LinkEventLine(QString()), QStringLiteral("link restored"));
+
+    ReplyFault offline;
+    offline.kind = ReplyFault::Offline;
+    offline.nextProbe = QDateTime(QDate(2026, 5, 4), QTime(12, 30, 1, 250), Qt::UTC);
+    VariableReport skipped = Report("D0");
+    MarkFailed(skipped, 41, offline);
+    const QString probeTime = offline.nextProbe.toLocalTime().toString("HH:mm:ss.zzz");
+    EXPECT_EQ(ReadLines(skipped, ReportStyle{}),
+              QStringList{"D0 failed: offline (no reply), next probe at " + probeTime});
+    const QJsonObject skippedJson = ReadJson(skipped, ReportStyle{});
+    EXPECT_EQ(skippedJson.value("error").toString(), QStringLiteral("offline (no reply)"));
+    EXPECT_EQ(skippedJson.value("status").toInt(), 41);
+    EXPECT_EQ(skippedJson.value("fault").toString(), QStringLiteral("offline"));
+    EXPECT_EQ(skippedJson.value("nextProbe").toString(),
+              QStringLiteral("2026-05-04T12:30:01.250Z"));
     EXPECT_EQ(LinkEventJson(QStringLiteral("x"), QDateTime::currentDateTime()).value("event").toString(),
               QStringLiteral("link lost"));
     EXPECT_EQ(LinkEventJson(QString(), QDateTime::currentDateTime()).value("event").toString(), QStringLiteral("link restored"));

@@ -1,0 +1,69 @@
+#include "tools/host/offline_stations.h"
+
+#include <gtest/gtest.h>
+
+namespace dvphost {
+namespace {
+
+constexpr int kStation = 5;
+
+// Takes the station off scan at 0 ms with a back-off of 1 s up to 4 s.
+OfflineStations TakenOffAtZero()
+{
+    OfflineStations stations(OfflineSettings{1000, 4000});
+    stations.noteUnanswered(kStation, true, 0);
+    return stations;
+}
+
+TEST(OfflineStationsTest, OnlyAnAbandonedJobTakesAStationOffScan)
+{
+    OfflineStations stations(OfflineSettings{});
+    stations.noteUnanswered(kStation, false, 0); // a resend is still pending
+    EXPECT_FALSE(stations.isOffline(kStation));
+    EXPECT_TRUE(stations.sends(kStation, 0));
+    stations.noteUnanswered(kStation, true, 0);
+    EXPECT_TRUE(stations.isOffline(kStation));
+    EXPECT_FALSE(stations.isOffline(kStation + 1));
+    EXPECT_TRUE(stations.sends(kStation + 1, 0));
+}
+
+TEST(OfflineStationsTest, ProbesOncePerIntervalDoublingUpToTheLongest)
+{
+    OfflineStations stations = TakenOffAtZero();
+    // (time of the probe, next probe after it went unanswered)
+    const struct {
+        qint64 probeMs;
+        qint64 nextMs;
+    } probes[] = {{1000, 3000}, {3000, 7000}, {7000, 11000}, {11000, 15000}};
+    for (const auto &p : probes) {
+        SCOPED_TRACE(p.probeMs);
+        EXPECT_FALSE(stations.sends(kStation, p.probeMs - 1));
+        EXPECT_TRUE(stations.sends(kStation, p.probeMs));
+        stations.noteUnanswered(kStation, false, p.probeMs);
+        EXPECT_EQ(stations.nextProbeMs(kStation), p.nextMs);
+        EXPECT_FALSE(stations.sends(kStation, p.probeMs));
+    }
+}
+
+TEST(OfflineStationsTest, AnAnswerPutsTheStationBackAndResetsTheBackOff)
+{
+    OfflineStations stations = TakenOffAtZero();
+    stations.noteUnanswered(kStation, true, 1000); // the first probe: next at 3000
+    stations.noteAnswered(kStation);
+    EXPECT_FALSE(stations.isOffline(kStation));
+    EXPECT_TRUE(stations.sends(kStation, 1001));
+    // Lost again: the back-off starts from its first interval.
+    stations.noteUnanswered(kStation, true, 5000);
+    EXPECT_EQ(stations.nextProbeMs(kStation), 6000);
+}
+
+TEST(OfflineStationsTest, ARetryOfZeroKeepsEveryStationOnScan)
+{
+    OfflineStations stations(OfflineSettings{0, 30000});
+    stations.noteUnanswered(kStation, true, 0);
+    EXPECT_FALSE(stations.isOffline(kStation));
+    EXPECT_TRUE(stations.sends(kStation, 0));
+}
+
+} // namespace
+} // namespace dvphost

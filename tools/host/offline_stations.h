@@ -1,0 +1,41 @@
+// Stations taken off scan: once a job to a station is abandoned for want of
+// a reply, its frames are answered at once as unanswered, and one frame per
+// back-off interval goes out for real as a probe. Times are milliseconds of
+// a monotonic clock the caller reads.
+#pragma once
+
+#include <QHash>
+
+namespace dvphost {
+
+struct OfflineSettings {
+    int retryMs = 1000;  // the first back-off; 0 keeps every station on scan
+    int maxMs = 30000;   // the back-off doubles up to this
+};
+
+class OfflineStations {
+public:
+    explicit OfflineStations(const OfflineSettings &settings) : settings_(settings) {}
+
+    // False for an offline station whose probe is not due: its frame is
+    // answered without traffic. A due probe is sent.
+    bool sends(int station, qint64 nowMs) const;
+    // What a frame sent for real to station came to.
+    void noteAnswered(int station);
+    void noteUnanswered(int station, bool jobAbandoned, qint64 nowMs);
+
+    bool isOffline(int station) const { return backoff_.contains(station); }
+    // An offline station's next probe; meaningless for one on scan.
+    qint64 nextProbeMs(int station) const { return backoff_.value(station).nextProbeMs; }
+
+private:
+    struct Backoff {
+        qint64 nextProbeMs = 0;
+        int intervalMs = 0;
+    };
+
+    OfflineSettings settings_;
+    QHash<int, Backoff> backoff_;
+};
+
+} // namespace dvphost
