@@ -25,7 +25,7 @@ ALLOWED = {
     "src/image": {PUBLIC, "src/device", "src/protocol"},
     "src/driver": {PUBLIC, "src/device", "src/protocol", "src/lists", "src/image"},
     "tools/common": set(),
-    "tools/win32": set(),
+    "tools/win32": {"tools/common"},
     "tools/sim": {"tools/common", "tools/win32"},
     "tools/host": {PUBLIC, "tools/common", "tools/win32"},
 }

@@ -73,6 +73,15 @@ class ComPortTest(HostTestCase):
             self.assertEqual(values_of(self.assertHost([*link, "read", "D101:2", "M9"])),
                              {"D101": "5", "D102": "6", "M9": "1"})
 
+    def test_flow_control_of_both_kinds_is_taken(self):
+        for flow in ("software", "hardware"):
+            with self.subTest(flow=flow):
+                line = ["--parity", "N", "--data-bits", "8", "--flow", flow]
+                with Sim(*line, "--set", "D7=77", serial=PLC_PORT):
+                    self.assertEqual(values_of(self.assertHost(["--serial", HOST_PORT, *line,
+                                                                "read", "D7"])),
+                                     {"D7": "77"})
+
     def test_a_port_that_is_not_there_is_named(self):
         status, _, error = run_host("--serial", "COM29", "read", "D0")
         self.assertEqual(status, 3, error)

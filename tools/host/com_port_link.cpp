@@ -19,13 +19,13 @@ ComPortLink::ComPortLink(const LinkSettings &settings) : settings_(settings)
 
 bool ComPortLink::open(QString &error)
 {
-    dvpwin32::ComPortSettings port;
-    port.device = settings_.device;
-    port.baud = settings_.baud;
-    port.parity = settings_.parity;
-    port.dataBits = settings_.dataBits;
-    port.stopBits = settings_.stopBits;
-    if (port_.open(port, error) && port_.setLine(port, error))
+    dvptools::SerialLine line;
+    line.baud = settings_.baud;
+    line.parity = settings_.parity;
+    line.dataBits = settings_.dataBits;
+    line.stopBits = settings_.stopBits;
+    line.flow = settings_.flow;
+    if (port_.open(settings_.device, line, error) && port_.setLine(line, error))
         return true;
     port_.close();
     error = QString("cannot open %1: %2").arg(settings_.device, error);

@@ -11,6 +11,9 @@ namespace {
 // A pause this long after some bytes ends a read early: a reply comes as one
 // burst, and the caller decides whether it is complete.
 constexpr DWORD kQuietGapMs = 10;
+// Software flow control stops and restarts the line with DC3 and DC1.
+constexpr char kXon = 0x11;
+constexpr char kXoff = 0x13;
 
 // Time to push the longest frame through a slow line.
 DWORD WriteTimeoutMs(int baud)
@@ -68,11 +71,11 @@ bool ComPort::fail()
     return false;
 }
 
-bool ComPort::open(const ComPortSettings &settings, QString &error)
+bool ComPort::open(const QString &device, const dvptools::SerialLine &line, QString &error)
 {
     close();
     failure_.clear();
-    const std::wstring name = Win32DeviceName(settings.device).toStdWString();
+    const std::wstring name = Win32DeviceName(device).toStdWString();
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -80,7 +83,7 @@ bool ComPort::open(const ComPortSettings &settings, QString &error)
         return false;
     }
     COMMTIMEOUTS timeouts{};
-    timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs(settings.baud);
+    timeouts.WriteTotalTimeoutConstant = WriteTimeoutMs(line.baud);
     if (!SetCommTimeouts(handle, &timeouts)) {
         error = SystemMessage(GetLastError());
         CloseHandle(handle);
@@ -91,30 +94,34 @@ bool ComPort::open(const ComPortSettings &settings, QString &error)
     return true;
 }
 
-bool ComPort::setLine(const ComPortSettings &settings, QString &error)
+bool ComPort::setLine(const dvptools::SerialLine &line, QString &error)
 {
-    DCB line{};
-    line.DCBlength = sizeof line;
-    if (!handle_ || !GetCommState(handle_, &line)) {
+    DCB state{};
+    state.DCBlength = sizeof state;
+    if (!handle_ || !GetCommState(handle_, &state)) {
         error = SystemMessage(GetLastError());
         return false;
     }
-    line.BaudRate = DWORD(settings.baud);
-    line.ByteSize = BYTE(settings.dataBits);
-    line.Parity = ParityOf(settings.parity);
-    line.fParity = settings.parity != 'N';
-    line.StopBits = settings.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
-    line.fBinary = TRUE;
-    line.fOutxCtsFlow = FALSE;
-    line.fOutxDsrFlow = FALSE;
-    line.fDsrSensitivity = FALSE;
-    line.fOutX = FALSE;
-    line.fInX = FALSE;
-    line.fNull = FALSE;
-    line.fAbortOnError = FALSE;
-    line.fDtrControl = DTR_CONTROL_ENABLE;
-    line.fRtsControl = RTS_CONTROL_ENABLE;
-    if (SetCommState(handle_, &line))
+    const bool hardwareFlow = line.flow == dvptools::FlowControl::Hardware;
+    const bool softwareFlow = line.flow == dvptools::FlowControl::Software;
+    state.BaudRate = DWORD(line.baud);
+    state.ByteSize = BYTE(line.dataBits);
+    state.Parity = ParityOf(line.parity);
+    state.fParity = line.parity != 'N';
+    state.StopBits = line.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
+    state.fBinary = TRUE;
+    state.fOutxCtsFlow = hardwareFlow;
+    state.fRtsControl = hardwareFlow ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
+    state.fOutxDsrFlow = FALSE;
+    state.fDsrSensitivity = FALSE;
+    state.fDtrControl = DTR_CONTROL_ENABLE;
+    state.fOutX = softwareFlow;
+    state.fInX = softwareFlow;
+    state.XonChar = kXon;
+    state.XoffChar = kXoff;
+    state.fNull = FALSE;
+    state.fAbortOnError = FALSE;
+    if (SetCommState(handle_, &state))
         return true;
     error = SystemMessage(GetLastError());
     return false;

@@ -3,18 +3,12 @@
 // on a pseudo terminal, and a blocking read with a time-out serves both tools.
 #pragma once
 
+#include "tools/common/line_options.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace dvpwin32 {
-
-struct ComPortSettings {
-    QString device; // COM3, or \\.\COM3
-    int baud = 9600;
-    char parity = 'E'; // 'N', 'E' or 'O'
-    int dataBits = 7;
-    int stopBits = 1;
-};
 
 class ComPort {
 public:
@@ -23,12 +17,13 @@ public:
     ComPort(const ComPort &) = delete;
     ComPort &operator=(const ComPort &) = delete;
 
-    // Closes the port if open, then opens settings.device with the write
-    // time-out its baud rate needs. False with the reason in `error`.
-    bool open(const ComPortSettings &settings, QString &error);
-    // Baud rate, framing, no flow control. False with the reason in `error`
+    // Closes the port if open, then opens device (COM3, or \\.\COM3) with
+    // the write time-out the line's baud rate needs. False with the reason
+    // in `error`.
+    bool open(const QString &device, const dvptools::SerialLine &line, QString &error);
+    // Baud rate, framing and flow control. False with the reason in `error`
     // when the port refuses them (wine's pseudo terminals take 8N1 only).
-    bool setLine(const ComPortSettings &settings, QString &error);
+    bool setLine(const dvptools::SerialLine &line, QString &error);
     void close();
 
     // Appends up to maxBytes to `into`: returns once maxBytes arrived, once
