@@ -33,7 +33,9 @@ struct DeviceRow {
     int firstNumber;   // number of offset 0 in address texts
 };
 
-constexpr DeviceRow kDeviceTable[] = {
+// inline: one table for the whole program, so that rows found in one file
+// are the rows of every other.
+inline constexpr DeviceRow kDeviceTable[] = {
     {DevX, ElementKind::Bit, 256, 256, kReadDiscreteInputs, kFunctionNone, 0x0400, 0, 0, 2, 8, 0},
     {DevY, ElementKind::Bit, 256, 256, kReadCoils, kWriteSingleCoil, 0x0500, 0, 0, 2, 8, 0},
     // M1536 lives at 0xB000.
@@ -83,7 +85,7 @@ constexpr int FirstElementOfKind(int deviceType)
     const DeviceRow *device = FindDevice(deviceType);
     int first = 0;
     for (const DeviceRow &row : kDeviceTable) {
-        if (&row == device)
+        if (row.deviceType == deviceType)
             return first;
         if (device && row.kind == device->kind)
             first += row.elementsHeld;
