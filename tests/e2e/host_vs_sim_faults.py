@@ -92,9 +92,9 @@ class FallingSilent:
 
 class StalePassTest(HostTestCase):
     def test_values_a_pass_did_not_read_are_never_shown_as_good(self):
-        # Three blocks; two whole passes take 8 answers, then each pass ends
-        # at its first read, before it reaches the others.
-        peer = ScriptedPeer(FallingSilent(8))
+        # Three blocks, each read once a pass: two whole passes and the first
+        # block of the third are answered, then the peer falls silent.
+        peer = ScriptedPeer(FallingSilent(7))
         try:
             passes = json_lines(self.assertHost(
                 ["--tcp", f"127.0.0.1:{peer.port}", "--timeout", "200", "--retries", "0",
@@ -104,18 +104,18 @@ class StalePassTest(HostTestCase):
             peer.close()
         self.assertEqual(len(passes), 5)
         good = {"D0": 1000, "D100": 1100, "D200": 1200}
+
+        def shown_good(p):
+            return {v["variable"]: v["values"][0]["value"] for v in p["variables"] if v["ok"]}
+
         for p in passes[:2]:
-            self.assertEqual({v["variable"]: v["values"][0]["value"] for v in p["variables"]
-                              if v["ok"]}, good)
+            self.assertEqual(shown_good(p), good)
+        self.assertEqual(shown_good(passes[2]), {"D0": 1000})
         for p in passes[2:]:
             with self.subTest(pass_number=p["pass"]):
-                self.assertEqual([v for v in p["variables"] if v["ok"]], [])
-                failed = [v for v in p["variables"] if v.get("status") == 41]
-                stale = [v for v in p["variables"] if v.get("stale")]
-                self.assertEqual((len(failed), len(stale)), (1, 2))
-                for v in stale:
-                    self.assertEqual(v["values"][0]["value"], good[v["variable"]])
-
+                failed = {v["variable"] for v in p["variables"] if v.get("status") == 41}
+                self.assertEqual(failed, set(good) - set(shown_good(p)))
+                self.assertFalse(any(v.get("stale") for v in p["variables"]))
 
 if __name__ == "__main__":
     unittest.main(argv=configure_from_argv())

@@ -111,6 +111,24 @@ class PollTest(HostTestCase):
         self.assertEqual(text.count("pass "), 2)
         self.assertEqual(text.count("D100 = 1234"), 2)
 
+    def test_a_pass_reads_every_block_once_failed_blocks_included(self):
+        # Station 2 does not answer: its block fails in the first pass and is
+        # off scan in the others (the probe is far off), never sent twice a pass.
+        blocks = ["D0@1", "D0@2", "D100@1"]
+        with Sim("--stations", "1", "--set", "D0=5", "--set", "D100=6") as sim:
+            passes = json_lines(self.assertHost(
+                [*sim.link(), "--timeout", "200", "--retries", "1", "--offline-retry", "60000",
+                 "--offline-max", "60000", "--json", "poll", *blocks, "--interval", "0",
+                 "--cycles", "3"], status=1))
+            log = sim.stop()
+        requests = [line.split("<- ")[1] for line in log.splitlines() if "<- " in line]
+        d0, d100 = ":010310000001EB\\r\\n", ":01031064000187\\r\\n"
+        dead = ":020310000001EA\\r\\n"
+        self.assertEqual(requests, [d0, d100, dead, dead] + [d0, d100] * 2, log)
+        self.assertEqual([(p["good"], p["failed"]) for p in passes], [(2, 2), (4, 4), (6, 6)])
+        for p in passes:
+            self.assertEqual([v["ok"] for v in p["variables"]], [True, False, True])
+
     def test_poll_follows_changing_values(self):
         with Sim("--animate") as sim:
             passes = json_lines(self.assertHost([*sim.link(), "--json", "poll", "D0",

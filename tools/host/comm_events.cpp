@@ -4,11 +4,11 @@
 
 namespace dvphost {
 
-void EventQueue::push(const CommEvent &event)
+void EventQueue::push(CommEvent event)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        events_.push_back(event);
+        events_.push_back(std::move(event));
     }
     arrived_.notify_all();
 }
@@ -19,7 +19,7 @@ bool EventQueue::pop(CommEvent &event, int timeoutMs)
     if (!arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                            [this] { return !events_.empty(); }))
         return false;
-    event = events_.front();
+    event = std::move(events_.front());
     events_.pop_front();
     return true;
 }

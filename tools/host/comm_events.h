@@ -5,6 +5,7 @@
 #include "tools/host/reply_fault.h"
 
 #include <QString>
+#include <QVector>
 
 #include <condition_variable>
 #include <deque>
@@ -29,6 +30,18 @@ struct Exchange {
     ReplyFault fault;        // a refused reply: what was wrong with it
 };
 
+// Values of each variable of a poll, as the image held them at the end of a pass.
+using PassValues = QVector<QVector<qint64>>;
+
+// One poll pass: every block of the read list once.
+struct PassRecord {
+    long long scanMs = 0;
+    long long goodExchanges = 0;
+    long long failedExchanges = 0;
+    QVector<Exchange> finishedReads; // the pass's read jobs, in their order
+    PassValues values;
+};
+
 struct CommEvent {
     enum Kind { LinkOpened, LinkFailed, LinkLost, LinkRestored, Exchanged, Idle, PassDone };
 
@@ -36,7 +49,7 @@ struct CommEvent {
     QString error;           // LinkFailed, LinkLost
     Exchange exchange;       // Exchanged
     unsigned long long workEpoch = 0; // Idle: every request announced up to here is served
-    long long scanMs = 0;    // PassDone
+    PassRecord pass;         // PassDone
 };
 
 // How long the main thread waits for an event before it looks at its own
@@ -45,7 +58,7 @@ constexpr int kEventWaitMs = 100;
 
 class EventQueue {
 public:
-    void push(const CommEvent &event);
+    void push(CommEvent event);
     // False when nothing came within timeoutMs.
     bool pop(CommEvent &event, int timeoutMs);
 

@@ -63,11 +63,11 @@ unsigned long long CommLoop::announceWork()
     return epoch;
 }
 
-void CommLoop::resumePass()
+void CommLoop::passConsumed()
 {
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
-        ++resumes_;
+        --passesUnconsumed_;
     }
     wake_.notify_all();
 }
@@ -108,12 +108,36 @@ void CommLoop::waitForStop()
     wake_.wait(lock, [this] { return stopping_.load(); });
 }
 
-void CommLoop::waitForResume()
+bool CommLoop::endPass(PassRecord &pass, long long scanMs)
 {
-    std::unique_lock<std::mutex> lock(wakeMutex_);
-    wake_.wait(lock, [this] { return resumes_ > 0 || stopping_.load(); });
-    if (resumes_ > 0)
-        --resumes_;
+    {
+        // One pass ahead of the printing at most: a slow reader of the
+        // output holds the line back rather than piling up passes.
+        std::unique_lock<std::mutex> lock(wakeMutex_);
+        wake_.wait(lock, [this] { return passesUnconsumed_ == 0 || stopping_.load(); });
+        if (stopping_.load())
+            return false;
+        ++passesUnconsumed_;
+    }
+    pass.scanMs = scanMs;
+    if (settings_.passValues)
+        pass.values = settings_.passValues();
+    CommEvent done;
+    done.kind = CommEvent::PassDone;
+    done.pass = std::move(pass);
+    pass = PassRecord();
+    events_.push(std::move(done));
+    return true;
+}
+
+void CommLoop::notePass(PassRecord &pass, const Exchange &done) const
+{
+    if (IsAccepted(done.status))
+        ++pass.goodExchanges;
+    else
+        ++pass.failedExchanges;
+    if (done.jobEnded && done.accessKind == AccessRead)
+        pass.finishedReads.append(done);
 }
 
 ReplyFault CommLoop::offlineFault(int station) const
@@ -217,6 +241,10 @@ void CommLoop::run()
     QElapsedTimer passClock;
     passClock.start();
     IdleRule idle;
+    PassCut cut;
+    PassRecord pass;
+    int passesDone = 0;
+    bool jobOpen = false; // the next frame continues a job, or resends its frame
     while (!stopping_.load()) {
         if (!link->lossReason().isEmpty() && !recover(*link))
             return;
@@ -236,20 +264,30 @@ void CommLoop::run()
             continue;
         }
         idle.frameAnswer();
-        CommEvent exchanged;
-        exchanged.kind = CommEvent::Exchanged;
-        exchanged.exchange = exchange(*link, *frame);
-        events_.push(exchanged);
-        const Exchange &done = exchanged.exchange;
-        const bool readGivenUp = IsFailure(done.status) && done.accessKind == AccessRead;
-        if (settings_.pacePasses && (info_.ReadPassDone != 0 || readGivenUp)) {
-            CommEvent pass;
-            pass.kind = CommEvent::PassDone;
-            pass.scanMs = passClock.elapsed();
-            events_.push(pass);
-            waitForResume();
+        if (settings_.passes && !jobOpen && frame->request.accessKind == AccessRead
+            && cut.startsNextPass(frame->request)) {
+            // The frame stays at the head of the driver's queue meanwhile.
+            if (!endPass(pass, passClock.elapsed()))
+                return;
+            if (settings_.passLimit > 0 && ++passesDone >= settings_.passLimit) {
+                waitForStop();
+                return;
+            }
+            const qint64 rest = settings_.passIntervalMs - passClock.elapsed();
+            if (rest > 0 && !pause(int(rest)))
+                return;
             passClock.restart();
         }
+        const Exchange done = exchange(*link, *frame);
+        jobOpen = !done.jobEnded;
+        if (settings_.passes) {
+            notePass(pass, done);
+            continue;
+        }
+        CommEvent exchanged;
+        exchanged.kind = CommEvent::Exchanged;
+        exchanged.exchange = done;
+        events_.push(std::move(exchanged));
     }
 }
 

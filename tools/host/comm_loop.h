@@ -7,6 +7,7 @@
 #include "tools/host/driver_api.h"
 #include "tools/host/link.h"
 #include "tools/host/offline_stations.h"
+#include "tools/host/pass_cut.h"
 
 #include <QElapsedTimer>
 
@@ -23,9 +24,14 @@ namespace dvphost {
 struct CommSettings {
     int timeoutMs = 1000; // for a complete reply
     int settleMs = 1000;  // of quiet on the line after a reply was refused or missed
-    // The thread halts after each read pass (ReadPassDone, or a cyclic
-    // read given up) until resumePass.
-    bool pacePasses = false;
+    // poll: the jobs are cut into passes of every read block once (a poll
+    // queues no other reads), each reported as one PassDone in place of
+    // its exchanges; the thread runs at most one pass ahead of passConsumed.
+    bool passes = false;
+    int passIntervalMs = 0; // from the start of one pass to the start of the next
+    int passLimit = 0;      // passes to run; 0: no end
+    // Called on the communication thread between two passes.
+    std::function<PassValues()> passValues;
     // A lost link is opened again with back-off; otherwise the thread
     // reports the loss and sends nothing more.
     bool reopenLostLink = false;
@@ -49,7 +55,8 @@ public:
     // Call after queuing requests; the Idle event whose epoch reaches the
     // value returned says they are all served.
     unsigned long long announceWork();
-    void resumePass();
+    // The main thread is done with the oldest pass reported.
+    void passConsumed();
     // Starts the thread, which opens the link first (LinkOpened or LinkFailed).
     void start();
     void stop();
@@ -63,7 +70,9 @@ private:
     ReplyFault offlineFault(int station) const;
     bool recover(Link &link);
     void waitForWork(unsigned long long seenEpoch);
-    void waitForResume();
+    // False once stopping.
+    bool endPass(PassRecord &pass, long long scanMs);
+    void notePass(PassRecord &pass, const Exchange &done) const;
     // False once stopping.
     bool pause(int ms);
     void waitForStop();
@@ -78,7 +87,7 @@ private:
     // Guards the wake-ups: new work, a consumed pass, the stop.
     std::mutex wakeMutex_;
     std::condition_variable wake_;
-    int resumes_ = 0;
+    int passesUnconsumed_ = 0;
     // A QThread, not a std::thread: Qt's serial port sets up socket notifiers
     // on the thread that opens it and warns on threads Qt did not start.
     std::unique_ptr<QThread> thread_;

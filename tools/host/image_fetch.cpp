@@ -2,13 +2,13 @@
 
 namespace dvphost {
 
-QVector<qint64> FetchValues(Session &session, const Variable &variable)
+QVector<qint64> FetchValues(const DriverApi &api, const Variable &variable, WordOrder order)
 {
     QString address = AddressText(variable);
     QByteArray bytes;
-    session.api.getRegisterData(nullptr, variable.deviceType, address, variable.station, bytes,
-                                TransferCount(variable));
-    return DecodeValues(variable, bytes, session.style.values.wordOrder);
+    api.getRegisterData(nullptr, variable.deviceType, address, variable.station, bytes,
+                        TransferCount(variable));
+    return DecodeValues(variable, bytes, order);
 }
 
 } // namespace dvphost

@@ -132,7 +132,12 @@ int main(int argc, char **argv)
     comm.settleMs = options.link.settleMs;
     comm.offline = options.offline;
     // A poll goes on across a lost link; read and write report it and end.
-    comm.pacePasses = comm.reopenLostLink = options.command == Command::Poll;
+    comm.passes = comm.reopenLostLink = options.command == Command::Poll;
+    if (comm.passes) {
+        comm.passIntervalMs = options.intervalMs;
+        comm.passLimit = options.cycles;
+        comm.passValues = PollValues(api, options);
+    }
     CommLoop loop(api, info, LinkFactoryFor(options.link), comm);
     loop.start();
     if (!WaitForLink(loop, error)) {

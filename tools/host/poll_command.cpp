@@ -1,15 +1,12 @@
-// dvp-host poll: the variables become the driver's cyclic read list; after
-// each pass the communication thread halts, the values are printed, and the
-// next pass starts when the interval is up.
+// dvp-host poll: the variables become the driver's cyclic read list; the
+// communication thread reports each pass with the values it ended with, and
+// a pass is printed while the next one runs.
 #include "tools/host/block_match.h"
 #include "tools/host/csv_table.h"
 #include "tools/host/image_fetch.h"
 #include "tools/host/output.h"
 #include "tools/host/session.h"
 #include "tools/host/status_text.h"
-
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <atomic>
 #include <csignal>
@@ -77,7 +74,7 @@ void NoteFinishedJob(const Exchange &job, const QList<Variable> &variables, bool
 
 // Only values that a reply of this pass brought are shown as good; the
 // others keep what an earlier pass read, marked stale.
-void UpdateReports(Session &session, const QVector<PassMarks> &marks,
+void UpdateReports(const QVector<PassMarks> &marks, const PassValues &values,
                    QList<VariableReport> &reports)
 {
     for (int i = 0; i < int(reports.size()); ++i) {
@@ -87,7 +84,7 @@ void UpdateReports(Session &session, const QVector<PassMarks> &marks,
             MarkFailed(report, mark.status, mark.fault);
         } else if (!mark.read.contains(false)) {
             report.outcome = VariableReport::Values;
-            report.values = FetchValues(session, report.variable);
+            report.values = values.value(i);
         } else {
             report.outcome = report.values.isEmpty() ? VariableReport::NotReadYet
                                                      : VariableReport::Stale;
@@ -101,15 +98,6 @@ void MarkAllStale(QList<VariableReport> &reports)
         if (report.outcome == VariableReport::Values)
             report.outcome = VariableReport::Stale;
     }
-}
-
-// Sleeps out the rest of the interval, waking early on Ctrl-C.
-void WaitForNextPass(qint64 restMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < restMs && !g_interrupted.load())
-        QThread::msleep(ulong(qMin<qint64>(restMs - clock.elapsed(), kEventWaitMs)));
 }
 
 bool PrintPass(const PassReport &pass, const ReportStyle &style, const HostOptions &options,
@@ -145,6 +133,17 @@ bool PrintLinkEvent(const QString &lossReason, const PassReport &pass, const Rep
 
 } // namespace
 
+std::function<PassValues()> PollValues(const DriverApi &api, const HostOptions &options)
+{
+    return [&api, &options] {
+        PassValues values;
+        values.reserve(int(options.variables.size()));
+        for (const Variable &variable : options.variables)
+            values.append(FetchValues(api, variable, options.style.wordOrder));
+        return values;
+    };
+}
+
 int RunPoll(Session &session)
 {
     const HostOptions &options = session.options;
@@ -161,7 +160,6 @@ int RunPoll(Session &session)
         report.variable = variable;
         pass.variables.append(report);
     }
-    QVector<PassMarks> marks = FreshMarks(options.variables);
     bool anyGivenUp = false;
     bool outputOpen = !options.csv || PrintLines({CsvHeader(pass.variables, session.style)});
     while (outputOpen && !g_interrupted.load()) {
@@ -177,31 +175,24 @@ int RunPoll(Session &session)
             outputOpen = PrintLinkEvent(reason, pass, session.style, options, redraw, table);
             continue;
         }
-        if (event.kind == CommEvent::Exchanged) {
-            const Exchange &done = event.exchange;
-            if (IsAccepted(done.status))
-                ++pass.goodExchanges;
-            else
-                ++pass.failedExchanges;
-            anyGivenUp = anyGivenUp || IsFailure(done.status);
-            if (done.jobEnded && done.accessKind == AccessRead)
-                NoteFinishedJob(done, options.variables, options.multiStation, marks);
-            continue;
-        }
         if (event.kind != CommEvent::PassDone)
             continue;
+        const PassRecord &record = event.pass;
         ++pass.pass;
-        pass.scanMs = event.scanMs;
+        pass.scanMs = record.scanMs;
+        pass.goodExchanges += record.goodExchanges;
+        pass.failedExchanges += record.failedExchanges;
         pass.time = QDateTime::currentDateTime();
-        UpdateReports(session, marks, pass.variables);
-        marks = FreshMarks(options.variables);
+        QVector<PassMarks> marks = FreshMarks(options.variables);
+        for (const Exchange &done : record.finishedReads) {
+            anyGivenUp = anyGivenUp || IsFailure(done.status);
+            NoteFinishedJob(done, options.variables, options.multiStation, marks);
+        }
+        UpdateReports(marks, record.values, pass.variables);
         outputOpen = PrintPass(pass, session.style, options, redraw, table);
         if (!outputOpen || (options.cycles > 0 && pass.pass >= options.cycles))
             break;
-        // The pass is consumed: the driver may report the next one.
-        session.info.ReadPassDone = 0;
-        WaitForNextPass(options.intervalMs - event.scanMs);
-        session.loop.resumePass();
+        session.loop.passConsumed();
     }
     std::signal(SIGINT, SIG_DFL);
     // A reader that closed the output (| head) has seen what it wanted.

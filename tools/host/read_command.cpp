@@ -69,7 +69,7 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
         if (done.notified && done.notifiedHostRef == hostRef) {
             if (done.notifiedOutcome == OnceReadAccepted) {
                 report.outcome = VariableReport::Values;
-                report.values = FetchValues(session, variable);
+                report.values = FetchValues(session.api, variable, session.style.values.wordOrder);
             } else {
                 MarkGivenUp(report, done);
             }

@@ -31,5 +31,7 @@ struct Session {
 int RunRead(Session &session);
 int RunWrite(Session &session);
 int RunPoll(Session &session);
+// What a poll's communication thread takes from the image at the end of a pass.
+std::function<PassValues()> PollValues(const DriverApi &api, const HostOptions &options);
 
 } // namespace dvphost
