@@ -11,7 +11,7 @@ constexpr int kLeastConnectTimeoutMs = 3000;
 } // namespace
 
 TcpLink::TcpLink(const QString &host, quint16 port, int timeoutMs)
-    : IoDeviceLink(timeoutMs), host_(host), port_(port),
+    : IoDeviceLink(timeoutMs), host_(host), port_(port), timeoutMs_(timeoutMs),
       connectTimeoutMs_(qMax(timeoutMs, kLeastConnectTimeoutMs))
 {
 }
@@ -22,6 +22,9 @@ bool TcpLink::open(QString &error)
     socket_.connectToHost(host_, port_);
     if (socket_.waitForConnected(connectTimeoutMs_)) {
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+#ifdef Q_OS_UNIX
+        stream_.attach(socket_.socketDescriptor(), timeoutMs_);
+#endif
         return true;
     }
     error = QString("cannot connect to %1:%2: %3").arg(host_).arg(port_).arg(socket_.errorString());
@@ -30,6 +33,10 @@ bool TcpLink::open(QString &error)
 
 QString TcpLink::lossReason()
 {
+#ifdef Q_OS_UNIX
+    if (socket_.state() == QAbstractSocket::ConnectedState)
+        return stream_.lossReason();
+#endif
     if (socket_.state() == QAbstractSocket::ConnectedState)
         return QString();
     // A peer that closed cleanly leaves no error behind.

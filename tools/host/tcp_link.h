@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/host/io_device_link.h"
+#include "tools/host/socket_stream.h"
 
 #include <QTcpSocket>
 
@@ -14,6 +15,15 @@ public:
 
     bool open(QString &error) override;
     QString lossReason() override;
+#ifdef Q_OS_UNIX
+    // The connected socket's descriptor, past Qt's waits.
+    bool send(const QByteArray &bytes) override { return stream_.send(bytes); }
+    QByteArray receive(int replyLength, int timeoutMs) override
+    {
+        return stream_.receive(replyLength, timeoutMs);
+    }
+    void settle(int quietMs, int limitMs) override { stream_.settle(quietMs, limitMs); }
+#endif
 
 protected:
     QIODevice &device() override { return socket_; }
@@ -21,8 +31,12 @@ protected:
 private:
     QString host_;
     quint16 port_;
+    int timeoutMs_;
     int connectTimeoutMs_;
     QTcpSocket socket_;
+#ifdef Q_OS_UNIX
+    SocketStream stream_;
+#endif
 };
 
 } // namespace dvphost
