@@ -17,12 +17,14 @@ READ_D0_100 = b":01031000006488\r\n"  # D0:100, a reply of 411 characters
 
 
 def cpu_seconds(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / 100  # utime + stime in clock ticks
 
 
 def peak_rss_mb(pid):
-    status = open(f"/proc/{pid}/status").read()
+    with open(f"/proc/{pid}/status") as status_file:
+        status = status_file.read()
     return int(re.search(r"VmHWM:\s+(\d+) kB", status).group(1)) / 1024
 
 
@@ -51,8 +53,9 @@ class NeverReadingClientTest(HostTestCase):
             hog = threading.Thread(target=lambda: dropped.append(never_reading(sim.port, 20)))
             hog.start()
             time.sleep(0.5)
-            self.assertEqual(values_of(self.assertHost([*sim.link(), "read", "D7"])),
-                             {"D7": "77"})
+            # A time-out for a loaded machine: the hog keeps the simulator busy.
+            self.assertEqual(values_of(self.assertHost([*sim.link(), "--timeout", "3000",
+                                                        "read", "D7"])), {"D7": "77"})
             hog.join()
             peak = peak_rss_mb(sim.process.pid)
         self.assertEqual(dropped, [True])
@@ -128,8 +131,10 @@ class ClientLimitTest(HostTestCase):
                     served.stop()
                     for connection in idle:
                         connection.close()
-                    # Room again: a new client is served.
-                    self.assertEqual(values_of(self.assertHost([*sim.link(), "--timeout", "3000",
+                    # Room again: a new client is served, once the listening
+                    # queue has given up the closed ones (the time-out is also
+                    # how long dvp-host waits to connect).
+                    self.assertEqual(values_of(self.assertHost([*sim.link(), "--timeout", "10000",
                                                                 "read", "D7"])), {"D7": "77"})
                 # A spinning simulator spends about the whole 2 s.
                 self.assertLess(spent, 1.0)

@@ -22,6 +22,10 @@ TcpLineServer::TcpLineServer(LineService &service, int maxClients, QObject *pare
     : QObject(parent), service_(service),
       maxClients_(qMin(maxClients, ConnectionsWithinDescriptorLimit()))
 {
+    // Every connection the server takes from the listening queue holds a
+    // descriptor, served or not: let it take one ahead of the clients, so
+    // that the descriptor limit is met by no more than maxClients_ + 1.
+    server_.setMaxPendingConnections(1);
     connect(&server_, &QTcpServer::newConnection, this, &TcpLineServer::acceptConnections);
     connect(&server_, &QTcpServer::acceptError, this, &TcpLineServer::acceptFailed);
 }
