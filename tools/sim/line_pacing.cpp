@@ -1,21 +1,21 @@
 #include "tools/sim/line_pacing.h"
 
-#include <cstdint>
-
 namespace dvpsim {
 
 namespace {
 
-constexpr int kBitsPerCharacter = 10;
+constexpr qint64 kBitsPerCharacter = 10;
+constexpr qint64 kMicrosecondsPerSecond = 1000000;
 
 } // namespace
 
-int ReplyDelayMs(int fixedDelayMs, int lineRateBaud, int requestLength, int replyLength)
+qint64 ReplyDelayUs(int fixedDelayMs, int lineRateBaud, int requestLength, int replyLength)
 {
+    const qint64 fixedUs = qint64(fixedDelayMs) * 1000;
     if (lineRateBaud <= 0)
-        return fixedDelayMs;
-    const int64_t bits = int64_t(requestLength + replyLength) * kBitsPerCharacter;
-    return fixedDelayMs + int((bits * 1000 + lineRateBaud - 1) / lineRateBaud);
+        return fixedUs;
+    const qint64 bits = qint64(requestLength + replyLength) * kBitsPerCharacter;
+    return fixedUs + (bits * kMicrosecondsPerSecond + lineRateBaud - 1) / lineRateBaud;
 }
 
 } // namespace dvpsim

@@ -36,7 +36,7 @@ Outgoing LineService::respond(const QByteArray &request, const QString &peer)
     }
     const QByteArray sent = faults_.maybeCorrupt(reply);
     log(peer, sent == reply ? QStringLiteral("->") : QStringLiteral("-> (corrupted)"), sent);
-    return {sent, ReplyDelayMs(delayMs_, lineRate_, int(request.size()), int(sent.size()))};
+    return {sent, ReplyDelayUs(delayMs_, lineRate_, int(request.size()), int(sent.size()))};
 }
 
 void LineService::animate(int tick)

@@ -13,7 +13,7 @@ namespace dvpsim {
 
 struct Outgoing {
     QByteArray reply; // empty: nothing goes out
-    int delayMs = 0;
+    qint64 delayUs = 0; // from the request's last character
 };
 
 class LineService {

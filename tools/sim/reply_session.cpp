@@ -8,13 +8,15 @@ namespace {
 
 // A frame left unfinished this long is dropped: the sender has given up on it.
 constexpr int kStalePartialMs = 500;
+// Replies one session sends in a row before the other connections get a turn.
+constexpr int kRepliesPerTurn = 4;
 
 } // namespace
 
 ReplySession::ReplySession(LineService &service, const QString &peer, Source take, Sender send,
                            QObject *parent)
     : QObject(parent), service_(service), peer_(peer), take_(std::move(take)),
-      send_(std::move(send))
+      send_(std::move(send)), alarm_(this)
 {
     sinceLastBytes_.start();
 }
@@ -24,6 +26,7 @@ void ReplySession::readable()
     if (splitter_.hasPartial() && sinceLastBytes_.elapsed() > kStalePartialMs)
         splitter_.clear();
     sinceLastBytes_.restart();
+    lastBytesNs_ = MonotonicNowNs();
     answerPending();
 }
 
@@ -42,9 +45,25 @@ bool ReplySession::takeMore()
     return true;
 }
 
+void ReplySession::sendReply(const QByteArray &reply)
+{
+    closed_ = !send_(reply);
+    lastReplyNs_ = MonotonicNowNs();
+}
+
 void ReplySession::answerPending()
 {
-    while (!replying_ && !closed_) {
+    int replies = 0;
+    while (!replying_ && !closed_ && !turnPosted_) {
+        if (replies == kRepliesPerTurn) {
+            // A client that keeps sending waits behind the others.
+            turnPosted_ = true;
+            QTimer::singleShot(0, this, [this] {
+                turnPosted_ = false;
+                answerPending();
+            });
+            return;
+        }
         const QByteArray request = splitter_.takeFrame();
         if (request.isEmpty()) {
             if (!takeMore())
@@ -54,9 +73,17 @@ void ReplySession::answerPending()
         const Outgoing outgoing = service_.respond(request, peer_);
         if (outgoing.reply.isEmpty())
             continue;
+        ++replies;
+        // On a line the request ends before its reply starts, and a request
+        // held back here could not start before the reply ahead of it ended.
+        const qint64 dueNs = qMax(lastBytesNs_, lastReplyNs_) + outgoing.delayUs * 1000;
+        if (outgoing.delayUs == 0 || dueNs <= MonotonicNowNs()) {
+            sendReply(outgoing.reply);
+            continue;
+        }
         replying_ = true;
-        QTimer::singleShot(outgoing.delayMs, this, [this, reply = outgoing.reply] {
-            closed_ = !send_(reply);
+        alarm_.callAt(dueNs, [this, reply = outgoing.reply] {
+            sendReply(reply);
             replying_ = false;
             answerPending();
         });

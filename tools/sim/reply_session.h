@@ -1,5 +1,6 @@
 // One connection to the line: cuts its bytes into frames and answers them
-// one at a time, each reply after its delay, in the order of the requests.
+// one at a time, each reply its delay after the request's last character
+// (or after the reply before it), in the order of the requests.
 // It takes bytes from the connection only as it answers, so that a client
 // sending faster than the line answers is held back instead of piling up
 // requests in memory.
@@ -7,6 +8,7 @@
 
 #include "tools/sim/frame_splitter.h"
 #include "tools/sim/line_service.h"
+#include "tools/sim/precise_alarm.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -38,6 +40,7 @@ public:
 private:
     bool takeMore();
     void answerPending();
+    void sendReply(const QByteArray &reply);
 
     LineService &service_;
     QString peer_;
@@ -45,7 +48,11 @@ private:
     Sender send_;
     FrameSplitter splitter_;
     QElapsedTimer sinceLastBytes_;
+    PreciseAlarm alarm_;
+    qint64 lastBytesNs_ = 0; // when bytes last arrived
+    qint64 lastReplyNs_ = 0; // when the last reply went out
     bool replying_ = false;
+    bool turnPosted_ = false;
     bool closed_ = false;
 };
 

@@ -7,6 +7,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace dvpsim {
 
 namespace {
@@ -15,6 +19,25 @@ namespace {
 // trying again: the waiting connection stays readable, and asking at once
 // would only spin.
 constexpr int kAcceptRetryMs = 250;
+
+// Sends the reply now. The socket's own write buffer would switch its write
+// notifier on and off around every reply, each switch a wake-up of the
+// event loop; it takes only what the descriptor does not.
+void WriteNow(QTcpSocket &socket, const QByteArray &reply)
+{
+    qint64 sent = 0;
+#ifdef Q_OS_UNIX
+    if (socket.bytesToWrite() == 0) {
+        const ssize_t done = ::send(int(socket.socketDescriptor()), reply.constData(),
+                                    size_t(reply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = done > 0 ? done : 0;
+    }
+#endif
+    if (sent < reply.size()) {
+        socket.write(reply.constData() + sent, reply.size() - sent);
+        socket.flush();
+    }
+}
 
 } // namespace
 
@@ -49,7 +72,7 @@ void TcpLineServer::acceptConnections()
         // A client that sends and never reads is dropped once its replies
         // pile up, before they cost the line its memory.
         const auto send = [this, socket, peer](const QByteArray &reply) {
-            socket->write(reply);
+            WriteNow(*socket, reply);
             if (socket->bytesToWrite() <= kMaxUnsentBytes)
                 return true;
             service_.note(peer, QStringLiteral("dropped: %1 bytes of replies unread").arg(socket->bytesToWrite()));

@@ -66,22 +66,24 @@ TEST(LineServiceTest, SameSeedSameFaults)
 TEST(LineServiceTest, RepliesWaitForTheDelayAndTheLine)
 {
     const struct {
-        int delay, baud, request, reply, expected;
+        int delay, baud, request, reply;
+        qint64 expectedUs;
     } cases[] = {
         {0, 0, 17, 15, 0},
-        {25, 0, 17, 15, 25},
-        {0, 9600, 17, 15, 34},    // 320 bits at 9600 baud: 33.3 ms, rounded up
-        {10, 19200, 48, 48, 60},  // 960 bits: exactly 50 ms
-        {0, 115200, 1, 0, 1},
+        {25, 0, 17, 15, 25000},
+        {0, 9600, 17, 15, 33334},    // 320 bits at 9600 baud: 33333.3 us, rounded up
+        {10, 19200, 48, 48, 60000},  // 960 bits: exactly 50 ms
+        {0, 115200, 17, 51, 5903},   // 680 bits: 5902.8 us
+        {0, 115200, 1, 0, 87},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ReplyDelayMs(c.delay, c.baud, c.request, c.reply), c.expected) << c.baud;
+        EXPECT_EQ(ReplyDelayUs(c.delay, c.baud, c.request, c.reply), c.expectedUs) << c.baud;
 
     SimOptions options;
     options.delayMs = 5;
     options.lineRate = 9600;
     LineService service(options);
-    EXPECT_EQ(service.respond(Ascii("010310000001"), "t").delayMs, 5 + 34);
+    EXPECT_EQ(service.respond(Ascii("010310000001"), "t").delayUs, 5000 + 33334);
 }
 
 TEST(PlcAnimationTest, CounterBlinkAndTimerMove)
