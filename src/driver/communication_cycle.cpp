@@ -1,9 +1,5 @@
 #include "driver/delta_dvp_series.h"
 
-#include "protocol/binary_frames.h"
-#include "protocol/read_frames.h"
-#include "protocol/write_frames.h"
-
 namespace {
 
 // Jobs a list may start in a row before the cyclic reading gets its turn.
@@ -46,22 +42,12 @@ JobKind Delta_DVP_Series::NextJobKind() const
     return JobNone;
 }
 
-dvp::FrameList Delta_DVP_Series::BuildFrames(JobKind kind, const VarRequest &request,
-                                             bool ascii) const
-{
-    if (kind == JobWrite)
-        return ascii ? dvp::EncodeWriteRequest(request)
-                     : dvp::FrameList{dvp::EncodeBinaryWrite(request)};
-    return ascii ? dvp::EncodeReadRequest(request)
-                 : dvp::FrameList{dvp::EncodeBinaryRead(request)};
-}
-
 void Delta_DVP_Series::PassOverRequest(JobKind kind)
 {
     switch (kind) {
     case JobWrite: WriteList.removeFirst(); break;
     case JobOnceRead: OnceReadList.removeFirst(); break;
-    case JobCyclicRead: ReadList.append(ReadList.takeFirst()); break;
+    case JobCyclicRead: ReadList.rotate(); break;
     case JobNone: break;
     }
 }

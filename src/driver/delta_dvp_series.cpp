@@ -4,6 +4,8 @@
 #include "device/range_check.h"
 #include "lists/read_list_rebuild.h"
 
+#include <utility>
+
 Delta_DVP_Series::Delta_DVP_Series() = default;
 
 void Delta_DVP_Series::SetComInfo(ComInfo *info)
@@ -37,7 +39,7 @@ int32_t Delta_DVP_Series::AddListReadVar(const VarRequest *request)
     if (!dvp::ReadBlockServable(block))
         return 0;
     QMutexLocker lock(&listMutex_);
-    dvp::AppendRequest(ReadList, block);
+    ReadList.append(block);
     return int32_t(ReadList.size());
 }
 
@@ -97,7 +99,7 @@ int32_t Delta_DVP_Series::ReCreatReadVarList(const QList<ReadVarItem> *items)
     if (!settings_)
         return 0;
     QMutexLocker lock(&listMutex_);
-    ReadList.clear();
+    ReadList = ReadCycle();
     if (!items || items->isEmpty())
         return 0;
     RestartReadPass();
@@ -109,14 +111,14 @@ int32_t Delta_DVP_Series::ReCreatReadVarList(const QList<ReadVarItem> *items)
     rebuild.frameVariant = settings_->FrameVariant;
     rebuild.requestTag = settings_->RequestTag;
     dvp::RebuildResult built = dvp::BuildReadList(*items, rebuild);
-    ReadList = built.readList;
+    ReadList = ReadCycle(std::move(built.readList));
     return built.result;
 }
 
 dvp::RequestList Delta_DVP_Series::readListSnapshot()
 {
     QMutexLocker lock(&listMutex_);
-    return ReadList;
+    return ReadList.requests();
 }
 
 dvp::RequestList Delta_DVP_Series::writeListSnapshot()

@@ -5,6 +5,7 @@
 
 #include "dvp_driver.h"
 #include "driver/job.h"
+#include "driver/read_cycle.h"
 #include "driver/write_to_image.h"
 #include "image/register_image.h"
 #include "image/station_store.h"
@@ -64,7 +65,6 @@ private:
     VarRequest *EndJob(int32_t status, bool decodingPath);
     void RestartReadPass();
 
-    dvp::FrameList BuildFrames(JobKind kind, const VarRequest &request, bool ascii) const;
     // A request that gave no frame leaves the way free for the ones behind it.
     void PassOverRequest(JobKind kind);
     // The reply's status; on the decoding path its data goes into the image.
@@ -79,7 +79,7 @@ private:
     bool multiStation() const { return settings_->MultiStation != 0; }
 
     ComInfo *settings_ = nullptr;
-    dvp::RequestList ReadList;
+    ReadCycle ReadList;
     dvp::RequestList WriteList;
     dvp::RequestList OnceReadList;
     dvp::StationRegisterList stationRegisterList_;

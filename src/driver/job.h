@@ -6,10 +6,10 @@
 
 #include "dvp_driver.h"
 #include "device/device_map.h"
+#include "driver/job_frames.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 
 enum JobKind : int32_t {
     JobCyclicRead = 0,
@@ -31,9 +31,7 @@ enum class JobStep {
 // RetryCount and ReadPassDone, written only where a job starts, takes a
 // reply or ends, and where a rebuild starts a new pass.
 struct JobState {
-    // A deque keeps the head's address while later entries come and go: the
-    // host holds a pointer to it until DataCom removes it.
-    std::deque<ComFrame> frames;
+    JobFrames frames;
     JobKind kind = JobNone;
     // The function code every reply of the job must carry, or kFunctionNone
     // when its frames named none.

@@ -2,6 +2,8 @@
 // and of the job counters of the host's record.
 #include "driver/delta_dvp_series.h"
 
+#include "protocol/request_frames.h"
+
 #include <algorithm>
 
 bool Delta_DVP_Series::StartJob(JobKind kind)
@@ -25,18 +27,22 @@ bool Delta_DVP_Series::StartJob(JobKind kind)
     // Binary frames name no function, so their replies cannot be held to one.
     job_.replyFunction = ascii ? target.function : dvp::kFunctionNone;
 
-    const dvp::FrameList frames = BuildFrames(kind, request, ascii);
-    for (const ComFrame &frame : frames)
-        job_.frames.push_back(frame);
+    // A read block keeps its frames from one pass to the next.
+    if (kind == JobCyclicRead)
+        job_.frames.assign(ReadList.frontFrames(ascii));
+    else if (kind == JobWrite)
+        job_.frames.assign(dvp::EncodeWriteFrames(request, ascii));
+    else
+        job_.frames.assign(dvp::EncodeReadFrames(request, ascii));
     // Every job starts its frame count afresh, so that one abandoned half-way
     // cannot make the next one wait for replies it will never get.
-    if (!frames.isEmpty()) {
+    if (!job_.frames.empty()) {
         settings_->CompletedFrameCount = 0;
-        settings_->JobFrameCount = int32_t(frames.size());
+        settings_->JobFrameCount = int32_t(job_.frames.size());
     }
     if (kind == JobWrite)
         ApplyWrite(dvp::WriteMoment::FrameBuilt, request);
-    return !frames.isEmpty();
+    return !job_.frames.empty();
 }
 
 JobStep Delta_DVP_Series::AnswerFrame(bool accepted, bool decodingPath)
@@ -83,7 +89,7 @@ VarRequest *Delta_DVP_Series::EndJob(int32_t status, bool decodingPath)
     case JobCyclicRead:
         if (!ReadList.isEmpty()) {
             CopyIntoResult(ReadList.front());
-            ReadList.append(ReadList.takeFirst());
+            ReadList.rotate();
         }
         break;
     case JobNone: break;

@@ -47,10 +47,12 @@ int ValidateReply(const QByteArray &reply, int length, const ComFrame &frame, in
     const int low = DigitAt(reply, length - 3);
 
     const int messageBytes = (length - 5) / 2;
-    unsigned sum = 0; // unsigned: a huge reply wraps instead of overflowing
+    // Cut to its low byte, all the LRC uses, at every step: as a plain
+    // running sum the compiler turns the digit lookups into slow gathers.
+    int sum = 0;
     for (int j = 0; j < messageBytes; ++j)
-        sum += unsigned(MessageByte(reply, j));
-    const int expected = LrcOfSum(int(sum & 0xFF));
+        sum = (sum + MessageByte(reply, j)) & 0xFF;
+    const int expected = LrcOfSum(sum);
     if (high != ((expected >> 4) & 0xF) || low != (expected & 0xF))
         return ReplyRejected;
     if (!AnswersFrame(reply, length, frame, function))

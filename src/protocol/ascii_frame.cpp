@@ -6,38 +6,38 @@ namespace dvp {
 
 namespace {
 
-void AppendHexByte(QByteArray &text, int value)
+char *PutHexByte(char *out, int value)
 {
-    text.append(NibbleToHex(value >> 4));
-    text.append(NibbleToHex(value));
+    out[0] = NibbleToHex(value >> 4);
+    out[1] = NibbleToHex(value);
+    return out + 2;
 }
 
 } // namespace
 
-QByteArray EncodeAsciiFrame(const QByteArray &message)
+QByteArray EncodeAsciiFrame(const uint8_t *message, int length)
 {
-    const auto *bytes = reinterpret_cast<const uint8_t *>(message.constData());
-    QByteArray frame;
-    frame.reserve(int(message.size()) * 2 + 5);
-    frame.append(':');
-    for (int i = 0; i < int(message.size()); ++i)
-        AppendHexByte(frame, bytes[i]);
-    AppendHexByte(frame, ComputeLrc(bytes, int(message.size())));
-    frame.append("\r\n");
+    QByteArray frame(2 * length + 5, Qt::Uninitialized);
+    char *out = frame.data();
+    *out++ = ':';
+    for (int i = 0; i < length; ++i)
+        out = PutHexByte(out, message[i]);
+    out = PutHexByte(out, ComputeLrc(message, length));
+    out[0] = '\r';
+    out[1] = '\n';
     return frame;
 }
 
-QByteArray MakeRequestMessage(int station, int function, int address, int field)
+QByteArray EncodeAsciiFrame(const QByteArray &message)
 {
-    QByteArray message;
-    message.reserve(6);
-    message.append(char(station & 0xFF));
-    message.append(char(function & 0xFF));
-    message.append(char((address >> 8) & 0xFF));
-    message.append(char(address & 0xFF));
-    message.append(char((field >> 8) & 0xFF));
-    message.append(char(field & 0xFF));
-    return message;
+    return EncodeAsciiFrame(reinterpret_cast<const uint8_t *>(message.constData()),
+                            int(message.size()));
+}
+
+RequestMessage MakeRequestMessage(int station, int function, int address, int field)
+{
+    return {uint8_t(station), uint8_t(function), uint8_t(address >> 8), uint8_t(address),
+            uint8_t(field >> 8), uint8_t(field)};
 }
 
 } // namespace dvp

@@ -3,12 +3,17 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <cstdint>
+
 namespace dvp {
 
+QByteArray EncodeAsciiFrame(const uint8_t *message, int length);
 QByteArray EncodeAsciiFrame(const QByteArray &message);
 
 // Station (low 8 bits), function code and two 16-bit fields, high byte first:
 // the six bytes that open every request message.
-QByteArray MakeRequestMessage(int station, int function, int address, int field);
+using RequestMessage = std::array<uint8_t, 6>;
+RequestMessage MakeRequestMessage(int station, int function, int address, int field);
 
 } // namespace dvp

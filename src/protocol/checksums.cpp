@@ -24,19 +24,4 @@ int LrcOfSum(int sum)
     return (~sum & 0xFF) + 1;
 }
 
-char NibbleToHex(int value)
-{
-    const int nibble = value & 0x0F;
-    return char(nibble <= 9 ? '0' + nibble : nibble + 55);
-}
-
-int HexToNibble(int character)
-{
-    if (character < 0x30 || character == 0x40)
-        return 0;
-    if (character <= 0x3F)
-        return character - 0x30;
-    return character - 55;
-}
-
 } // namespace dvp

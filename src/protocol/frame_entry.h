@@ -12,6 +12,9 @@ namespace dvp {
 
 using FrameList = QList<ComFrame>;
 
+// Frames of one request: one, or two for a range split at a segment boundary.
+constexpr int kMaxJobFrames = 2;
+
 // A read reply is ":", station, function, byte count, data, LRC, CR LF.
 constexpr int kReadDataOffset = 7;
 constexpr int kReadReplyOverhead = 11;

@@ -18,8 +18,9 @@ FrameList ReadFrameAt(const ProtocolTarget &target, int quantity, const VarReque
 {
     if (target.function == kFunctionNone)
         return {};
-    const QByteArray frame =
-        EncodeAsciiFrame(MakeRequestMessage(part.station, target.function, target.address, quantity));
+    const RequestMessage message =
+        MakeRequestMessage(part.station, target.function, target.address, quantity);
+    const QByteArray frame = EncodeAsciiFrame(message.data(), int(message.size()));
     return {MakeReadEntry(frame, part,
                           ScaledCount(part.count, ReplyCharsPerElement(part.deviceType)))};
 }

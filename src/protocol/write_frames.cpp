@@ -5,6 +5,7 @@
 #include "protocol/frame_entry.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace dvp {
 
@@ -15,9 +16,9 @@ constexpr int kMaxRegistersInByteCount = 127;
 constexpr int kCoilOn = 0xFF00;
 constexpr int kCoilOff = 0x0000;
 
-char ValueByte(const QByteArray &values, int64_t index)
+uint8_t ValueByte(const QByteArray &values, int64_t index)
 {
-    return index >= 0 && index < values.size() ? values.at(int(index)) : char(0);
+    return index >= 0 && index < values.size() ? uint8_t(values.at(int(index))) : 0;
 }
 
 // Registers [firstWord, firstWord + quantity) of the request's values at
@@ -27,15 +28,17 @@ FrameList RegisterWriteAt(const ProtocolTarget &target, const VarRequest &reques
 {
     if (target.function == kFunctionNone || quantity < 1 || quantity > kMaxRegistersInByteCount)
         return {};
-    QByteArray message = MakeRequestMessage(request.station, target.function, target.address,
-                                            quantity);
-    message.append(char(2 * quantity));
+    const RequestMessage head =
+        MakeRequestMessage(request.station, target.function, target.address, quantity);
+    std::vector<uint8_t> message(head.begin(), head.end());
+    message.reserve(head.size() + 1 + 2 * size_t(quantity));
+    message.push_back(uint8_t(2 * quantity));
     for (int i = 0; i < quantity; ++i) {
         const int64_t low = 2 * (int64_t(firstWord) + i);
-        message.append(ValueByte(request.valueBytes, low + 1));
-        message.append(ValueByte(request.valueBytes, low));
+        message.push_back(ValueByte(request.valueBytes, low + 1));
+        message.push_back(ValueByte(request.valueBytes, low));
     }
-    return {MakeWriteEntry(EncodeAsciiFrame(message), part)};
+    return {MakeWriteEntry(EncodeAsciiFrame(message.data(), int(message.size())), part)};
 }
 
 // DevD, DevTV, DevCV and DevCV32 (whose count is in 16-bit words).
@@ -63,9 +66,9 @@ FrameList EncodeBitWrite(const VarRequest &request)
     if (target.function == kFunctionNone)
         return {};
     const int state = ValueByte(request.valueBytes, 0) == 1 ? kCoilOn : kCoilOff;
-    const QByteArray frame = EncodeAsciiFrame(
-        MakeRequestMessage(request.station, target.function, target.address, state));
-    return {MakeWriteEntry(frame, request)};
+    const RequestMessage message =
+        MakeRequestMessage(request.station, target.function, target.address, state);
+    return {MakeWriteEntry(EncodeAsciiFrame(message.data(), int(message.size())), request)};
 }
 
 } // namespace

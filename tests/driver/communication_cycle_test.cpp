@@ -87,6 +87,48 @@ TEST_F(CommunicationCycleTest, FrameVariantIsReadWhenAJobStarts)
     EXPECT_EQ(binary.request.at(0), 22);
 }
 
+// A read block's frames are built once and handed out pass after pass; every
+// setting they depend on still takes effect when it did before.
+TEST_F(CommunicationCycleTest, KeptFramesFollowTheSettings)
+{
+    const QByteArray toStation1(":010310000001EB\r\n");
+    Plc(1).setValue(dvpsim::Area::D, 0, 0x1111);
+    Plc(2).setValue(dvpsim::Area::D, 0, 0x2222);
+    Rebuild({Item(DevD, QStringLiteral("0"), 1)});
+    EXPECT_EQ(Exchange().request, toStation1);
+
+    // What a host does to the entry it was handed reaches no later frame.
+    ComFrame *handed = driver->ComCommunication();
+    ASSERT_NE(handed, nullptr);
+    handed->frame[1] = 'X';
+    QByteArray reply = dvpsim::Answer(line, toStation1);
+    ASSERT_EQ(driver->DataCom(&reply, int32_t(reply.size()))->status, 1);
+    EXPECT_EQ(Exchange().request, toStation1);
+
+    // The frame variant at the next job, both ways.
+    info.FrameVariant = 1;
+    EXPECT_EQ(Exchange().request.size(), 22);
+    info.FrameVariant = 0;
+    EXPECT_EQ(Exchange().request, toStation1);
+
+    // Another request tag: the block's replies are only checked until the
+    // tag is back.
+    info.RequestTag = 5;
+    Plc(1).setValue(dvpsim::Area::D, 0, 0x3333);
+    EXPECT_EQ(Exchange().result.status, 100);
+    EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), Words({0x1111}));
+    info.RequestTag = 0;
+    EXPECT_EQ(Exchange().result.status, 1);
+    EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), Words({0x3333}));
+
+    // The station at the next rebuild.
+    info.Station = 2;
+    EXPECT_EQ(Exchange().request, toStation1);
+    Rebuild({Item(DevD, QStringLiteral("0"), 1)});
+    EXPECT_EQ(Exchange().request, QByteArray(":020310000001EA\r\n"));
+    EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), Words({0x2222}));
+}
+
 TEST_F(CommunicationCycleTest, BinaryWriteCountsItsOwnFrame)
 {
     // A split read abandoned with none of its two frames answered.

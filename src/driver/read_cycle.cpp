@@ -1,0 +1,49 @@
+#include "driver/read_cycle.h"
+
+#include "protocol/request_frames.h"
+
+#include <utility>
+
+ReadCycle::ReadCycle(dvp::RequestList blocks)
+{
+    blocks_.reserve(size_t(blocks.size()));
+    for (VarRequest &request : blocks)
+        blocks_.push_back(Block{std::move(request), {}, Variant::None});
+}
+
+const dvp::FrameList &ReadCycle::frontFrames(bool ascii)
+{
+    Block &block = blocks_[head_];
+    const Variant wanted = ascii ? Variant::Ascii : Variant::Binary;
+    if (block.variant != wanted) {
+        block.frames = dvp::EncodeReadFrames(block.request, ascii);
+        block.variant = wanted;
+    }
+    return block.frames;
+}
+
+void ReadCycle::append(const VarRequest &block)
+{
+    // The back is just before the head: the end, while the head is first.
+    if (head_ == 0) {
+        blocks_.push_back(Block{block, {}, Variant::None});
+        return;
+    }
+    blocks_.insert(blocks_.begin() + std::ptrdiff_t(head_), Block{block, {}, Variant::None});
+    ++head_;
+}
+
+void ReadCycle::rotate()
+{
+    if (++head_ >= blocks_.size())
+        head_ = 0;
+}
+
+dvp::RequestList ReadCycle::requests() const
+{
+    dvp::RequestList list;
+    list.reserve(int(blocks_.size()));
+    for (size_t i = 0; i < blocks_.size(); ++i)
+        list.append(blocks_[(head_ + i) % blocks_.size()].request);
+    return list;
+}
