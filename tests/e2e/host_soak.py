@@ -125,8 +125,10 @@ class SoakTest(HostTestCase):
         (["--delay", "100"], [["--timeout", "80", "--settle", "300"],
                               ["--timeout", "100", "--settle", "300"], ["--timeout", "130"]]),
     ]
-    POLL = ["--retries", "2", "--json", "poll", "D100:2", "D200:2", "D300", "D400:3",
-            "--interval", "0"]
+    # Every station stays on scan, so that every exchange counted went over
+    # the line.
+    POLL = ["--retries", "2", "--offline-retry", "0", "--json", "poll", "D100:2", "D200:2",
+            "D300", "D400:3", "--interval", "0"]
     CLOCK_SLACK_S = 0.005  # the host's times have milliseconds
 
     def check_pass(self, line, since, writer):
