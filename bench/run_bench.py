@@ -327,10 +327,12 @@ def run(build):
                  abs(per_pass - 8) < 1e-9 and abs(host_frames - 100) < 1e-9))
 
     progress("a dead station")
-    # One dead station of five, on a line paced at 9600 baud.
+    # One dead station of five, on a line paced at 9600 baud. Off scan, the
+    # station costs a time-out and a settle per probe; the 30 passes at 200 ms
+    # (some 9 s) hold the probes of its first back-off steps.
     live = [f"D0:10@{s}" for s in (1, 2, 3, 4)]
     dead_ratios = {}
-    for timeout, passes in ((1000, 3), (200, 4)):
+    for timeout, passes in ((1000, 3), (200, 30)):
         with sim(build, "--stations", "1,2,3,4", "--line-rate", "9600") as server:
             options = ("--timeout", str(timeout))
             _, with_dead = poll(build, server.port, live + ["D0:10@5"], passes, *options)
@@ -339,8 +341,8 @@ def run(build):
         live_ms = statistics.mean(r["scanMs"] for r in without[1:])
         dead_ratios[timeout] = dead_ms / live_ms
     rows.append(("one dead station of five, `--timeout 1000` (200), line paced at 9600 baud",
-                 f"{ratio(dead_ratios[1000], 1)} ({ratio(dead_ratios[200], 1)}) the pass time "
-                 "without it, from the second pass on",
+                 f"{ratio(dead_ratios[1000], 2)} ({ratio(dead_ratios[200], 2)}) the pass time "
+                 "without it, from the second pass on (passes 2-3 and 2-30)",
                  "≤ 1.1× from the second pass on", max(dead_ratios.values()) <= 1.1))
     return rows, details
 

@@ -171,13 +171,6 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
                     || (IsAccepted(result->status)
                         && info_.CompletedFrameCount >= info_.JobFrameCount);
     const QString loss = link.lossReason();
-    if (sent && expectsReply && loss.isEmpty()) {
-        if (IsAccepted(done.status))
-            offline_.noteAnswered(station);
-        else
-            offline_.noteUnanswered(station, done.jobEnded && IsNoReply(done.status),
-                                    clock_.elapsed());
-    }
     if (!IsAccepted(done.status)) {
         if (!sent) {
             done.fault = offlineFault(station);
@@ -191,6 +184,14 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
             done.fault.kind = ReplyFault::LinkLost;
             done.fault.reason = loss;
         }
+    }
+    // After the settle: the back-off counts from the end of the exchange.
+    if (sent && expectsReply && loss.isEmpty()) {
+        if (IsAccepted(done.status))
+            offline_.noteAnswered(station);
+        else
+            offline_.noteUnanswered(station, done.jobEnded && IsNoReply(done.status),
+                                    clock_.elapsed());
     }
     done.hostRef = result->hostRef;
     done.accessKind = result->accessKind;
