@@ -134,6 +134,20 @@ def poll(build, port, variables, passes, *options):
     return wall, records
 
 
+def csv_pass_seconds(build, port, variables, few, many):
+    """Seconds per pass of dvp-host poll --csv back to back, start-up taken out
+    as in poll_rate: the loop with the cheapest output, one row per pass."""
+    def wall(passes):
+        command = [build.path("dvp-host"), "--tcp", f"127.0.0.1:{port}", "poll", *variables,
+                   "--interval", "0", "--cycles", str(passes), "--csv"]
+        began = time.monotonic()
+        done = subprocess.run(command, capture_output=True, text=True, timeout=600)
+        if len(done.stdout.splitlines()) != passes + 1:
+            raise RuntimeError("dvp-host poll --csv: " + done.stderr)
+        return time.monotonic() - began
+    return (wall(many) - wall(few)) / (many - few)
+
+
 def exchanges_of(records):
     """Exchanges of all passes: the host counts them from its start."""
     return records[-1]["good"] + records[-1]["failed"]
@@ -280,6 +294,8 @@ def run(build):
     with sim(build) as server:
         host_pass, host_frames, records = fastest(
             lambda: poll_rate(build, server.port, back_to_back, 5, 35))
+    with sim(build) as server:
+        csv_pass = fastest(lambda: csv_pass_seconds(build, server.port, back_to_back, 5, 35))
     host_per_exchange = host_pass / host_frames
     # The host's own scan times count whole milliseconds; half of one is
     # what truncation takes off a pass on average.
@@ -287,10 +303,11 @@ def run(build):
     wall_ratio = raw / host_per_exchange
     rows.append(("`dvp-host poll` against `dvp-sim` over loopback TCP, back to back "
                  "(`--interval 0`), 10-word reads (a page of 100 blocks)",
-                 f"{ratio(wall_ratio)} (wall) and {ratio(raw * host_frames / own_scan)} (own scan "
+                 f"{ratio(wall_ratio)} (wall, `--json`), {ratio(raw * host_frames / csv_pass)} "
+                 f"(wall, `--csv`) and {ratio(raw * host_frames / own_scan)} (own scan "
                  f"times) of a raw two-process socket ping-pong of the same 17/51 bytes "
                  f"({raw * 1e6:.1f} µs per exchange); against the ping-pong server "
-                 f"{ratio(raw * on_raw_frames / on_raw_pass)}",
+                 f"{ratio(raw * on_raw_frames / on_raw_pass)} (`--json`)",
                  "≥ 0.8× wall", wall_ratio >= 0.8))
 
     progress("dvp-sim and a minimal client")

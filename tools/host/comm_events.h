@@ -4,6 +4,7 @@
 
 #include "tools/host/reply_fault.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVector>
 
@@ -35,7 +36,9 @@ using PassValues = QVector<QVector<qint64>>;
 
 // One poll pass: every block of the read list once.
 struct PassRecord {
+    QDateTime ended; // as the communication thread saw it, before the next pass
     long long scanMs = 0;
+    bool sentNothing = true; // every frame answered off scan
     long long goodExchanges = 0;
     long long failedExchanges = 0;
     QVector<Exchange> finishedReads; // the pass's read jobs, in their order

@@ -120,6 +120,7 @@ bool CommLoop::endPass(PassRecord &pass, long long scanMs)
         ++passesUnconsumed_;
     }
     pass.scanMs = scanMs;
+    pass.ended = QDateTime::currentDateTime();
     if (settings_.passValues)
         pass.values = settings_.passValues();
     CommEvent done;
@@ -132,6 +133,7 @@ bool CommLoop::endPass(PassRecord &pass, long long scanMs)
 
 void CommLoop::notePass(PassRecord &pass, const Exchange &done) const
 {
+    pass.sentNothing = pass.sentNothing && done.fault.kind == ReplyFault::Offline;
     if (IsAccepted(done.status))
         ++pass.goodExchanges;
     else
@@ -268,13 +270,18 @@ void CommLoop::run()
         if (settings_.passes && !jobOpen && frame->request.accessKind == AccessRead
             && cut.startsNextPass(frame->request)) {
             // The frame stays at the head of the driver's queue meanwhile.
+            const bool passSentNothing = pass.sentNothing;
             if (!endPass(pass, passClock.elapsed()))
                 return;
             if (settings_.passLimit > 0 && ++passesDone >= settings_.passLimit) {
                 waitForStop();
                 return;
             }
-            const qint64 rest = settings_.passIntervalMs - passClock.elapsed();
+            qint64 rest = settings_.passIntervalMs - passClock.elapsed();
+            // A pass that sent nothing would only come round again unchanged
+            // until the first probe is due.
+            if (passSentNothing)
+                rest = qMax(rest, offline_.firstProbeMs() - clock_.elapsed());
             if (rest > 0 && !pause(int(rest)))
                 return;
             passClock.restart();

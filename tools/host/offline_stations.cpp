@@ -10,6 +10,16 @@ bool OfflineStations::sends(int station, qint64 nowMs) const
     return found == backoff_.constEnd() || nowMs >= found->nextProbeMs;
 }
 
+qint64 OfflineStations::firstProbeMs() const
+{
+    qint64 first = 0;
+    for (const Backoff &backoff : backoff_) {
+        if (first == 0 || backoff.nextProbeMs < first)
+            first = backoff.nextProbeMs;
+    }
+    return first;
+}
+
 void OfflineStations::noteAnswered(int station)
 {
     backoff_.remove(station);

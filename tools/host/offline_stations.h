@@ -27,6 +27,8 @@ public:
     bool isOffline(int station) const { return backoff_.contains(station); }
     // An offline station's next probe; meaningless for one on scan.
     qint64 nextProbeMs(int station) const { return backoff_.value(station).nextProbeMs; }
+    // The earliest probe of all; 0 with every station on scan.
+    qint64 firstProbeMs() const;
 
 private:
     struct Backoff {

@@ -182,7 +182,7 @@ int RunPoll(Session &session)
         pass.scanMs = record.scanMs;
         pass.goodExchanges += record.goodExchanges;
         pass.failedExchanges += record.failedExchanges;
-        pass.time = QDateTime::currentDateTime();
+        pass.time = record.ended;
         QVector<PassMarks> marks = FreshMarks(options.variables);
         for (const Exchange &done : record.finishedReads) {
             anyGivenUp = anyGivenUp || IsFailure(done.status);

@@ -45,6 +45,17 @@ TEST(OfflineStationsTest, ProbesOncePerIntervalDoublingUpToTheLongest)
     }
 }
 
+TEST(OfflineStationsTest, TheFirstProbeIsTheEarliestOfAllStations)
+{
+    OfflineStations stations(OfflineSettings{1000, 4000});
+    EXPECT_EQ(stations.firstProbeMs(), 0);
+    stations.noteUnanswered(kStation, true, 500);
+    stations.noteUnanswered(kStation + 1, true, 200);
+    EXPECT_EQ(stations.firstProbeMs(), 1200);
+    stations.noteAnswered(kStation + 1);
+    EXPECT_EQ(stations.firstProbeMs(), 1500);
+}
+
 TEST(OfflineStationsTest, AnAnswerPutsTheStationBackAndResetsTheBackOff)
 {
     OfflineStations stations = TakenOffAtZero();
