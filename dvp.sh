@@ -3,6 +3,8 @@
 #   ./dvp.sh test    install what is missing, build every configuration, run every test
 #   ./dvp.sh demo    install what is missing, build, poll the animated simulator
 #   ./dvp.sh build   build the default configuration (Qt 6) into build/
+#   ./dvp.sh check   build the default configuration, run the unit tests: the quick loop
+#   ./dvp.sh format  format every C++ file as .clang-format says
 #   ./dvp.sh bench   build a release into build-bench/, run every benchmark, print the report
 #   ./dvp.sh fuzz [SECONDS]  build the fuzz targets with clang, run each for SECONDS (60)
 #   ./dvp.sh test-windows     only the 32-bit Windows build and its tests under wine
@@ -14,7 +16,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # shellcheck source=windows/windows.sh
 . "$ROOT/windows/windows.sh"
 
-PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang
+PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang clang-format
           qt6-base-dev qt6-serialport-dev qtbase5-dev libqt5serialport5-dev
           libgtest-dev libgmock-dev libbenchmark-dev socat tmux python3 python3-pymodbus
           help2man pkgconf qtbase5-dev:i386 libgtest-dev:i386 googletest wine wine32:i386)
@@ -68,7 +70,7 @@ configure_build() {
 # cache left by another command never changes what is built.
 DEFAULT_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVP_QT_MAJOR=6 -DDVP_BUILD_TESTS=ON
                  -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_BENCH=ON -DDVP_BUILD_MAN=ON
-                 -DDVP_UNITY_BUILD=OFF -DDVP_SANITIZE=)
+                 -DDVP_UNITY_BUILD=OFF -DDVP_SANITIZE= -DDVP_WERROR=ON)
 # The demo's configuration of a new build/: the library and the two tools from
 # combined sources, the quickest first build, and nothing the test packages give.
 DEMO_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DDVP_QT_MAJOR=6 -DDVP_BUILD_TESTS=OFF
@@ -97,12 +99,42 @@ cmd_build() {
   configure_build build "${DEFAULT_OPTIONS[@]}"
 }
 
+# The tests of the end-to-end, interop, install and benchmark kinds: real
+# processes and sockets, most of a test run's time.
+SLOW_TESTS='^(e2e_|sim_interop_|host_interop_|installed_package|dvp_bench_)'
+
+cmd_check() {
+  install_packages -- "${PACKAGES[@]}"
+  configure_build build "${DEFAULT_OPTIONS[@]}"
+  ctest --test-dir "$ROOT/build" -j "$JOBS" --output-on-failure --no-tests=error --timeout 120 \
+    -E "$SLOW_TESTS"
+}
+
+# Every C++ file of the project, for the formatter.
+format_files() {
+  (cd "$ROOT" && find include src tools tests bench fuzz examples -name '*.h' -o -name '*.cpp' | sort)
+}
+
+cmd_format() {
+  install_packages -- clang-format
+  (cd "$ROOT" && format_files | xargs clang-format -i)
+}
+
+check_format() {
+  if ! (cd "$ROOT" && format_files | xargs clang-format --dry-run --Werror 2>&1 | head -40 >&2; \
+        exit "${PIPESTATUS[1]}"); then
+    echo "dvp.sh: files differ from .clang-format; ./dvp.sh format formats them" >&2
+    return 1
+  fi
+  echo "every C++ file is formatted as .clang-format says"
+}
+
 # test_configuration TITLE DIR [cmake options...]: build, check the exports, run every test.
 test_configuration() {
   local title="$1" dir="$2"
   shift 2
   echo "== $title"
-  configure_build "$dir" -DDVP_BUILD_TESTS=ON "$@"
+  configure_build "$dir" -DDVP_BUILD_TESTS=ON -DDVP_WERROR=ON "$@"
   check_exports "$dir"
   run_tests "$dir"
 }
@@ -199,7 +231,9 @@ case "${1:-}" in
   package-windows) install_packages -- "${PACKAGES[@]}"; package_windows ;;
   demo) cmd_demo ;;
   build) cmd_build ;;
+  check) cmd_check ;;
+  format) cmd_format ;;
   bench) cmd_bench ;;
   fuzz) cmd_fuzz "${2:-}" ;;
-  *) echo "usage: $0 test|test-windows|package-windows|demo|build|bench|fuzz [SECONDS]" >&2; exit 2 ;;
+  *) echo "usage: $0 test|test-windows|package-windows|demo|build|check|format|bench|fuzz [SECONDS]" >&2; exit 2 ;;
 esac

@@ -4,34 +4,37 @@ namespace dvp {
 
 namespace {
 
-bool IsOfKind(int deviceType, ElementKind kind)
+// The device's row when it is of `kind`, else null.
+const DeviceRow *DeviceOfKind(int deviceType, ElementKind kind)
 {
     const DeviceRow *device = FindDevice(deviceType);
-    return device && device->kind == kind;
+    return device && device->kind == kind ? device : nullptr;
 }
 
 } // namespace
 
 BitSpan BitsOf(RegisterImage &image, int deviceType)
 {
-    if (!IsOfKind(deviceType, ElementKind::Bit))
+    const DeviceRow *device = DeviceOfKind(deviceType, ElementKind::Bit);
+    if (!device)
         return {};
-    return {image.bits + FirstElementOfKind(deviceType) / 8, FindDevice(deviceType)->elementsHeld};
+    return {image.bits + FirstElementOfKind(deviceType) / 8, device->elementsHeld};
 }
 
 WordSpan WordsOf(RegisterImage &image, int deviceType)
 {
-    if (!IsOfKind(deviceType, ElementKind::Word))
+    const DeviceRow *device = DeviceOfKind(deviceType, ElementKind::Word);
+    if (!device)
         return {};
-    return {image.words + FirstElementOfKind(deviceType), FindDevice(deviceType)->elementsHeld};
+    return {image.words + FirstElementOfKind(deviceType), device->elementsHeld};
 }
 
 DoubleWordSpan DoubleWordsOf(RegisterImage &image, int deviceType)
 {
-    if (!IsOfKind(deviceType, ElementKind::DoubleWord))
+    const DeviceRow *device = DeviceOfKind(deviceType, ElementKind::DoubleWord);
+    if (!device)
         return {};
-    return {image.doubleWords + FirstElementOfKind(deviceType),
-            FindDevice(deviceType)->elementsHeld};
+    return {image.doubleWords + FirstElementOfKind(deviceType), device->elementsHeld};
 }
 
 uint32_t StoredElement(const RegisterImage &image, int deviceType, int index)

@@ -144,8 +144,9 @@ TEST_F(DoorTest, ReadsNoPlcAnswersAreRefused)
         EXPECT_EQ(driver->onceReadListSnapshot().size(), queued && c.entry != Entry::ReadList ? 2 : 1);
         // Whatever got in, the PLC answers.
         RunExchanges(2);
-        if (queued && c.entry == Entry::ReadList)
+        if (queued && c.entry == Entry::ReadList) {
             EXPECT_EQ(Exchange().result.status, StatusAccepted);
+        }
         EXPECT_FALSE(driver->communicationFailed());
     }
 }

@@ -103,8 +103,8 @@ TEST_P(DataAccess, RangesPastTheDeviceTouchOnlyItsElements)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, DataAccess, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? "MultiStation" : "SingleStation";
+                         [](const ::testing::TestParamInfo<bool> &form) {
+                             return form.param ? "MultiStation" : "SingleStation";
                          });
 
 using SingleStationAccess = ImageTest;

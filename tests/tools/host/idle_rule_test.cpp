@@ -78,8 +78,9 @@ TEST(IdleRule, ReportsOnceAtTheSecondNullAnswerSinceTheLastWork)
         const IdleStep step = idle.nullAnswer(answer.epochAsked);
         EXPECT_EQ(step.reportIdle, answer.reportIdle);
         EXPECT_EQ(step.wait, answer.wait);
-        if (step.reportIdle)
+        if (step.reportIdle) {
             EXPECT_EQ(idle.emptySince(), answer.servedUpTo);
+        }
         idle.afterNullAnswer(answer.epochAfter);
     }
 }
