@@ -17,6 +17,7 @@ struct ReadCase {
 };
 
 // Counts in the units of list form: 8-point groups, words, counters.
+// clang-format off
 const ReadCase kReads[] = {
     {DevM, 4088, 1, true, true},    {DevM, 4088, 2, false, false}, {DevM, 4090, 1, false, false},
     {DevX, 0, 32, true, true},      {DevX, 0, 33, false, false},   {DevS, 1016, 1, true, true},
@@ -32,6 +33,7 @@ const ReadCase kReads[] = {
     {DevM, 0, INT_MAX, false, false}, {DevD, INT_MAX, INT_MAX, false, false},
     {-1, 0, 1, false, false},       {10, 0, 1, false, false},
 };
+// clang-format on
 
 TEST(RangeCheck, ReadRequests)
 {
@@ -56,6 +58,7 @@ struct RangeCase {
 };
 
 // Counts in the units of a write: points, words, 16-bit words for DevCV32.
+// clang-format off
 const RangeCase kWrites[] = {
     {DevX, 0, 1, false},      {DevY, 255, 1, true},     {DevY, 256, 1, false},
     {DevY, 255, 0, false},    {DevY, 0, 2, false},      {DevM, 4095, 1, true},
@@ -67,6 +70,7 @@ const RangeCase kWrites[] = {
     {DevCV32, 56, 2, false},  {DevCV32, 0, 112, true},  {DevCV32, 0, 124, false},
     {10, 0, 1, false},
 };
+// clang-format on
 
 TEST(RangeCheck, WriteRequests)
 {
@@ -76,11 +80,13 @@ TEST(RangeCheck, WriteRequests)
     }
 }
 
+// clang-format off
 const RangeCase kElements[] = {
     {DevM, 4095, 1, true},   {DevM, 4096, 0, true},  {DevM, 4096, 1, false},
     {DevCV32, 0, 112, true}, {DevCV32, 0, 113, false}, {DevD, -5, 0, false},
     {DevD, 5, -1, false},    {-3, 0, 0, false},
 };
+// clang-format on
 
 TEST(RangeCheck, ElementsOfADevice)
 {

@@ -46,6 +46,7 @@ using SingleStationDecoding = ImageTest;
 
 TEST_F(SingleStationDecoding, StoresEachElementAtItsOffset)
 {
+    // clang-format off
     const SingleCase cases[] = {
         {"words", DevD, 100, "000AFFFF0102", -1,
          {{DevD, 99, 0}, {DevD, 100, 10}, {DevD, 101, 0xFFFF}, {DevD, 102, 258}, {DevD, 103, 0}}},
@@ -72,6 +73,7 @@ TEST_F(SingleStationDecoding, StoresEachElementAtItsOffset)
          {{DevD, 0, 1}, {DevD, 1, 2}, {DevD, 2, 0}}},
         {"incomplete last word", DevD, 0, "000100", 8, {{DevD, 0, 1}, {DevD, 1, 0}}},
     };
+    // clang-format on
     for (const SingleCase &c : cases) {
         *guarded_ = GuardedImage{};
         const int dataLength = c.dataLength < 0 ? int(c.data.size()) : c.dataLength;
@@ -92,11 +94,13 @@ TEST_F(SingleStationDecoding, StrayFrameFieldsTouchNothingOutside)
     struct Case {
         int deviceType, start, dataOffset, dataLength;
     };
+    // clang-format off
     const Case cases[] = {
         {DevD, 0x7FFFFFF0, 7, 0x7FFFFFF0}, {DevM, -0x7FFFFFF0, 7, 64},
         {DevD, 0, -0x7FFFFFFF, 0x7FFFFFFF}, {DevCV32, 100, 0x7FFFFFFF, 0x7FFFFFFF},
         {DevD, 0, -3, 40}, {DevX, 248, 7, 40},
     };
+    // clang-format on
     const QByteArray reply = ReplyWith("FFFFFFFFFFFFFFFFFFFFFFFF");
     for (const Case &c : cases) {
         ComFrame frame = FrameFor(c.deviceType, c.start, 1, c.dataLength);
@@ -131,6 +135,7 @@ TEST_F(MultiStationDecoding, StoresOneEntryPerElement)
         int dataLength; // -1: all of data
         std::vector<Entry> expected; // the whole store, in order
     };
+    // clang-format off
     const Case cases[] = {
         {"words, low byte first", DevD, 7, 3, "0102abcd", -1,
          {{3, DevD, 7, Bytes({0x02, 0x01})}, {3, DevD, 8, Bytes({0xCD, 0xAB})}}},
@@ -143,6 +148,7 @@ TEST_F(MultiStationDecoding, StoresOneEntryPerElement)
         {"elements outside the device are not kept", DevCV, 198, 1, "000100020003", -1,
          {{1, DevCV, 198, Bytes({0x01, 0x00})}, {1, DevCV, 199, Bytes({0x02, 0x00})}}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         store = dvp::StationRegisterList();
         const int dataLength = c.dataLength < 0 ? int(c.data.size()) : c.dataLength;

@@ -35,6 +35,7 @@ struct RebuildCase {
 
 const int kStation = 3;
 
+// clang-format off
 const RebuildCase kRebuilds[] = {
     {"words and bits by type, then start", false, 10,
      {{DevD, 0, "0", 2, "a"}, {DevD, 0, "5", 3, "b"}, {DevD, 0, "20", 4, "c"},
@@ -114,6 +115,7 @@ const RebuildCase kRebuilds[] = {
      {{DevD, 0, "0", 2, "older"}, {DevD, 0, "0", 4, "newer"}},
      {{DevD, kStation, 0, 4, "older"}}},
 };
+// clang-format on
 
 QList<ReadVarItem> Items(const std::vector<Item> &items)
 {

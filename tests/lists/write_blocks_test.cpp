@@ -22,6 +22,7 @@ struct CutCase {
     std::vector<Block> blocks; // starts relative to the offset
 };
 
+// clang-format off
 const CutCase kCuts[] = {
     {"D count 7 by 3", DevD, 14, 7, 3, {{0, 3, 0, 6}, {3, 3, 6, 6}, {6, 1, 12, 2}}},
     {"one frame carries at most 123 words", DevD, 500, 250, 200,
@@ -44,6 +45,7 @@ const CutCase kCuts[] = {
     {"no device below", -1, 2, 1, 10, {}},
     {"count 0", DevD, 2, 0, 10, {}},
 };
+// clang-format on
 
 TEST(CutWriteIntoRequests, BlocksOfOneFrameEach)
 {

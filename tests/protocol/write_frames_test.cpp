@@ -27,6 +27,7 @@ struct WriteCase {
 const QByteArray kTwoWords("\x34\x12\x78\x56", 4);
 const QByteArray kFourWords("\x11\x01\x22\x02\x33\x03\x44\x04", 8);
 
+// clang-format off
 const std::vector<WriteCase> kWriteCases = {
     {"D100", DevD, 100, 2, 1, kTwoWords, {{":011010640002041234567861", 100, 2}}},
     {"D5000 upper segment", DevD, 5000, 2, 1, kTwoWords,
@@ -53,6 +54,7 @@ const std::vector<WriteCase> kWriteCases = {
     {"more registers than the byte count holds", DevTV, 0, 128, 1, kTwoWords, {}},
     {"split half too long", DevD, 4000, 300, 1, kTwoWords, {}},
 };
+// clang-format on
 
 TEST(WriteFrames, EncodesEachRequestIntoItsFrames)
 {
