@@ -22,7 +22,7 @@ void GetStoredWords(benchmark::State &state)
     static ComInfo info{};
     info.MaxBlockLength = 32;
     info.MultiStation = 1;
-    info.WriteMode = 0; // writes change the local copy only
+    info.WriteMode = WriteModeImageOnly;
     SetComInfo(&info);
 
     QString name;

@@ -2,6 +2,7 @@
 // either side may touch at any time.
 #pragma once
 
+#include "dvp_driver.h"
 #include "tools/host/reply_fault.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@ struct Exchange {
     int status = 0;
     bool jobEnded = false; // false: frames left, or a resend pending
     int hostRef = 0;
-    int accessKind = 0;
+    int accessKind = AccessRead;
     int station = 0;
     int deviceType = 0;
     int start = 0; // list form: bit devices in points, a multiple of 8
