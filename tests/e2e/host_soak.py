@@ -117,13 +117,13 @@ def seconds(text):
 
 class SoakTest(HostTestCase):
     # Simulator options, then dvp-host's timing options, one host each. The
-    # settle times leave room for a loaded machine: a reply later than the
+    # settle times leave room for a machine loaded by other tests: a reply later than the
     # time-out and the settle time together would pass for the next one of
     # its shape, which Modbus ASCII cannot tell.
     LINES = [
-        ([], [["--timeout", "50", "--settle", "300"]] * 5),
-        (["--delay", "100"], [["--timeout", "80", "--settle", "300"],
-                              ["--timeout", "100", "--settle", "300"], ["--timeout", "130"]]),
+        ([], [["--timeout", "50", "--settle", "600"]] * 8),
+        (["--delay", "100"], [["--timeout", "80", "--settle", "600"],
+                              ["--timeout", "100", "--settle", "600"], ["--timeout", "130"]]),
     ]
     # Every station stays on scan, so that every exchange counted went over
     # the line.
