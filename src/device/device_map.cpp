@@ -63,6 +63,12 @@ int ElementsOfHostCount(int deviceType, int count)
     return ElementKindOf(deviceType) == ElementKind::DoubleWord ? count / 2 : count;
 }
 
+int UpperSegmentStart(int deviceType)
+{
+    const DeviceRow *device = FindDevice(deviceType);
+    return device ? device->upperStart : 0;
+}
+
 ProtocolTarget ReadTarget(int deviceType, int offset)
 {
     const DeviceRow *device = FindDevice(deviceType);

@@ -7,10 +7,6 @@
 
 namespace dvp {
 
-// First offset of the upper protocol segment of the two split devices.
-constexpr int kDataRegisterBoundary = FindDevice(DevD)->upperStart;
-constexpr int kRelayBoundary = FindDevice(DevM)->upperStart;
-
 struct ProtocolTarget {
     int function = kFunctionNone; // Modbus function code, kFunctionNone when none
     int address = 0;              // 16-bit protocol address
@@ -27,6 +23,10 @@ int ElementsOnPlc(int deviceType);
 // Elements a count as the host gives it names: the host counts 32-bit
 // values in 16-bit words, two each.
 int ElementsOfHostCount(int deviceType, int count);
+
+// First offset of the device's upper protocol segment, which a frame may
+// not cross; 0 for a device of one segment.
+int UpperSegmentStart(int deviceType);
 
 ProtocolTarget ReadTarget(int deviceType, int offset);
 ProtocolTarget WriteTarget(int deviceType, int offset);

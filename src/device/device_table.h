@@ -101,11 +101,15 @@ constexpr bool RowsAreSound()
             return false;
         if (row.elementsOnPlc > row.elementsHeld || row.upperStart >= row.elementsHeld)
             return false;
+        // The split builders count a 32-bit value's write in 16-bit words.
+        if (row.kind == ElementKind::DoubleWord && row.upperStart != 0)
+            return false;
         if (FindDevice(row.deviceType) != &row)
             return false;
     }
     return true;
 }
-static_assert(RowsAreSound(), "each device once; bit devices in whole groups; the PLC within the image");
+static_assert(RowsAreSound(), "each device once; bit devices in whole groups; the PLC within "
+                              "the image; one segment for 32-bit values");
 
 } // namespace dvp

@@ -37,45 +37,46 @@ FrameList EncodeWordRead(const VarRequest &request)
     return ReadFrameAt(ReadTarget(request.deviceType, request.start), request.count, request);
 }
 
-// The two split builders expect a range that crosses the boundary.
-FrameList EncodeDataRegisterSplitRead(const VarRequest &request)
+// The two split builders expect a range that crosses the device's boundary
+// (D4095/D4096, M1535/M1536).
+FrameList EncodeWordSplitRead(const VarRequest &request, int boundary)
 {
-    const int first = int(kDataRegisterBoundary - int64_t(request.start));
+    const int type = request.deviceType;
+    const int first = int(boundary - int64_t(request.start));
     const int second = int(request.count - int64_t(first));
     const VarRequest lower = RequestPart(request, request.start, first);
-    const VarRequest upper = RequestPart(request, kDataRegisterBoundary, second);
-    return JoinParts(ReadFrameAt(ReadTarget(DevD, lower.start), first, lower),
-                     ReadFrameAt(ReadTarget(DevD, upper.start), second, upper));
+    const VarRequest upper = RequestPart(request, boundary, second);
+    return JoinParts(ReadFrameAt(ReadTarget(type, lower.start), first, lower),
+                     ReadFrameAt(ReadTarget(type, upper.start), second, upper));
 }
 
-FrameList EncodeRelaySplitRead(const VarRequest &request)
+FrameList EncodeBitSplitRead(const VarRequest &request, int boundary)
 {
     // Points on the wire; the request copies count whole groups of 8.
-    const int firstPoints = int(kRelayBoundary - int64_t(request.start));
+    const int type = request.deviceType;
+    const int firstPoints = int(boundary - int64_t(request.start));
     const int secondPoints = int(int64_t(request.count) * kPointsPerGroup - firstPoints);
     const VarRequest lower = RequestPart(request, request.start, firstPoints / kPointsPerGroup);
-    const VarRequest upper =
-        RequestPart(request, kRelayBoundary, secondPoints / kPointsPerGroup);
-    return JoinParts(ReadFrameAt(ReadTarget(DevM, lower.start), firstPoints, lower),
-                     ReadFrameAt(ReadTarget(DevM, upper.start), secondPoints, upper));
+    const VarRequest upper = RequestPart(request, boundary, secondPoints / kPointsPerGroup);
+    return JoinParts(ReadFrameAt(ReadTarget(type, lower.start), firstPoints, lower),
+                     ReadFrameAt(ReadTarget(type, upper.start), secondPoints, upper));
 }
 
 } // namespace
 
 FrameList EncodeReadRequest(const VarRequest &request)
 {
+    const int boundary = UpperSegmentStart(request.deviceType);
     switch (ElementKindOf(request.deviceType)) {
     case ElementKind::Bit:
-        if (request.deviceType == DevM
-            && CrossesBoundary(request.start, int64_t(request.count) * kPointsPerGroup,
-                               kRelayBoundary))
-            return EncodeRelaySplitRead(request);
+        if (boundary > 0
+            && CrossesBoundary(request.start, int64_t(request.count) * kPointsPerGroup, boundary))
+            return EncodeBitSplitRead(request, boundary);
         return EncodeBitRead(request);
     case ElementKind::Word:
     case ElementKind::DoubleWord:
-        if (request.deviceType == DevD
-            && CrossesBoundary(request.start, request.count, kDataRegisterBoundary))
-            return EncodeDataRegisterSplitRead(request);
+        if (boundary > 0 && CrossesBoundary(request.start, request.count, boundary))
+            return EncodeWordSplitRead(request, boundary);
         return EncodeWordRead(request);
     case ElementKind::None:
         break;

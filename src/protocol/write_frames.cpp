@@ -48,15 +48,17 @@ FrameList EncodeWordWrite(const VarRequest &request)
                            request.count, request);
 }
 
-// A D range that crosses D4095/D4096; both request copies keep all values.
-FrameList EncodeDataRegisterSplitWrite(const VarRequest &request)
+// A range that crosses the device's boundary (D4095/D4096); both request
+// copies keep all values.
+FrameList EncodeWordSplitWrite(const VarRequest &request, int boundary)
 {
-    const int first = int(kDataRegisterBoundary - int64_t(request.start));
+    const int type = request.deviceType;
+    const int first = int(boundary - int64_t(request.start));
     const int second = int(request.count - int64_t(first));
-    return JoinParts(RegisterWriteAt(WriteTarget(DevD, request.start), request, 0, first,
+    return JoinParts(RegisterWriteAt(WriteTarget(type, request.start), request, 0, first,
                                      RequestPart(request, request.start, first)),
-                     RegisterWriteAt(WriteTarget(DevD, kDataRegisterBoundary), request, first,
-                                     second, RequestPart(request, kDataRegisterBoundary, second)));
+                     RegisterWriteAt(WriteTarget(type, boundary), request, first, second,
+                                     RequestPart(request, boundary, second)));
 }
 
 // One point; on only when the first value byte is 1.
@@ -81,9 +83,9 @@ FrameList EncodeWriteRequest(const VarRequest &request)
         return EncodeBitWrite(request);
     case ElementKind::Word:
     case ElementKind::DoubleWord:
-        if (request.deviceType == DevD
-            && CrossesBoundary(request.start, request.count, kDataRegisterBoundary))
-            return EncodeDataRegisterSplitWrite(request);
+        if (const int boundary = UpperSegmentStart(request.deviceType);
+            boundary > 0 && CrossesBoundary(request.start, request.count, boundary))
+            return EncodeWordSplitWrite(request, boundary);
         return EncodeWordWrite(request);
     case ElementKind::None:
         break;
