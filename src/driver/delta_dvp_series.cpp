@@ -94,25 +94,34 @@ int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
     return int32_t(OnceReadList.size());
 }
 
+// The new list is built without the list mutex, so that the communication
+// thread goes on with the old one meanwhile; it only waits for the swap.
 int32_t Delta_DVP_Series::ReCreatReadVarList(const QList<ReadVarItem> *items)
 {
     if (!settings_)
         return 0;
-    QMutexLocker lock(&listMutex_);
-    ReadList = ReadCycle();
-    if (!items || items->isEmpty())
-        return 0;
-    RestartReadPass();
-
-    dvp::RebuildSettings rebuild;
-    rebuild.maxBlockLength = settings_->MaxBlockLength;
-    rebuild.station = settings_->Station;
-    rebuild.multiStation = multiStation();
-    rebuild.frameVariant = settings_->FrameVariant;
-    rebuild.requestTag = settings_->RequestTag;
-    dvp::RebuildResult built = dvp::BuildReadList(*items, rebuild);
-    ReadList = ReadCycle(std::move(built.readList));
-    return built.result;
+    const bool anyItem = items && !items->isEmpty();
+    ReadCycle rebuilt;
+    int32_t result = 0;
+    if (anyItem) {
+        dvp::RebuildSettings rebuild;
+        rebuild.maxBlockLength = settings_->MaxBlockLength;
+        rebuild.station = settings_->Station;
+        rebuild.multiStation = multiStation();
+        rebuild.frameVariant = settings_->FrameVariant;
+        rebuild.requestTag = settings_->RequestTag;
+        dvp::RebuildResult built = dvp::BuildReadList(*items, rebuild);
+        result = built.result;
+        rebuilt = ReadCycle(std::move(built.readList));
+    }
+    {
+        QMutexLocker lock(&listMutex_);
+        ReadList.swap(rebuilt);
+        if (anyItem)
+            RestartReadPass();
+    }
+    // `rebuilt` now holds the old list: it is freed after the lock.
+    return result;
 }
 
 dvp::RequestList Delta_DVP_Series::readListSnapshot()

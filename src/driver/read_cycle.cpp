@@ -33,6 +33,12 @@ void ReadCycle::append(const VarRequest &block)
     ++head_;
 }
 
+void ReadCycle::swap(ReadCycle &other) noexcept
+{
+    blocks_.swap(other.blocks_);
+    std::swap(head_, other.head_);
+}
+
 void ReadCycle::rotate()
 {
     if (++head_ >= blocks_.size())

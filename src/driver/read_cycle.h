@@ -23,6 +23,7 @@ public:
     const dvp::FrameList &frontFrames(bool ascii);
 
     void append(const VarRequest &block);
+    void swap(ReadCycle &other) noexcept;
     // The head goes to the back.
     void rotate();
     // The blocks in the order they will be read.

@@ -5,9 +5,6 @@
 #include "device/range_check.h"
 #include "lists/bit_groups.h"
 
-#include <QMap>
-#include <QPair>
-
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -16,18 +13,51 @@ namespace dvp {
 
 namespace {
 
-// A pair cannot collide: station 255 of one device type stays apart from
-// station 0 of the next.
-using GroupKey = QPair<int, int>; // device type, station
+constexpr size_t kDevices = std::size(kDeviceTable);
+// Item stations are 8 bits wide.
+constexpr size_t kStations = 256;
 
-VarRequest TemplateRequest(const RebuildSettings &settings)
+// The device's row in the device table, for a device type that names one.
+size_t DeviceIndex(int deviceType)
 {
-    VarRequest request{};
-    request.hostRef = -1;
-    request.variantFlag = settings.frameVariant;
-    request.requestTag = settings.requestTag;
-    return request;
+    return size_t(FindDevice(deviceType) - kDeviceTable);
 }
+
+// The blocks' requests: the template, with the fields of the item whose
+// chunk opens the block.
+class BlockMaker {
+public:
+    BlockMaker(const QList<ReadVarItem> &items, const RebuildSettings &settings)
+        : items_(items), settings_(settings)
+    {
+        template_.hostRef = -1;
+        template_.variantFlag = settings.frameVariant;
+        template_.requestTag = settings.requestTag;
+    }
+
+    int stationOf(const ReadVarItem &item) const
+    {
+        return settings_.multiStation ? item.station : settings_.station;
+    }
+
+    VarRequest operator()(const Chunk &chunk) const
+    {
+        const ReadVarItem &item = items_.at(chunk.item);
+        VarRequest request = template_;
+        request.station = stationOf(item);
+        request.nameText = item.nameText;
+        request.addressText = item.addressText;
+        request.deviceType = item.deviceType;
+        request.start = chunk.start;
+        request.count = chunk.count;
+        return request;
+    }
+
+private:
+    const QList<ReadVarItem> &items_;
+    const RebuildSettings &settings_;
+    VarRequest template_{};
+};
 
 // Offset of an item that a station can be asked for, or -1.
 int ItemOffset(const ReadVarItem &item, int station)
@@ -47,16 +77,6 @@ int BlockLimit(int deviceType, int maxBlockLength)
     return std::min(maxBlockLength, frameLimit);
 }
 
-void FillFromItem(VarRequest &request, const ReadVarItem &item, int offset, int station)
-{
-    request.station = station;
-    request.nameText = item.nameText;
-    request.addressText = item.addressText;
-    request.deviceType = item.deviceType;
-    request.start = offset;
-    request.count = item.count;
-}
-
 int ChunkLength(int deviceType, int maxBlockLength, bool multiStation)
 {
     const int limit = BlockLimit(deviceType, maxBlockLength);
@@ -68,150 +88,155 @@ int ChunkLength(int deviceType, int maxBlockLength, bool multiStation)
     return limit;
 }
 
-void MergeGroup(RequestList &list, int deviceType, int maxBlockLength, RequestList &readList)
-{
-    SortByStart(list);
-    const int limit = BlockLimit(deviceType, maxBlockLength);
-    if (IsBitDevice(deviceType))
-        MergeBitRequests(list, 8 * limit, readList);
-    else
-        MergeWordRequests(list, limit, readList);
-}
-
-RequestList BuildSingleStation(const QList<ReadVarItem> &items, const RebuildSettings &settings,
-                               int maxBlockLength)
-{
-    // Blocks by device, in the order of the device table.
-    std::array<RequestList, std::size(kDeviceTable)> work;
-    VarRequest request = TemplateRequest(settings);
-    for (const ReadVarItem &item : items) {
-        const int offset = ItemOffset(item, settings.station);
-        if (offset < 0)
-            continue;
-        FillFromItem(request, item, offset, settings.station);
-        SplitIntoChunks(item.count, ChunkLength(item.deviceType, maxBlockLength, false), request,
-                        work[FindDevice(item.deviceType) - kDeviceTable]);
-    }
-    RequestList readList;
-    for (size_t i = 0; i < work.size(); ++i)
-        MergeGroup(work[i], kDeviceTable[i].deviceType, maxBlockLength, readList);
-    return readList;
-}
-
-RequestList BuildMultiStation(const QList<ReadVarItem> &items, const RebuildSettings &settings,
-                              int maxBlockLength)
-{
-    QMap<GroupKey, RequestList> groups;
-    QList<GroupKey> keys; // in the order of first appearance
-    VarRequest request = TemplateRequest(settings);
-    for (const ReadVarItem &item : items) {
-        const int offset = ItemOffset(item, item.station);
-        if (offset < 0)
-            continue;
-        FillFromItem(request, item, offset, item.station);
-        RequestList chunks;
-        SplitIntoChunks(item.count, ChunkLength(item.deviceType, maxBlockLength, true), request,
-                        chunks);
-        const GroupKey key(item.deviceType, item.station);
-        RequestList &group = groups[key];
-        // Newest first under each key, as the grouping has always held them.
-        for (const VarRequest &chunk : chunks)
-            group.prepend(chunk);
-        if (!keys.contains(key))
-            keys.append(key);
-    }
-    RequestList readList;
-    for (const GroupKey &key : keys)
-        MergeGroup(groups[key], key.first, maxBlockLength, readList);
-    return readList;
-}
-
-} // namespace
-
-void SplitIntoChunks(int count, int length, VarRequest &request, RequestList &list)
-{
-    if (count <= 0)
-        return;
-    const int chunkLength = std::max(length, 1);
-    const int first = request.start;
-    for (int done = 0, i = 0; done < count; done += request.count, ++i) {
-        request.start = int(first + qint64(i) * chunkLength);
-        request.count = std::min(chunkLength, count - done);
-        AppendRequest(list, request);
-    }
-}
-
-void SortByStart(RequestList &list)
-{
-    std::stable_sort(list.begin(), list.end(),
-                     [](const VarRequest &a, const VarRequest &b) { return a.start < b.start; });
-}
-
-void MergeWordRequests(const RequestList &list, int limit, RequestList &readList)
+// No gap limit: a far chunk still joins the block while the span fits.
+void MergeWords(const ChunkList &chunks, int limit, const BlockMaker &makeBlock,
+                RequestList &readList)
 {
     qint64 blockStart = 0;
     qint64 blockLength = 0;
-    for (int i = 0; i < int(list.size()); ++i) {
-        const VarRequest &request = list.at(i);
-        const qint64 end = qint64(request.start) + request.count;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const Chunk &chunk = chunks[i];
+        const qint64 end = qint64(chunk.start) + chunk.count;
         if (i > 0) {
             const qint64 blockEnd = blockStart + blockLength;
-            if (request.start < blockEnd && end <= blockEnd)
+            if (chunk.start < blockEnd && end <= blockEnd)
                 continue;
             const qint64 span = end - blockStart;
-            // No gap limit: a far request still joins while the span fits.
             if (span <= limit) {
                 blockLength = span;
                 readList.last().count = int(span);
                 continue;
             }
         }
-        AppendRequest(readList, request);
-        blockStart = request.start;
-        blockLength = request.count;
+        AppendRequest(readList, makeBlock(chunk));
+        blockStart = chunk.start;
+        blockLength = chunk.count;
     }
 }
 
-void MergeBitRequests(const RequestList &list, int limitPoints, RequestList &readList)
+// Blocks start at a multiple of 8 and count 8-point groups.
+void MergeBits(const ChunkList &chunks, int deviceType, int limitPoints,
+               const BlockMaker &makeBlock, RequestList &readList)
 {
     qint64 blockStart = 0;
     qint64 blockGroups = 0;
-    for (int i = 0; i < int(list.size()); ++i) {
-        const VarRequest &request = list.at(i);
-        const qint64 end = qint64(request.start) + request.count;
-        const int inGroup = request.start % 8;
-        VarRequest block = request;
-        block.start = request.start - inGroup;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const Chunk &chunk = chunks[i];
+        const qint64 end = qint64(chunk.start) + chunk.count;
+        const int inGroup = chunk.start % 8;
+        Chunk block{chunk.start - inGroup, 0, chunk.item};
         if (i == 0) {
-            block.count = GroupsCovering(qint64(inGroup) + request.count);
+            block.count = GroupsCovering(qint64(inGroup) + chunk.count);
         } else {
             const qint64 blockEnd = blockStart + 8 * blockGroups;
-            if (request.start < blockEnd && end <= blockEnd)
+            if (chunk.start < blockEnd && end <= blockEnd)
                 continue;
             const qint64 span = end - blockStart;
             if (span <= limitPoints) {
-                blockGroups = GroupsWithSpare(request.deviceType, blockStart, span);
+                blockGroups = GroupsWithSpare(deviceType, blockStart, span);
                 readList.last().count = int(blockGroups);
                 continue;
             }
-            block.count = GroupsWithSpare(request.deviceType, block.start,
-                                          qint64(inGroup) + request.count);
+            block.count =
+                GroupsWithSpare(deviceType, block.start, qint64(inGroup) + chunk.count);
         }
-        AppendRequest(readList, block);
+        AppendRequest(readList, makeBlock(block));
         blockStart = block.start;
         blockGroups = block.count;
     }
+}
+
+void MergeGroup(ChunkList &chunks, int deviceType, int maxBlockLength,
+                const BlockMaker &makeBlock, RequestList &readList)
+{
+    SortByStart(chunks);
+    const int limit = BlockLimit(deviceType, maxBlockLength);
+    if (IsBitDevice(deviceType))
+        MergeBits(chunks, deviceType, 8 * limit, makeBlock, readList);
+    else
+        MergeWords(chunks, limit, makeBlock, readList);
+}
+
+RequestList BuildSingleStation(const QList<ReadVarItem> &items, const BlockMaker &makeBlock,
+                               int station, int maxBlockLength)
+{
+    // Blocks by device, in the order of the device table.
+    std::array<ChunkList, kDevices> work;
+    for (int i = 0; i < int(items.size()); ++i) {
+        const ReadVarItem &item = items.at(i);
+        const int offset = ItemOffset(item, station);
+        if (offset < 0)
+            continue;
+        SplitIntoChunks(offset, item.count, ChunkLength(item.deviceType, maxBlockLength, false),
+                        i, work[DeviceIndex(item.deviceType)]);
+    }
+    RequestList readList;
+    for (size_t d = 0; d < kDevices; ++d)
+        MergeGroup(work[d], kDeviceTable[d].deviceType, maxBlockLength, makeBlock, readList);
+    return readList;
+}
+
+// Items are grouped by device type and station, the groups kept in the order
+// of their first item.
+RequestList BuildMultiStation(const QList<ReadVarItem> &items, const BlockMaker &makeBlock,
+                              int maxBlockLength)
+{
+    struct Group {
+        int deviceType;
+        ChunkList chunks;
+    };
+    std::vector<Group> groups;
+    std::vector<int> groupOfKey(kDevices * kStations, -1);
+    for (int i = 0; i < int(items.size()); ++i) {
+        const ReadVarItem &item = items.at(i);
+        const int offset = ItemOffset(item, item.station);
+        if (offset < 0)
+            continue;
+        int &group = groupOfKey[DeviceIndex(item.deviceType) * kStations + item.station];
+        if (group < 0) {
+            group = int(groups.size());
+            groups.push_back(Group{item.deviceType, {}});
+        }
+        SplitIntoChunks(offset, item.count, ChunkLength(item.deviceType, maxBlockLength, true),
+                        i, groups[size_t(group)].chunks);
+    }
+    RequestList readList;
+    for (Group &group : groups) {
+        // Newest first under each key, as the grouping has always held them.
+        std::reverse(group.chunks.begin(), group.chunks.end());
+        MergeGroup(group.chunks, group.deviceType, maxBlockLength, makeBlock, readList);
+    }
+    return readList;
+}
+
+} // namespace
+
+void SplitIntoChunks(int start, int count, int length, int item, ChunkList &chunks)
+{
+    const int chunkLength = std::max(length, 1);
+    for (int done = 0, i = 0; done < count; ++i) {
+        const int part = std::min(chunkLength, count - done);
+        chunks.push_back(Chunk{int(start + qint64(i) * chunkLength), part, item});
+        done += part;
+    }
+}
+
+void SortByStart(ChunkList &chunks)
+{
+    std::stable_sort(chunks.begin(), chunks.end(),
+                     [](const Chunk &a, const Chunk &b) { return a.start < b.start; });
 }
 
 RebuildResult BuildReadList(const QList<ReadVarItem> &items, const RebuildSettings &settings)
 {
     RebuildResult rebuilt;
     const int maxBlockLength = std::max(settings.maxBlockLength, 1);
+    const BlockMaker makeBlock(items, settings);
     if (settings.multiStation) {
-        rebuilt.readList = BuildMultiStation(items, settings, maxBlockLength);
+        rebuilt.readList = BuildMultiStation(items, makeBlock, maxBlockLength);
         rebuilt.result = int(rebuilt.readList.size());
     } else {
-        rebuilt.readList = BuildSingleStation(items, settings, maxBlockLength);
+        rebuilt.readList = BuildSingleStation(items, makeBlock, settings.station, maxBlockLength);
     }
     return rebuilt;
 }

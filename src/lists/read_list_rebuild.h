@@ -5,6 +5,8 @@
 
 #include "lists/request_lists.h"
 
+#include <vector>
+
 namespace dvp {
 
 struct RebuildSettings {
@@ -20,12 +22,19 @@ struct RebuildResult {
     int result = 0; // 0 in single-station mode, block count in multi-station mode
 };
 
-// Appends copies of `request` cut into chunks of `length` elements; the
-// request is left with the values of the last chunk.
-void SplitIntoChunks(int count, int length, VarRequest &request, RequestList &list);
-void SortByStart(RequestList &list);
-void MergeWordRequests(const RequestList &list, int limit, RequestList &readList);
-void MergeBitRequests(const RequestList &list, int limitPoints, RequestList &readList);
+// A piece of one host item: elements (points, for the bit devices) from
+// `start`. The request it stands for is made only if it opens a block.
+struct Chunk {
+    int start;
+    int count;
+    int item; // index in the host's item list
+};
+using ChunkList = std::vector<Chunk>;
+
+// Appends the chunks of `count` elements from `start`, `length` at most each.
+void SplitIntoChunks(int start, int count, int length, int item, ChunkList &chunks);
+// Stable: chunks of equal starts keep their order.
+void SortByStart(ChunkList &chunks);
 
 // Items naming no offset, no element, elements the PLC does not have, or
 // station 0 are skipped; merged bit blocks never reach past the device's

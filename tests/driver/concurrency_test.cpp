@@ -98,4 +98,39 @@ TEST_F(ConcurrencyTest, RebuildsRunWhileRepliesAreRejected)
     EXPECT_TRUE(driver->communicationFailed());
 }
 
+// The communication thread meets each rebuilt list whole: every reply is
+// accepted against the block it was sent for, and the list ends as the last
+// rebuild made it.
+TEST_F(ConcurrencyTest, RebuildsRunWhileRepliesAreAccepted)
+{
+    const QList<ReadVarItem> one{Item(DevD, QStringLiteral("0"), 4)};
+    const QList<ReadVarItem> three{Item(DevD, QStringLiteral("0"), 4),
+                                   Item(DevD, QStringLiteral("100"), 4),
+                                   Item(DevM, QStringLiteral("0"), 16)};
+    Plc().setValue(dvpsim::Area::D, 100, 0x2222);
+    Plc().setBit(dvpsim::Area::M, 9, true);
+    Rebuild(three);
+
+    std::atomic<bool> rebuilding{true};
+    std::atomic<int> notAccepted{0};
+    std::thread communication([&] {
+        while (rebuilding.load()) {
+            const ExchangeResult exchange = Exchange();
+            if (exchange.answered && exchange.result.status != StatusAccepted)
+                ++notAccepted;
+        }
+    });
+    for (int round = 0; round < kHostRounds; ++round)
+        EXPECT_EQ(Rebuild(round % 2 ? three : one), 0);
+    rebuilding = false;
+    communication.join();
+    EXPECT_EQ(notAccepted.load(), 0);
+
+    ASSERT_EQ(driver->readListSnapshot().size(), 3);
+    for (const ExchangeResult &exchange : RunExchanges(3))
+        EXPECT_EQ(exchange.result.status, StatusAccepted);
+    EXPECT_EQ(Get(DevD, QStringLiteral("100"), 1), Words({0x2222}));
+    EXPECT_EQ(Get(DevM, QStringLiteral("9"), 1), QByteArray(1, '\1'));
+}
+
 } // namespace

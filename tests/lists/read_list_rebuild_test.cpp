@@ -7,7 +7,6 @@
 namespace {
 
 using dvp::RebuildSettings;
-using dvp::RequestList;
 
 struct Item {
     int deviceType;
@@ -193,36 +192,31 @@ TEST(BuildReadList, SingleStationZeroReadsNothing)
     EXPECT_TRUE(dvp::BuildReadList(Items({{DevD, 0, "0", 2, "d"}}), settings).readList.isEmpty());
 }
 
-TEST(SplitIntoChunks, LeavesTheRequestWithTheLastChunk)
+TEST(SplitIntoChunks, CutsAtTheLengthAndKeepsTheRemainder)
 {
-    VarRequest request{};
-    request.start = 10;
-    RequestList chunks;
-    dvp::SplitIntoChunks(250, 100, request, chunks);
-    ASSERT_EQ(chunks.size(), 3);
-    EXPECT_EQ(chunks.at(1).start, 110);
-    EXPECT_EQ(chunks.at(1).count, 100);
-    EXPECT_EQ(request.start, 210);
-    EXPECT_EQ(request.count, 50);
+    dvp::ChunkList chunks;
+    dvp::SplitIntoChunks(10, 250, 100, 7, chunks);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[1].start, 110);
+    EXPECT_EQ(chunks[1].count, 100);
+    EXPECT_EQ(chunks[2].start, 210);
+    EXPECT_EQ(chunks[2].count, 50);
+    EXPECT_EQ(chunks[2].item, 7);
 
-    dvp::SplitIntoChunks(0, 100, request, chunks);
-    EXPECT_EQ(chunks.size(), 3);
+    dvp::SplitIntoChunks(0, 0, 100, 8, chunks);
+    EXPECT_EQ(chunks.size(), 3u);
 }
 
 TEST(SortByStart, KeepsTheOrderOfEqualStarts)
 {
-    RequestList list;
+    dvp::ChunkList chunks;
     const int starts[] = {5, -2, 5, 0, 5};
-    for (int i = 0; i < 5; ++i) {
-        VarRequest request{};
-        request.start = starts[i];
-        request.hostRef = i;
-        list.append(request);
-    }
-    dvp::SortByStart(list);
+    for (int i = 0; i < 5; ++i)
+        chunks.push_back(dvp::Chunk{starts[i], 1, i});
+    dvp::SortByStart(chunks);
     const int order[] = {1, 3, 0, 2, 4};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(list.at(i).hostRef, order[i]) << "position " << i;
+        EXPECT_EQ(chunks[size_t(i)].item, order[i]) << "position " << i;
 }
 
 } // namespace
