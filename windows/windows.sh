@@ -104,26 +104,27 @@ windows_runtime_dlls() {
   done
 }
 
-# windows_wine: a wine prefix of this checkout's own (its tests map COM ports
-# in it, and its server is stopped at the end), a server kept up for the
-# tests' many short processes, and the search path for the Qt and runtime DLLs.
+# windows_wine: a wine prefix of this run's own, removed at its end (the tests
+# map COM ports in it, and the end stops its server: other runs on the machine
+# keep theirs), a server kept up for the tests' many short processes, and the
+# search path for the Qt and runtime DLLs.
 windows_wine() {
-  export WINEPREFIX="$DVP_CACHE/wine-$(printf '%s' "$ROOT" | md5sum | cut -c1-12)" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  mkdir -p "$DVP_CACHE"
+  WINEPREFIX="$(mktemp -d "$DVP_CACHE/wine.XXXXXX")"
+  export WINEPREFIX WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   local dirs dll
   dirs="Z:${WINDOWS_QT//\//\\}\\bin"
   for dll in $(windows_runtime_dlls); do
     dirs="$dirs;Z:$(dirname "$dll" | sed 's|/|\\|g')"
   done
   export WINEPATH="$dirs"
-  [ -f "$WINEPREFIX/system.reg" ] || echo "wine: making the prefix $WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
+  trap 'wineserver -k </dev/null >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
   # Started here, the server, wine's services and the desktop process (which
   # the first Qt event loop would start) hold none of the pipes that ctest
   # and the tests read: a test would wait for their end forever.
-  wineserver -p </dev/null >/dev/null 2>&1 || true   # one may be up already
+  wineserver -p </dev/null >/dev/null 2>&1 || { echo "dvp.sh: wineserver did not start" >&2; return 1; }
   wineboot -i </dev/null >/dev/null 2>&1
   wine explorer.exe /desktop </dev/null >/dev/null 2>&1
-  trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 }
 
 # Names in a DLL's export table, and the DLLs it imports from.

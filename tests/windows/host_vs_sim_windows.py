@@ -17,6 +17,9 @@ from e2e_support import HostTestCase, Sim, configure_from_argv, run_host, values
 
 HOST_PORT = "COM21"
 PLC_PORT = "COM22"
+# Generous: wine processes start slowly on a busy machine, and the reply to
+# the first frame waits for the simulator's reader thread.
+TIMEOUT = ["--timeout", "5000"]
 
 
 class TcpTest(HostTestCase):
@@ -64,7 +67,7 @@ class ComPortTest(HostTestCase):
         line = ["--baud", "9600", "--parity", "N", "--data-bits", "8", "--stop-bits", "1"]
         with Sim(*line, "--set", "D100=1234", "--set", "X7=1", "--set", "CV200=70000",
                  serial=PLC_PORT):
-            link = ["--serial", HOST_PORT, *line]
+            link = ["--serial", HOST_PORT, *TIMEOUT, *line]
             self.assertEqual(values_of(self.assertHost([*link, "read", "D100:2", "X7",
                                                         "CV200"])),
                              {"D100": "1234", "D101": "0", "X7": "1", "CV200": "70000"})
@@ -78,8 +81,8 @@ class ComPortTest(HostTestCase):
             with self.subTest(flow=flow):
                 line = ["--parity", "N", "--data-bits", "8", "--flow", flow]
                 with Sim(*line, "--set", "D7=77", serial=PLC_PORT):
-                    self.assertEqual(values_of(self.assertHost(["--serial", HOST_PORT, *line,
-                                                                "read", "D7"])),
+                    self.assertEqual(values_of(self.assertHost(["--serial", HOST_PORT, *TIMEOUT,
+                                                                *line, "read", "D7"])),
                                      {"D7": "77"})
 
     def test_a_port_that_is_not_there_is_named(self):
