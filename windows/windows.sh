@@ -217,8 +217,8 @@ check_windows_package() {
   unpacked="$(mktemp -d)"
   python3 -m zipfile -e "$1" "$unpacked"
   local top="$unpacked/$(basename "$1" .zip)"
-  # dvp-host as in the tests; dvp-sim, which must speak as it starts, under wine itself.
-  for entry in "dvp-host:$ROOT/windows/wine-run" "dvp-sim:wine"; do
+  # The tools run as in the tests.
+  for entry in "dvp-host:$ROOT/windows/wine-run" "dvp-sim:$ROOT/windows/wine-serve"; do
     tool="${entry%%:*}" runner="${entry#*:}"
     printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$runner" "$top/$tool.exe" >"$unpacked/$tool"
     chmod +x "$unpacked/$tool"
