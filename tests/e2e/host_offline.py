@@ -93,6 +93,22 @@ class OfflineStationTest(HostTestCase):
             first.stop()
             second.stop()
 
+    def test_a_poll_of_stations_all_off_scan_waits_for_the_next_probe(self):
+        with Sim("--stations", "1") as sim:
+            with RunningHost(*sim.link(), "--timeout", "100", "--retries", "0",
+                             "--offline-retry", "300", "--offline-max", "300", "--json",
+                             "poll", "D0@2", "--interval", "0") as host:
+                time.sleep(1.5)
+                host.stop()
+                host.wait_for(lambda line: False, timeout=0.1)
+            log = sim.stop()
+        passes = [line for line in host.seen if "pass" in line]
+        # Without the wait, a pass that sends nothing comes round again at once.
+        self.assertGreater(len(passes), 1)
+        self.assertLess(len(passes), 15, len(passes))
+        # Every pass that sends nothing is followed by one that probes.
+        self.assertLessEqual(abs(len(re.findall(r"<- :02", log)) - len(passes) / 2), 1, log)
+
     def test_read_and_write_report_a_station_off_scan_without_asking_it(self):
         with Sim("--stations", "1") as sim:
             link = [*sim.link(), "--timeout", "200", "--retries", "1"]
