@@ -4,7 +4,8 @@
 #include "tools/sim/line_pacing.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,10 +52,16 @@ protected:
     // Runs the event loop until `done` or a generous time is up.
     static void RunUntil(const std::function<bool()> &done)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QEventLoop loop;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        look.start(1);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (!done())
+            loop.exec();
     }
 
     const QByteArray request = Ascii("010310000001");
