@@ -1,4 +1,7 @@
 #include "support/host_fixture.h"
+#include "support/request_builder.h"
+
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,36 @@ TEST_F(ListAdditionsTest, RebuildReplacesTheReadList)
     EXPECT_EQ(readList.at(0).count, 10);
     EXPECT_EQ(readList.at(1).station, 2);
     EXPECT_EQ(readList.at(0).hostRef, -1);
+}
+
+// A block added to the read list is read last, wherever the reading of the
+// list has got to.
+TEST_F(ListAdditionsTest, AddedReadBlockJoinsAtTheBack)
+{
+    const QList<ReadVarItem> items{Item(DevD, QStringLiteral("0"), 1),
+                                   Item(DevD, QStringLiteral("100"), 1),
+                                   Item(DevD, QStringLiteral("200"), 1)};
+    for (int read = 0; read < 3; ++read) {
+        SCOPED_TRACE(read);
+        RenewDriver();
+        Rebuild(items);
+        RunExchanges(read);
+        VarRequest block = Request(DevD, 300, 1);
+        ASSERT_EQ(driver->AddListReadVar(&block), 4);
+
+        std::vector<int> expected;
+        for (int i = 0; i < 3; ++i)
+            expected.push_back(100 * ((read + i) % 3));
+        expected.push_back(300);
+        std::vector<int> listed;
+        for (const VarRequest &request : driver->readListSnapshot())
+            listed.push_back(request.start);
+        EXPECT_EQ(listed, expected);
+        std::vector<int> readInTurn;
+        for (const ExchangeResult &exchange : RunExchanges(4))
+            readInTurn.push_back(exchange.result.start);
+        EXPECT_EQ(readInTurn, expected);
+    }
 }
 
 } // namespace
