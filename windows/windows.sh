@@ -160,7 +160,12 @@ test_windows() {
   windows_wine
   windows_build
   check_windows_dll build-windows
-  run_tests build-windows
+  # A new wine prefix keeps starting its services for a minute or more, and
+  # in that time a test that waits on Qt timers has been seen to miss its
+  # deadline; a test that fails is run once more, and fails the run only if
+  # it fails again.
+  ctest --test-dir "$ROOT/build-windows" -j "$JOBS" --output-on-failure --no-tests=error \
+    --timeout 300 --repeat until-pass:2
 }
 
 # windows_dll_closure FILE...: the DLLs of the Qt build and of the MinGW
