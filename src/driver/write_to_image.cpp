@@ -19,7 +19,8 @@ bool WriteReachesImage(WriteMoment moment, const VarRequest &write, bool asciiFr
     // While the link fails no ASCII write job reaches the image, so the
     // host's values go there when they are queued.
     case WriteMoment::Queued:
-        return linkFailing && (IsBitDevice(write.deviceType) || write.hostCode != kHostCodeAwaitingPlc);
+        return linkFailing
+            && (IsBitDevice(write.deviceType) || write.hostCode != kHostCodeAwaitingPlc);
     // An ASCII write job leaves the image alone while the link fails: the
     // host's values went there when it was queued. A binary one always
     // writes it.

@@ -137,8 +137,7 @@ void MergeBits(const ChunkList &chunks, int deviceType, int limitPoints,
                 readList.last().count = int(blockGroups);
                 continue;
             }
-            block.count =
-                GroupsWithSpare(deviceType, block.start, qint64(inGroup) + chunk.count);
+            block.count = GroupsWithSpare(deviceType, block.start, qint64(inGroup) + chunk.count);
         }
         AppendRequest(readList, makeBlock(block));
         blockStart = block.start;
@@ -146,8 +145,8 @@ void MergeBits(const ChunkList &chunks, int deviceType, int limitPoints,
     }
 }
 
-void MergeGroup(ChunkList &chunks, int deviceType, int maxBlockLength,
-                const BlockMaker &makeBlock, RequestList &readList)
+void MergeGroup(ChunkList &chunks, int deviceType, int maxBlockLength, const BlockMaker &makeBlock,
+                RequestList &readList)
 {
     SortByStart(chunks);
     const int limit = BlockLimit(deviceType, maxBlockLength);
@@ -167,8 +166,8 @@ RequestList BuildSingleStation(const QList<ReadVarItem> &items, const BlockMaker
         const int offset = ItemOffset(item, station);
         if (offset < 0)
             continue;
-        SplitIntoChunks(offset, item.count, ChunkLength(item.deviceType, maxBlockLength, false),
-                        i, work[DeviceIndex(item.deviceType)]);
+        SplitIntoChunks(offset, item.count, ChunkLength(item.deviceType, maxBlockLength, false), i,
+                        work[DeviceIndex(item.deviceType)]);
     }
     RequestList readList;
     for (size_t d = 0; d < kDevices; ++d)
@@ -197,8 +196,8 @@ RequestList BuildMultiStation(const QList<ReadVarItem> &items, const BlockMaker 
             group = int(groups.size());
             groups.push_back(Group{item.deviceType, {}});
         }
-        SplitIntoChunks(offset, item.count, ChunkLength(item.deviceType, maxBlockLength, true),
-                        i, groups[size_t(group)].chunks);
+        SplitIntoChunks(offset, item.count, ChunkLength(item.deviceType, maxBlockLength, true), i,
+                        groups[size_t(group)].chunks);
     }
     RequestList readList;
     for (Group &group : groups) {

@@ -36,8 +36,8 @@ QByteArray EncodeAsciiFrame(const QByteArray &message)
 
 RequestMessage MakeRequestMessage(int station, int function, int address, int field)
 {
-    return {uint8_t(station), uint8_t(function), uint8_t(address >> 8), uint8_t(address),
-            uint8_t(field >> 8), uint8_t(field)};
+    return {uint8_t(station), uint8_t(function),   uint8_t(address >> 8),
+            uint8_t(address), uint8_t(field >> 8), uint8_t(field)};
 }
 
 } // namespace dvp
