@@ -7,6 +7,7 @@
 #include "driver/job.h"
 #include "driver/read_cycle.h"
 #include "driver/write_to_image.h"
+#include "protocol/request_frames.h"
 #include "image/register_image.h"
 #include "image/station_store.h"
 #include "lists/request_lists.h"
@@ -61,6 +62,7 @@ private:
     JobKind NextJobKind() const;
     // True when the request at the head of the kind's list gave frames.
     bool StartJob(JobKind kind);
+    void QueueFrames(const dvp::RequestFrames &built);
     JobStep AnswerFrame(bool accepted, bool decodingPath);
     VarRequest *EndJob(int32_t status, bool decodingPath);
     void RestartReadPass();

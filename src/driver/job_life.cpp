@@ -21,19 +21,13 @@ bool Delta_DVP_Series::StartJob(JobKind kind)
         : kind == JobOnceRead                    ? OnceReadList.front()
                                                  : ReadList.front();
     const bool ascii = settings_->FrameVariant == 0;
-    const dvp::ProtocolTarget target = kind == JobWrite
-        ? dvp::WriteTarget(request.deviceType, request.start)
-        : dvp::ReadTarget(request.deviceType, request.start);
-    // Binary frames name no function, so their replies cannot be held to one.
-    job_.replyFunction = ascii ? target.function : dvp::kFunctionNone;
-
     // A read block keeps its frames from one pass to the next.
     if (kind == JobCyclicRead)
-        job_.frames.assign(ReadList.frontFrames(ascii));
+        QueueFrames(ReadList.frontFrames(ascii));
     else if (kind == JobWrite)
-        job_.frames.assign(dvp::EncodeWriteFrames(request, ascii));
+        QueueFrames(dvp::EncodeWriteFrames(request, ascii));
     else
-        job_.frames.assign(dvp::EncodeReadFrames(request, ascii));
+        QueueFrames(dvp::EncodeReadFrames(request, ascii));
     // Every job starts its frame count afresh, so that one abandoned half-way
     // cannot make the next one wait for replies it will never get.
     if (!job_.frames.empty()) {
@@ -43,6 +37,12 @@ bool Delta_DVP_Series::StartJob(JobKind kind)
     if (kind == JobWrite)
         ApplyWrite(dvp::WriteMoment::FrameBuilt, request);
     return !job_.frames.empty();
+}
+
+void Delta_DVP_Series::QueueFrames(const dvp::RequestFrames &built)
+{
+    job_.frames.assign(built.frames);
+    job_.replyFunction = built.replyFunction;
 }
 
 JobStep Delta_DVP_Series::AnswerFrame(bool accepted, bool decodingPath)

@@ -1,7 +1,5 @@
 #include "driver/read_cycle.h"
 
-#include "protocol/request_frames.h"
-
 #include <utility>
 
 ReadCycle::ReadCycle(dvp::RequestList blocks)
@@ -11,7 +9,7 @@ ReadCycle::ReadCycle(dvp::RequestList blocks)
         blocks_.push_back(Block{std::move(request), {}, Variant::None});
 }
 
-const dvp::FrameList &ReadCycle::frontFrames(bool ascii)
+const dvp::RequestFrames &ReadCycle::frontFrames(bool ascii)
 {
     Block &block = blocks_[head_];
     const Variant wanted = ascii ? Variant::Ascii : Variant::Binary;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "lists/request_lists.h"
-#include "protocol/frame_entry.h"
+#include "protocol/request_frames.h"
 
 #include <vector>
 
@@ -20,7 +20,7 @@ public:
     const VarRequest &front() const { return blocks_[head_].request; }
     // The head block's frames in the variant asked for, built when the block
     // has none in it yet.
-    const dvp::FrameList &frontFrames(bool ascii);
+    const dvp::RequestFrames &frontFrames(bool ascii);
 
     void append(const VarRequest &block);
     void swap(ReadCycle &other) noexcept;
@@ -33,7 +33,7 @@ private:
     enum class Variant { None, Ascii, Binary };
     struct Block {
         VarRequest request;
-        dvp::FrameList frames;
+        dvp::RequestFrames frames;
         Variant variant = Variant::None;
     };
 

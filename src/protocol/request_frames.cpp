@@ -6,14 +6,18 @@
 
 namespace dvp {
 
-FrameList EncodeReadFrames(const VarRequest &request, bool ascii)
+RequestFrames EncodeReadFrames(const VarRequest &request, bool ascii)
 {
-    return ascii ? EncodeReadRequest(request) : FrameList{EncodeBinaryRead(request)};
+    if (!ascii)
+        return {FrameList{EncodeBinaryRead(request)}, kFunctionNone};
+    return {EncodeReadRequest(request), ReadTarget(request.deviceType, request.start).function};
 }
 
-FrameList EncodeWriteFrames(const VarRequest &request, bool ascii)
+RequestFrames EncodeWriteFrames(const VarRequest &request, bool ascii)
 {
-    return ascii ? EncodeWriteRequest(request) : FrameList{EncodeBinaryWrite(request)};
+    if (!ascii)
+        return {FrameList{EncodeBinaryWrite(request)}, kFunctionNone};
+    return {EncodeWriteRequest(request), WriteTarget(request.deviceType, request.start).function};
 }
 
 } // namespace dvp

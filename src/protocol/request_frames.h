@@ -2,11 +2,19 @@
 // or the one frame of the binary variant.
 #pragma once
 
+#include "device/device_map.h"
 #include "protocol/frame_entry.h"
 
 namespace dvp {
 
-FrameList EncodeReadFrames(const VarRequest &request, bool ascii);
-FrameList EncodeWriteFrames(const VarRequest &request, bool ascii);
+struct RequestFrames {
+    FrameList frames;
+    // The function code every reply to them must carry; binary frames name
+    // none, so their replies cannot be held to one.
+    int replyFunction = kFunctionNone;
+};
+
+RequestFrames EncodeReadFrames(const VarRequest &request, bool ascii);
+RequestFrames EncodeWriteFrames(const VarRequest &request, bool ascii);
 
 } // namespace dvp
