@@ -15,7 +15,7 @@ import e2e_support
 from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, run_host
 
 ISO_TIME = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")
-LOG_LINE = re.compile(r"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) (\S+) (->|<-|no reply)(?: (.*))?")
+LOG_LINE = re.compile(r"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) (\S+) (->|<-|no reply|discarded)(?: (.*))?")
 
 PAGE = """\
 # the pump
@@ -160,6 +160,18 @@ class FrameLogTest(HostTestCase):
         events = [LOG_LINE.fullmatch(line).group(3) for line in err.splitlines()
                   if LOG_LINE.fullmatch(line)]
         self.assertEqual(events, ["->", "no reply", "->", "no reply"])
+
+    def test_a_late_reply_is_logged_as_discarded(self):
+        # The reply comes after the time-out but well within the settle.
+        with Sim("--delay", "150") as sim:
+            _, _, err = run_host(*sim.link(), "--log", "--timeout", "50", "--settle", "600",
+                                 "--retries", "0", "read", "D0")
+            sim_log = sim.stop()
+        host = [LOG_LINE.fullmatch(line) for line in err.splitlines() if LOG_LINE.fullmatch(line)]
+        self.assertEqual([m.group(3) for m in host], ["->", "no reply", "discarded"], err)
+        replies = [m.group(4) for m in map(LOG_LINE.fullmatch, sim_log.splitlines())
+                   if m and m.group(3) == "->"]
+        self.assertEqual([host[2].group(4)], replies)
 
 
 class ClosedPipeTest(HostTestCase):

@@ -32,10 +32,11 @@ bool ComPortLink::open(QString &error)
     return false;
 }
 
-bool ComPortLink::send(const QByteArray &bytes)
+bool ComPortLink::send(const QByteArray &bytes, QByteArray & /*discarded*/)
 {
     if (!lossReason().isEmpty())
         return false;
+    // Purged unseen: a read that could show them costs a wait on each send.
     port_.discardInput();
     return port_.write(bytes);
 }
@@ -55,19 +56,19 @@ QByteArray ComPortLink::receive(int replyLength, int timeoutMs)
     }
 }
 
-void ComPortLink::settle(int quietMs, int limitMs)
+QByteArray ComPortLink::settle(int quietMs, int limitMs)
 {
     const QDeadlineTimer limit(limitMs);
     QDeadlineTimer quiet(quietMs);
-    port_.discardInput();
+    QByteArray discarded;
     for (;;) {
         const qint64 wait = qMin(quiet.remainingTime(), limit.remainingTime());
         if (wait <= 0)
-            return;
-        QByteArray arrived;
-        if (!port_.read(arrived, kReadChunk, int(wait)))
-            return;
-        if (!arrived.isEmpty())
+            return discarded;
+        const int before = discarded.size();
+        if (!port_.read(discarded, kReadChunk, int(wait)))
+            return discarded;
+        if (discarded.size() > before)
             quiet.setRemainingTime(quietMs);
     }
 }

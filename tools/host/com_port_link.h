@@ -12,9 +12,9 @@ public:
     explicit ComPortLink(const LinkSettings &settings);
 
     bool open(QString &error) override;
-    bool send(const QByteArray &bytes) override;
+    bool send(const QByteArray &bytes, QByteArray &discarded) override;
     QByteArray receive(int replyLength, int timeoutMs) override;
-    void settle(int quietMs, int limitMs) override;
+    QByteArray settle(int quietMs, int limitMs) override;
     QString lossReason() override { return port_.failure(); }
 
 private:

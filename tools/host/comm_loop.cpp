@@ -161,7 +161,8 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
     const bool expectsReply = replyLength != 0;
     const bool sent = !expectsReply || offline_.sends(station, clock_.elapsed());
     QByteArray reply;
-    if (sent && link.send(request))
+    QByteArray stale;
+    if (sent && link.send(request, stale))
         reply = link.receive(replyLength, settings_.timeoutMs);
     notification_ = Exchange();
     const VarRequest *result = api_.dataCom(&reply, int(reply.size()));

@@ -7,21 +7,22 @@
 
 namespace dvphost {
 
-void IoDeviceLink::discardArrived()
+QByteArray IoDeviceLink::takeArrived()
 {
     // One look at the device, never a wait: a peer that sends without pause
     // must not hold the next request back.
     QIODevice &io = device();
-    io.readAll();
+    QByteArray arrived = io.readAll();
     if (io.waitForReadyRead(0))
-        io.readAll();
+        arrived += io.readAll();
+    return arrived;
 }
 
-bool IoDeviceLink::send(const QByteArray &bytes)
+bool IoDeviceLink::send(const QByteArray &bytes, QByteArray &discarded)
 {
     if (!lossReason().isEmpty())
         return false;
-    discardArrived();
+    discarded = takeArrived();
     QIODevice &io = device();
     if (io.write(bytes) != bytes.size())
         return false;
@@ -51,21 +52,22 @@ QByteArray IoDeviceLink::receive(int replyLength, int timeoutMs)
     }
 }
 
-void IoDeviceLink::settle(int quietMs, int limitMs)
+QByteArray IoDeviceLink::settle(int quietMs, int limitMs)
 {
     QIODevice &io = device();
     const QDeadlineTimer limit(limitMs);
     QDeadlineTimer quiet(quietMs);
-    io.readAll();
+    QByteArray discarded = io.readAll();
     while (lossReason().isEmpty()) {
         const qint64 wait = qMin(quiet.remainingTime(), limit.remainingTime());
         if (wait <= 0)
-            return;
+            break;
         if (io.waitForReadyRead(int(wait))) {
-            io.readAll();
+            discarded += io.readAll();
             quiet.setRemainingTime(quietMs);
         }
     }
+    return discarded;
 }
 
 } // namespace dvphost

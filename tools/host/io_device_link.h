@@ -10,16 +10,16 @@ namespace dvphost {
 
 class IoDeviceLink : public Link {
 public:
-    bool send(const QByteArray &bytes) override;
+    bool send(const QByteArray &bytes, QByteArray &discarded) override;
     QByteArray receive(int replyLength, int timeoutMs) override;
-    void settle(int quietMs, int limitMs) override;
+    QByteArray settle(int quietMs, int limitMs) override;
 
 protected:
     explicit IoDeviceLink(int writeTimeoutMs) : writeTimeoutMs_(writeTimeoutMs) {}
     virtual QIODevice &device() = 0;
 
 private:
-    void discardArrived();
+    QByteArray takeArrived();
 
     int writeTimeoutMs_;
 };

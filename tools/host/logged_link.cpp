@@ -16,9 +16,10 @@ bool LoggedLink::open(QString &error)
     return link_->open(error);
 }
 
-bool LoggedLink::send(const QByteArray &bytes)
+bool LoggedLink::send(const QByteArray &bytes, QByteArray &discarded)
 {
-    const bool sent = link_->send(bytes);
+    const bool sent = link_->send(bytes, discarded);
+    logDiscarded(discarded);
     dvptools::LogFrame(peer_, sent ? QStringLiteral("->") : QStringLiteral("-> (not sent)"), bytes);
     return sent;
 }
@@ -33,9 +34,17 @@ QByteArray LoggedLink::receive(int replyLength, int timeoutMs)
     return reply;
 }
 
-void LoggedLink::settle(int quietMs, int limitMs)
+QByteArray LoggedLink::settle(int quietMs, int limitMs)
 {
-    link_->settle(quietMs, limitMs);
+    const QByteArray discarded = link_->settle(quietMs, limitMs);
+    logDiscarded(discarded);
+    return discarded;
+}
+
+void LoggedLink::logDiscarded(const QByteArray &bytes) const
+{
+    if (!bytes.isEmpty())
+        dvptools::LogFrame(peer_, QStringLiteral("discarded"), bytes);
 }
 
 QString LoggedLink::lossReason()

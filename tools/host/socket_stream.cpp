@@ -73,12 +73,11 @@ bool SocketStream::readSome(QByteArray &into, int waitMs)
     }
 }
 
-bool SocketStream::send(const QByteArray &bytes)
+bool SocketStream::send(const QByteArray &bytes, QByteArray &discarded)
 {
     // Whatever came after the last reply belongs to no request.
-    QByteArray stale;
-    while (readSome(stale, 0))
-        stale.clear();
+    while (readSome(discarded, 0)) {
+    }
     if (!loss_.isEmpty())
         return false;
     qsizetype sent = 0;
@@ -112,7 +111,7 @@ QByteArray SocketStream::receive(int replyLength, int timeoutMs)
     }
 }
 
-void SocketStream::settle(int quietMs, int limitMs)
+QByteArray SocketStream::settle(int quietMs, int limitMs)
 {
     const QDeadlineTimer limit(limitMs);
     QDeadlineTimer quiet(quietMs);
@@ -120,11 +119,11 @@ void SocketStream::settle(int quietMs, int limitMs)
     while (loss_.isEmpty()) {
         const qint64 wait = qMin(quiet.remainingTime(), limit.remainingTime());
         if (wait <= 0)
-            return;
+            break;
         if (readSome(discarded, int(wait)))
             quiet.setRemainingTime(quietMs);
-        discarded.clear();
     }
+    return discarded;
 }
 
 } // namespace dvphost

@@ -13,9 +13,9 @@ class SocketStream {
 public:
     // A descriptor just connected, which the caller keeps and closes.
     void attach(qintptr descriptor, int writeTimeoutMs);
-    bool send(const QByteArray &bytes);
+    bool send(const QByteArray &bytes, QByteArray &discarded);
     QByteArray receive(int replyLength, int timeoutMs);
-    void settle(int quietMs, int limitMs);
+    QByteArray settle(int quietMs, int limitMs);
     // Empty while the socket works; why it broke, once it has.
     QString lossReason() const { return loss_; }
 

@@ -17,12 +17,18 @@ public:
     QString lossReason() override;
 #ifdef Q_OS_UNIX
     // The connected socket's descriptor, past Qt's waits.
-    bool send(const QByteArray &bytes) override { return stream_.send(bytes); }
+    bool send(const QByteArray &bytes, QByteArray &discarded) override
+    {
+        return stream_.send(bytes, discarded);
+    }
     QByteArray receive(int replyLength, int timeoutMs) override
     {
         return stream_.receive(replyLength, timeoutMs);
     }
-    void settle(int quietMs, int limitMs) override { stream_.settle(quietMs, limitMs); }
+    QByteArray settle(int quietMs, int limitMs) override
+    {
+        return stream_.settle(quietMs, limitMs);
+    }
 #endif
 
 protected:
