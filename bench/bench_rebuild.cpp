@@ -23,9 +23,9 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {DevD, 0, 7, 9990, 10, 2},    {DevM, 0, 16, 4080, 10, 8},  {DevTV, 0, 3, 250, 10, 2},
-    {DevCV, 0, 3, 190, 10, 2},    {DevY, 0, 8, 248, 8, 8},     {DevX, 0, 8, 248, 8, 8},
-    {DevS, 0, 8, 1016, 10, 8},    {DevT, 0, 8, 248, 10, 8},    {DevC, 0, 8, 248, 10, 8},
+    {DevD, 0, 7, 9990, 10, 2},     {DevM, 0, 16, 4080, 10, 8}, {DevTV, 0, 3, 250, 10, 2},
+    {DevCV, 0, 3, 190, 10, 2},     {DevY, 0, 8, 248, 8, 8},    {DevX, 0, 8, 248, 8, 8},
+    {DevS, 0, 8, 1016, 10, 8},     {DevT, 0, 8, 248, 10, 8},   {DevC, 0, 8, 248, 10, 8},
     {DevCV32, 200, 1, 110, 10, 1},
 };
 constexpr int kKindCount = int(sizeof kKinds / sizeof kKinds[0]);

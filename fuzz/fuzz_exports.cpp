@@ -14,7 +14,9 @@ namespace {
 
 ComInfo g_info;
 
-void DVP_CALL IgnoreStatus(int32_t, int32_t, int32_t, int32_t) {}
+void DVP_CALL IgnoreStatus(int32_t, int32_t, int32_t, int32_t)
+{
+}
 
 void Check(bool sound)
 {
@@ -169,9 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     InputReader input(data, size);
     while (!input.atEnd()) {
         switch (input.UnsignedByte() % 11) {
-        case 0:
-            ChangeSettings(input);
-            break;
+        case 0: ChangeSettings(input); break;
         case 1: {
             VarRequest request = Request(input);
             AddListReadVar(&request);
@@ -187,19 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             AddListOnceReadVar(&request, input.Byte());
             break;
         }
-        case 4:
-            Rebuild(input);
-            break;
+        case 4: Rebuild(input); break;
         case 5:
-        case 6:
-            Exchange(input);
-            break;
-        case 7:
-            ReadValues(input);
-            break;
-        case 8:
-            WriteValues(input);
-            break;
+        case 6: Exchange(input); break;
+        case 7: ReadValues(input); break;
+        case 8: WriteValues(input); break;
         case 9: {
             QString address = AddressText(input);
             PLCAddressChangeIntef(input.Byte() % 12, address);

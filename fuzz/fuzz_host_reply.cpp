@@ -59,10 +59,10 @@ void CheckAgreement(const QByteArray &request, const QByteArray &reply,
     // that the frame named none.
     if (station == 0 || function == 0)
         return;
-    const int verdict = dvp::ValidateReply(reply, int(reply.size()), FrameOf(station, function),
-                                           function);
+    const int verdict =
+        dvp::ValidateReply(reply, int(reply.size()), FrameOf(station, function), function);
     const bool named = fault.kind == Kind::BadChecksum || fault.kind == Kind::ForeignStation
-                       || fault.kind == Kind::WrongFunction || fault.kind == Kind::WrongByteCount;
+        || fault.kind == Kind::WrongFunction || fault.kind == Kind::WrongByteCount;
     if (named)
         Check(verdict == dvp::ReplyRejected);
     // The driver looks at neither the start character nor whether digits are hex.
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const dvphost::ReplyFault fault = dvphost::ClassifyReply(request, binary, reply);
     Check((fault.kind == dvphost::ReplyFault::NoReply) == reply.isEmpty());
     Check(fault.kind == dvphost::ReplyFault::None || !dvphost::FaultWords(fault).isEmpty());
-    Check(fault.kind != dvphost::ReplyFault::ForeignStation || (fault.station >= 0 && fault.station <= 255));
+    Check(fault.kind != dvphost::ReplyFault::ForeignStation
+          || (fault.station >= 0 && fault.station <= 255));
     dvphost::DescribeFailure(11, fault);
     if (!binary)
         CheckAgreement(request, reply, fault);

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     write.valueBytes = reply;
     dvp::ApplyWriteToImage(write, multiStation, image, store);
     QByteArray out = reply.left(8);
-    dvp::FetchRegisterData(write.deviceType, write.start, write.station, write.count,
-                           multiStation, image, store, out);
+    dvp::FetchRegisterData(write.deviceType, write.start, write.station, write.count, multiStation,
+                           image, store, out);
     return 0;
 }

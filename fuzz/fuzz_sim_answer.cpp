@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dvpsim::FrameSplitter splitter;
     for (int at = 0; at < int(stream.size()); at += chunk) {
         splitter.append(stream.mid(at, chunk));
-        for (QByteArray frame = splitter.takeFrame(); !frame.isEmpty(); frame = splitter.takeFrame()) {
+        for (QByteArray frame = splitter.takeFrame(); !frame.isEmpty();
+             frame = splitter.takeFrame()) {
             CheckReply(dvpsim::Answer(line, frame));
             CheckReply(dvpsim::AnswerWithException(line, frame, 4));
         }

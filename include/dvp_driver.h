@@ -51,7 +51,7 @@ struct ComInfo {
     int32_t reserved4;
     int32_t reserved8;
     int32_t reserved12;
-    int32_t MaxBlockLength;      // largest words or 8-point groups per request
+    int32_t MaxBlockLength; // largest words or 8-point groups per request
     int32_t reserved20;
     int32_t Station;             // station of every request in single-station mode
     int32_t RetryLimit;          // resends after a failed reply: rejected, of the wrong
@@ -82,8 +82,8 @@ struct ComInfo {
 // lock held: it must not call the list functions, ReCreatReadVarList,
 // ComCommunication, DataCom or SetRegisterData (WriteModeQueued); reading values
 // with GetRegisterData is allowed.
-typedef void (DVP_CALL *StatusCallback)(int32_t handle, int32_t hostCode, int32_t hostRef,
-                                        int32_t outcome);
+typedef void(DVP_CALL *StatusCallback)(int32_t handle, int32_t hostCode, int32_t hostRef,
+                                       int32_t outcome);
 
 // Device type codes.
 enum DeviceType : int32_t {
@@ -142,7 +142,7 @@ enum StatusCode : int32_t {
     StatusWrongLength = 70,
     StatusOutdatedOffset = 100,
     StatusHostCodeLast = 11,
-    StatusUnknownFailure = 200,   // a failure of no known kind
+    StatusUnknownFailure = 200, // a failure of no known kind
 };
 
 // One PLC variable request: list entry, frame request copy and result record.
@@ -150,18 +150,18 @@ enum StatusCode : int32_t {
 // devices (DevX to DevC) start at a multiple of 8 and count 8-point groups,
 // words count words, DevCV32 counts 32-bit counters.
 struct VarRequest {
-    int32_t hostCode;     // the host's own; 0 to 11 refine the failure codes
-    int32_t hostRef;      // the host's own; told back with hostCode
-    int32_t accessKind;   // AccessKind
-    int32_t variantFlag;  // FrameVariant when the driver built the request
-    int32_t requestTag;   // replies are decoded only while it equals RequestTag
-    int32_t status;       // StatusCode, in the result record only
+    int32_t hostCode;    // the host's own; 0 to 11 refine the failure codes
+    int32_t hostRef;     // the host's own; told back with hostCode
+    int32_t accessKind;  // AccessKind
+    int32_t variantFlag; // FrameVariant when the driver built the request
+    int32_t requestTag;  // replies are decoded only while it equals RequestTag
+    int32_t status;      // StatusCode, in the result record only
     QString nameText;
     QString addressText;
     int32_t deviceType;
-    int32_t start;        // device offset; bit devices in list form: a multiple of 8
+    int32_t start; // device offset; bit devices in list form: a multiple of 8
     int32_t station;
-    int32_t count;        // bit reads: 8-point groups; words; CV32 reads: counters
+    int32_t count; // bit reads: 8-point groups; words; CV32 reads: counters
     int32_t auxValue1;
     int32_t auxValue2;
     QByteArray valueBytes; // values of a write, host encoding (little-endian)
@@ -169,8 +169,8 @@ struct VarRequest {
 
 // One entry of the frame queue, handed to the host by ComCommunication.
 struct ComFrame {
-    QByteArray frame;   // the encoded request
-    int32_t sendLength; // bytes of frame to transmit
+    QByteArray frame;    // the encoded request
+    int32_t sendLength;  // bytes of frame to transmit
     int32_t replyLength; // characters the complete reply must have
     int32_t dataOffset;  // index of the first data character in the reply
     int32_t dataLength;  // data characters in the reply
@@ -184,12 +184,12 @@ struct ComFrame {
 struct ReadVarItem {
     uint8_t reserved0;
     uint8_t deviceType;
-    uint8_t station;      // multi-station mode only
+    uint8_t station; // multi-station mode only
     uint8_t reserved3;
     int32_t reserved4;
     QString addressText;
     QString nameText;
-    int32_t count;        // points, words or counters
+    int32_t count; // points, words or counters
 };
 
 static_assert(offsetof(ComInfo, MaxBlockLength) == 16, "ComInfo layout");

@@ -23,13 +23,15 @@ namespace {
 constexpr int kReplyTimeoutMs = 1000;
 constexpr int kPassTimeoutMs = 10000;
 
-ComInfo g_info{};                  // lent to the driver for its whole life
-QSemaphore g_passes;               // released after every complete pass
+ComInfo g_info{};    // lent to the driver for its whole life
+QSemaphore g_passes; // released after every complete pass
 std::atomic<bool> g_stopping{false};
 
 // Told of finished once-reads; runs with the driver's list lock held, so it
 // must not call back into the driver. This host queues none.
-void DVP_CALL OnOnceReadDone(int32_t, int32_t, int32_t, int32_t) {}
+void DVP_CALL OnOnceReadDone(int32_t, int32_t, int32_t, int32_t)
+{
+}
 
 // Sends one frame and waits for its reply: it ends at LF, or when the length
 // the driver expects has arrived. An empty reply tells the driver nothing came.
@@ -39,8 +41,7 @@ QByteArray Exchange(QTcpSocket &link, const ComFrame &frame)
     link.waitForBytesWritten(kReplyTimeoutMs);
     QByteArray reply;
     const QDeadlineTimer deadline(kReplyTimeoutMs);
-    while (!reply.endsWith('\n')
-           && (frame.replyLength <= 0 || reply.size() < frame.replyLength)
+    while (!reply.endsWith('\n') && (frame.replyLength <= 0 || reply.size() < frame.replyLength)
            && !deadline.hasExpired()) {
         if (link.waitForReadyRead(int(deadline.remainingTime())))
             reply += link.readAll();
@@ -51,7 +52,7 @@ QByteArray Exchange(QTcpSocket &link, const ComFrame &frame)
 bool IsFailure(int32_t status)
 {
     return status != StatusResendPending && status != StatusAccepted
-           && status != StatusAcceptedOutdated;
+        && status != StatusAcceptedOutdated;
 }
 
 // The communication thread: the only caller of ComCommunication and DataCom,
@@ -67,7 +68,7 @@ void Communicate(const QString &host, quint16 port)
         return;
     }
     while (!g_stopping.load()) {
-        ComFrame *frame = ComCommunication();   // null: nothing to send now
+        ComFrame *frame = ComCommunication(); // null: nothing to send now
         if (!frame) {
             QThread::msleep(10);
             continue;
@@ -110,7 +111,7 @@ QByteArray Points(const QString &number, int count)
 {
     QString address = number;
     QByteArray values;
-    GetRegisterData(nullptr, DevM, address, 0, values, count);   // one byte per point
+    GetRegisterData(nullptr, DevM, address, 0, values, count); // one byte per point
     return values;
 }
 
@@ -164,8 +165,8 @@ int main(int argc, char **argv)
         PrintValues();
         QString name = QStringLiteral("setpoint");
         QString address = QStringLiteral("100");
-        QByteArray value("\xD2\x04", 2);   // 1234, low byte first
-        SetRegisterData(name, DevD, address, 0, value, 1, 0, 0);   // queued as a write job
+        QByteArray value("\xD2\x04", 2);                         // 1234, low byte first
+        SetRegisterData(name, DevD, address, 0, value, 1, 0, 0); // queued as a write job
         // Passes that ended while the values were printed read D100 before
         // the write: forget them. Writes go first, so the pass after next has
         // read D100 back from the PLC.

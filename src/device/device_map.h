@@ -16,7 +16,7 @@ bool IsDeviceType(int deviceType);
 ElementKind ElementKindOf(int deviceType);
 bool IsBitDevice(int deviceType);
 bool IsWritable(int deviceType);
-int ElementsHeld(int deviceType);  // size of the device's image; 0 for no device
+int ElementsHeld(int deviceType); // size of the device's image; 0 for no device
 // Elements the PLC has: those held, except that its 32-bit counters end at
 // C255 while the image keeps room up to C311.
 int ElementsOnPlc(int deviceType);

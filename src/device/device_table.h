@@ -39,18 +39,18 @@ inline constexpr DeviceRow kDeviceTable[] = {
     {DevX, ElementKind::Bit, 256, 256, kReadDiscreteInputs, kFunctionNone, 0x0400, 0, 0, 2, 8, 0},
     {DevY, ElementKind::Bit, 256, 256, kReadCoils, kWriteSingleCoil, 0x0500, 0, 0, 2, 8, 0},
     // M1536 lives at 0xB000.
-    {DevM, ElementKind::Bit, 4096, 4096, kReadCoils, kWriteSingleCoil, 0x0800, 1536, 0xAA00, 2,
-     10, 0},
+    {DevM, ElementKind::Bit, 4096, 4096, kReadCoils, kWriteSingleCoil, 0x0800, 1536, 0xAA00, 2, 10,
+     0},
     {DevS, ElementKind::Bit, 1024, 1024, kReadCoils, kWriteSingleCoil, 0x0000, 0, 0, 2, 10, 0},
     {DevT, ElementKind::Bit, 256, 256, kReadCoils, kWriteSingleCoil, 0x0600, 0, 0, 2, 10, 0},
     {DevC, ElementKind::Bit, 256, 256, kReadCoils, kWriteSingleCoil, 0x0E00, 0, 0, 2, 10, 0},
     // D4096 lives at 0x9000.
-    {DevD, ElementKind::Word, 10000, 10000, kReadHoldingRegisters, kWriteMultipleRegisters,
-     0x1000, 4096, 0x8000, 4, 10, 0},
-    {DevTV, ElementKind::Word, 256, 256, kReadHoldingRegisters, kWriteMultipleRegisters, 0x0600,
-     0, 0, 4, 10, 0},
-    {DevCV, ElementKind::Word, 200, 200, kReadHoldingRegisters, kWriteMultipleRegisters, 0x0E00,
-     0, 0, 4, 10, 0},
+    {DevD, ElementKind::Word, 10000, 10000, kReadHoldingRegisters, kWriteMultipleRegisters, 0x1000,
+     4096, 0x8000, 4, 10, 0},
+    {DevTV, ElementKind::Word, 256, 256, kReadHoldingRegisters, kWriteMultipleRegisters, 0x0600, 0,
+     0, 4, 10, 0},
+    {DevCV, ElementKind::Word, 200, 200, kReadHoldingRegisters, kWriteMultipleRegisters, 0x0E00, 0,
+     0, 4, 10, 0},
     // C200 continues the counter numbering of the 16-bit counters at 0x0E00.
     // The PLC's 32-bit counters end at C255; the image keeps room up to C311
     // for values a host keeps locally.
@@ -97,7 +97,8 @@ constexpr bool RowsAreSound()
 {
     for (const DeviceRow &row : kDeviceTable) {
         // Bit devices are stored, read and merged in whole groups of 8.
-        if (row.kind == ElementKind::Bit && (row.elementsHeld % 8 != 0 || row.elementsOnPlc % 8 != 0))
+        if (row.kind == ElementKind::Bit
+            && (row.elementsHeld % 8 != 0 || row.elementsOnPlc % 8 != 0))
             return false;
         if (row.elementsOnPlc > row.elementsHeld || row.upperStart >= row.elementsHeld)
             return false;
@@ -109,7 +110,8 @@ constexpr bool RowsAreSound()
     }
     return true;
 }
-static_assert(RowsAreSound(), "each device once; bit devices in whole groups; the PLC within "
-                              "the image; one segment for 32-bit values");
+static_assert(RowsAreSound(),
+              "each device once; bit devices in whole groups; the PLC within "
+              "the image; one segment for 32-bit values");
 
 } // namespace dvp

@@ -36,10 +36,9 @@ public:
 
     int32_t GetRegisterData(int32_t deviceType, const QString &addressText, int32_t station,
                             QByteArray &values, int32_t count);
-    int32_t SetRegisterData(const QString &nameText, int32_t deviceType,
-                            const QString &addressText, int32_t station,
-                            const QByteArray &values, int32_t count, int32_t hostCode,
-                            int32_t hostRef);
+    int32_t SetRegisterData(const QString &nameText, int32_t deviceType, const QString &addressText,
+                            int32_t station, const QByteArray &values, int32_t count,
+                            int32_t hostCode, int32_t hostRef);
 
     // Read-only views for tests and diagnostics; each takes its own lock.
     dvp::RequestList readListSnapshot();

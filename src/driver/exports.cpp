@@ -68,8 +68,8 @@ int32_t DVP_CALL ReCreatReadVarList(QList<ReadVarItem> *items)
     return theDriver.ReCreatReadVarList(items);
 }
 
-int32_t DVP_CALL GetRegisterData(void *, int32_t deviceType, QString &addressText,
-                                 int32_t station, QByteArray &values, int32_t count)
+int32_t DVP_CALL GetRegisterData(void *, int32_t deviceType, QString &addressText, int32_t station,
+                                 QByteArray &values, int32_t count)
 {
     return theDriver.GetRegisterData(deviceType, addressText, station, values, count);
 }

@@ -35,8 +35,8 @@ int32_t Delta_DVP_Series::GetRegisterData(int32_t deviceType, const QString &add
 
 int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t deviceType,
                                           const QString &addressText, int32_t station,
-                                          const QByteArray &values, int32_t count,
-                                          int32_t hostCode, int32_t hostRef)
+                                          const QByteArray &values, int32_t count, int32_t hostCode,
+                                          int32_t hostRef)
 {
     if (!settings_)
         return 0;

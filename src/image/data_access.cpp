@@ -78,9 +78,8 @@ void FetchValues(const Value *data, int size, int start, int elements, QByteArra
 void StoreStationValues(StationRegisterList &store, const VarRequest &request, int elements,
                         int width)
 {
-    const IndexRange range = StoredElements(request.start, elements,
-                                            ElementsHeld(request.deviceType), request.valueBytes,
-                                            width);
+    const IndexRange range = StoredElements(
+        request.start, elements, ElementsHeld(request.deviceType), request.valueBytes, width);
     if (range.empty())
         return;
     StationDevice &device = store.device(request.station, request.deviceType);
@@ -91,8 +90,8 @@ void StoreStationValues(StationRegisterList &store, const VarRequest &request, i
 
 void StoreStationBits(StationRegisterList &store, const VarRequest &request)
 {
-    const IndexRange range = StoredElements(request.start, request.count,
-                                            ElementsHeld(request.deviceType), request.valueBytes, 1);
+    const IndexRange range = StoredElements(
+        request.start, request.count, ElementsHeld(request.deviceType), request.valueBytes, 1);
     if (range.empty())
         return;
     StationDevice &device = store.device(request.station, request.deviceType);
@@ -121,8 +120,8 @@ void FetchStationValues(StationRegisterList &store, int deviceType, int start, i
     }
 }
 
-void FetchStationBits(StationRegisterList &store, int deviceType, int start, int station,
-                      int count, QByteArray &out)
+void FetchStationBits(StationRegisterList &store, int deviceType, int start, int station, int count,
+                      QByteArray &out)
 {
     const IndexRange range = FetchedElements(start, count, ElementsHeld(deviceType));
     if (range.empty())
@@ -204,8 +203,7 @@ void ApplyWriteToImage(const VarRequest &request, bool multiStation, RegisterIma
         StoreWords(WordsOf(image, t), request.start, request.count, request.valueBytes);
         break;
     case ElementKind::DoubleWord:
-        StoreDoubleWords(DoubleWordsOf(image, t), request.start, request.count,
-                         request.valueBytes);
+        StoreDoubleWords(DoubleWordsOf(image, t), request.start, request.count, request.valueBytes);
         break;
     case ElementKind::None: break;
     }

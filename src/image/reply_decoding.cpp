@@ -22,9 +22,8 @@ uint32_t HexAt(const QByteArray &reply, int index, int digits)
 // Each element of the reply data, 2 * sizeof(Value) digits, replaces
 // data[start + i]; only elements complete in the reply and landing inside
 // the array are taken.
-template <typename Value>
-void DecodeValues(const QByteArray &reply, int dataOffset, int dataLength, int start,
-                  Value *data, int size)
+template <typename Value> void DecodeValues(const QByteArray &reply, int dataOffset, int dataLength,
+                                            int start, Value *data, int size)
 {
     constexpr int digits = 2 * int(sizeof(Value));
     const int count = dataLength / digits;
@@ -71,8 +70,7 @@ void DecodeBits(const QByteArray &reply, int dataOffset, int dataLength, int sta
     DecodeValues(reply, dataOffset, dataLength, start / 8, bits.data, bits.points / 8);
 }
 
-void DecodeWords(const QByteArray &reply, int dataOffset, int dataLength, int start,
-                 WordSpan words)
+void DecodeWords(const QByteArray &reply, int dataOffset, int dataLength, int start, WordSpan words)
 {
     DecodeValues(reply, dataOffset, dataLength, start, words.data, words.count);
 }
@@ -109,8 +107,7 @@ void DecodeReply(const QByteArray &reply, const ComFrame &frame, bool multiStati
         DecodeDoubleWords(reply, frame.dataOffset, frame.dataLength, request.start,
                           DoubleWordsOf(image, request.deviceType));
         break;
-    case ElementKind::None:
-        break;
+    case ElementKind::None: break;
     }
 }
 

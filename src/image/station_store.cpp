@@ -21,8 +21,7 @@ QByteArray StationValue::bytes() const
 
 StationDevice::StationDevice(int id, int station, int deviceType)
     : id_(id), station_(station), deviceType_(deviceType),
-      keyShift_(IsBitDevice(deviceType) ? 3 : 0),
-      gridKeys_(ElementsHeld(deviceType) >> keyShift_),
+      keyShift_(IsBitDevice(deviceType) ? 3 : 0), gridKeys_(ElementsHeld(deviceType) >> keyShift_),
       pages_(size_t((gridKeys_ + kPageKeys - 1) >> kPageBits))
 {
 }
@@ -55,8 +54,7 @@ StationValue &StationDevice::newSlot(int address)
 StationDevice &StationRegisterList::device(int station, int deviceType)
 {
     const uint64_t key = (uint64_t(uint32_t(station)) << 32) | uint32_t(deviceType);
-    const auto [found, added] =
-        devices_.try_emplace(key, int(byId_.size()), station, deviceType);
+    const auto [found, added] = devices_.try_emplace(key, int(byId_.size()), station, deviceType);
     if (added)
         byId_.push_back(&found->second);
     return found->second;

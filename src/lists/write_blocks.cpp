@@ -42,9 +42,9 @@ RequestList CutIntoBlocks(const VarRequest &base, int offset, const QByteArray &
     RequestList requests;
     for (int first = 0; first < cut.units; first += cut.perBlock) {
         const int n = std::min(cut.perBlock, cut.units - first);
-        requests.append(Piece(base, qint64(offset) + first, cut.countEach * n,
-                              ValueBytesPadded(values, qint64(cut.bytesEach) * first,
-                                               cut.bytesEach * n)));
+        requests.append(
+            Piece(base, qint64(offset) + first, cut.countEach * n,
+                  ValueBytesPadded(values, qint64(cut.bytesEach) * first, cut.bytesEach * n)));
     }
     return requests;
 }

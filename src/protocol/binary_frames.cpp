@@ -42,8 +42,8 @@ QByteArray MakeHeader(const VarRequest &request)
 QByteArray CloseFrame(QByteArray bytes)
 {
     bytes[0] = char((bytes.size() + kChecksumLength) & 0xFF);
-    const int sum = ComputeSum(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                               int(bytes.size()));
+    const int sum =
+        ComputeSum(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
     bytes.append(char(sum & 0xFF));
     return bytes;
 }

@@ -21,8 +21,8 @@ FrameList ReadFrameAt(const ProtocolTarget &target, int quantity, const VarReque
     const RequestMessage message =
         MakeRequestMessage(part.station, target.function, target.address, quantity);
     const QByteArray frame = EncodeAsciiFrame(message.data(), int(message.size()));
-    return {MakeReadEntry(frame, part,
-                          ScaledCount(part.count, ReplyCharsPerElement(part.deviceType)))};
+    return {
+        MakeReadEntry(frame, part, ScaledCount(part.count, ReplyCharsPerElement(part.deviceType)))};
 }
 
 FrameList EncodeBitRead(const VarRequest &request)
@@ -78,8 +78,7 @@ FrameList EncodeReadRequest(const VarRequest &request)
         if (boundary > 0 && CrossesBoundary(request.start, request.count, boundary))
             return EncodeWordSplitRead(request, boundary);
         return EncodeWordRead(request);
-    case ElementKind::None:
-        break;
+    case ElementKind::None: break;
     }
     return {};
 }

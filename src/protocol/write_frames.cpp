@@ -23,8 +23,8 @@ uint8_t ValueByte(const QByteArray &values, int64_t index)
 
 // Registers [firstWord, firstWord + quantity) of the request's values at
 // `target`; no frame when the map knows no target or the count does not fit.
-FrameList RegisterWriteAt(const ProtocolTarget &target, const VarRequest &request,
-                          int firstWord, int quantity, const VarRequest &part)
+FrameList RegisterWriteAt(const ProtocolTarget &target, const VarRequest &request, int firstWord,
+                          int quantity, const VarRequest &part)
 {
     if (target.function == kFunctionNone || quantity < 1 || quantity > kMaxRegistersInByteCount)
         return {};
@@ -87,8 +87,7 @@ FrameList EncodeWriteRequest(const VarRequest &request)
             boundary > 0 && CrossesBoundary(request.start, request.count, boundary))
             return EncodeWordSplitWrite(request, boundary);
         return EncodeWordWrite(request);
-    case ElementKind::None:
-        break;
+    case ElementKind::None: break;
     }
     return {};
 }

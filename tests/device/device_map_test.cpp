@@ -65,12 +65,12 @@ struct KindCase {
 };
 
 const KindCase kKinds[] = {
-    {DevX, ElementKind::Bit, 256},     {DevY, ElementKind::Bit, 256},
-    {DevM, ElementKind::Bit, 4096},    {DevS, ElementKind::Bit, 1024},
-    {DevT, ElementKind::Bit, 256},     {DevC, ElementKind::Bit, 256},
-    {DevD, ElementKind::Word, 10000},  {DevTV, ElementKind::Word, 256},
-    {DevCV, ElementKind::Word, 200},   {DevCV32, ElementKind::DoubleWord, 112},
-    {-1, ElementKind::None, 0},        {10, ElementKind::None, 0},
+    {DevX, ElementKind::Bit, 256},    {DevY, ElementKind::Bit, 256},
+    {DevM, ElementKind::Bit, 4096},   {DevS, ElementKind::Bit, 1024},
+    {DevT, ElementKind::Bit, 256},    {DevC, ElementKind::Bit, 256},
+    {DevD, ElementKind::Word, 10000}, {DevTV, ElementKind::Word, 256},
+    {DevCV, ElementKind::Word, 200},  {DevCV32, ElementKind::DoubleWord, 112},
+    {-1, ElementKind::None, 0},       {10, ElementKind::None, 0},
 };
 
 TEST(DeviceMap, ElementKindsAndSizes)

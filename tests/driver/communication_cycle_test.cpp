@@ -28,7 +28,9 @@ protected:
             if (!exchange.sent)
                 order += '-';
             else
-                order += exchange.jobKind == JobWrite ? 'W' : exchange.jobKind == JobOnceRead ? 'O' : 'R';
+                order += exchange.jobKind == JobWrite ? 'W'
+                    : exchange.jobKind == JobOnceRead ? 'O'
+                                                      : 'R';
         }
         return order;
     }
@@ -42,11 +44,8 @@ TEST_F(CommunicationCycleTest, ServesWritesThenOnceReadsThenOneReadBlockInBursts
         int readBlocks;
         const char *order;
     } const cases[] = {
-        {0, 0, 0, "---"},
-        {7, 0, 0, "WWWWW-WW-"},
-        {12, 12, 2, "WWWWWOOOOORWWWWWOOOOORWWOOR"},
-        {6, 0, 2, "WWWWWRWRR"},
-        {0, 6, 1, "OOOOOROR"},
+        {0, 0, 0, "---"},       {7, 0, 0, "WWWWW-WW-"}, {12, 12, 2, "WWWWWOOOOORWWWWWOOOOORWWOOR"},
+        {6, 0, 2, "WWWWWRWRR"}, {0, 6, 1, "OOOOOROR"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.order);

@@ -31,8 +31,8 @@ protected:
             if (!exchange.sent)
                 return sent;
             ++sent;
-            EXPECT_EQ(exchange.result.status, StatusAccepted) << exchange.request.constData() << " -> "
-                                                 << exchange.reply.constData();
+            EXPECT_EQ(exchange.result.status, StatusAccepted)
+                << exchange.request.constData() << " -> " << exchange.reply.constData();
         }
         ADD_FAILURE() << "still sending";
         return sent;
@@ -70,9 +70,9 @@ protected:
         info.WriteMode = WriteModeImageOnly;
         const QString name = QStringLiteral("preset");
         const QString address = AddressText(deviceType, element);
-        ASSERT_EQ(driver->SetRegisterData(name, deviceType, address, 0, bytes, width == 4 ? 2 : 1,
-                                          0, 0),
-                  1);
+        ASSERT_EQ(
+            driver->SetRegisterData(name, deviceType, address, 0, bytes, width == 4 ? 2 : 1, 0, 0),
+            1);
         info.WriteMode = writeMode;
     }
 };
@@ -136,12 +136,17 @@ TEST_F(DoorTest, ReadsNoPlcAnswersAreRefused)
         request.addressText = QString::number(c.start);
         switch (c.entry) {
         case Entry::ReadList: EXPECT_EQ(driver->AddListReadVar(&request), c.result); break;
-        case Entry::OnceVerbatim: EXPECT_EQ(driver->AddListOnceReadVar(&request, AddAsGiven), c.result); break;
-        case Entry::OnceByText: EXPECT_EQ(driver->AddListOnceReadVar(&request, AddMerged), c.result); break;
+        case Entry::OnceVerbatim:
+            EXPECT_EQ(driver->AddListOnceReadVar(&request, AddAsGiven), c.result);
+            break;
+        case Entry::OnceByText:
+            EXPECT_EQ(driver->AddListOnceReadVar(&request, AddMerged), c.result);
+            break;
         }
         const bool queued = c.result == 2;
         EXPECT_EQ(driver->readListSnapshot().size(), queued && c.entry == Entry::ReadList ? 2 : 1);
-        EXPECT_EQ(driver->onceReadListSnapshot().size(), queued && c.entry != Entry::ReadList ? 2 : 1);
+        EXPECT_EQ(driver->onceReadListSnapshot().size(),
+                  queued && c.entry != Entry::ReadList ? 2 : 1);
         // Whatever got in, the PLC answers.
         RunExchanges(2);
         if (queued && c.entry == Entry::ReadList) {
@@ -171,7 +176,7 @@ TEST_F(DoorTest, ReadBlocksStayWithinOneFrameWhateverMaxBlockLength)
         const char *what;
         bool onceRead; // by text; otherwise the rebuild
         int deviceType;
-        int count; // points or words from element 0
+        int count;               // points or words from element 0
         std::vector<int> blocks; // counts in list form
     } const cases[] = {
         {"rebuild D0:4000", false, DevD, 4000, std::vector<int>(32, 125)},
@@ -234,9 +239,23 @@ TEST_F(DoorTest, WriteJobsLeaveTheImageAsThePlc)
         {"a point without a value", DevM, 8, QByteArray(), 1, false, 1, true, {0, 1}},
         {"words short of the count", DevD, 10, Words({7}), 3, false, 5, true, {7, 0, 0, 5}},
         {"half a word", DevD, 10, QByteArray("\x07\x00\x08", 3), 2, false, 5, true, {7, 8, 5}},
-        {"three words of counters", DevCV32, 0, counterAndAWord, 3, false, 5, true,
+        {"three words of counters",
+         DevCV32,
+         0,
+         counterAndAWord,
+         3,
+         false,
+         5,
+         true,
          {0x12345678, 5}},
-        {"three words of counters, set", DevCV32, 0, counterAndAWord, 3, true, 5, true,
+        {"three words of counters, set",
+         DevCV32,
+         0,
+         counterAndAWord,
+         3,
+         true,
+         5,
+         true,
          {0x12345678, 5}},
         {"one word of a counter", DevCV32, 0, Words({9}), 1, false, 5, false, {5, 5}},
         {"one word of a counter, set", DevCV32, 0, Words({9}), 1, true, 5, false, {5, 5}},
@@ -277,9 +296,8 @@ TEST_F(DoorTest, BroadcastIsSentOnceAndSucceedsUnanswered)
         int32_t variant;
         bool decodingPath;
         int32_t status;
-    } const cases[] = {{0, true, StatusAccepted},
-                       {0, false, StatusAcceptedOutdated},
-                       {1, true, StatusAccepted}};
+    } const cases[] = {
+        {0, true, StatusAccepted}, {0, false, StatusAcceptedOutdated}, {1, true, StatusAccepted}};
     info.MultiStation = 1;
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.variant << " " << c.decodingPath);

@@ -29,11 +29,20 @@ protected:
 TEST_F(ExportsTest, EveryExportResolvesByItsPlainName)
 {
     const char *names[] = {
-        "SetComInfo",       "RegistCallBackFuncIntf", "FlashLocalRegister",
-        "QueryFinishFlag",  "ComCommunication",       "DataCom",
-        "PLCAddressChangeIntef", "AddListReadVar",    "AddListWriteVar",
-        "AddListOnceReadVar", "ReCreatReadVarList",   "GetRegisterData",
-        "SetRegisterData",  "_ZN16Delta_DVP_SeriesC1Ev",
+        "SetComInfo",
+        "RegistCallBackFuncIntf",
+        "FlashLocalRegister",
+        "QueryFinishFlag",
+        "ComCommunication",
+        "DataCom",
+        "PLCAddressChangeIntef",
+        "AddListReadVar",
+        "AddListWriteVar",
+        "AddListOnceReadVar",
+        "ReCreatReadVarList",
+        "GetRegisterData",
+        "SetRegisterData",
+        "_ZN16Delta_DVP_SeriesC1Ev",
     };
     for (const char *name : names)
         EXPECT_NE(library_->symbol(name), nullptr) << name;

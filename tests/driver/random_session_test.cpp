@@ -175,8 +175,8 @@ protected:
     {
         const int type = flood ? DevD : RandomReadType();
         const int floodCount = std::min(DeviceSize(DevD), (kListLimit + 64) * info.MaxBlockLength);
-        const Range range = flood ? Range{DevD, 0, floodCount}
-                                  : RandomRange(type, IsBitDevice(type) ? 100 : 60);
+        const Range range =
+            flood ? Range{DevD, 0, floodCount} : RandomRange(type, IsBitDevice(type) ? 100 : 60);
         VarRequest request{};
         request.hostCode = Uniform(0, 12);
         request.hostRef = Uniform(0, 5); // equal pairs exercise the duplicate rule
@@ -224,8 +224,9 @@ protected:
         const int type = Uniform(DevY, DevCV32);
         const bool bit = IsBitDevice(type);
         const Range range = RandomRange(type, bit ? 1 : 60);
-        const int count = bit ? Uniform(0, 3) : type == DevCV32 ? 2 * range.count - Uniform(0, 1)
-                                                                : range.count;
+        const int count = bit ? Uniform(0, 3)
+            : type == DevCV32 ? 2 * range.count - Uniform(0, 1)
+                              : range.count;
         const int fullBytes = bit ? count : 2 * count;
         QByteArray values;
         const int given = Chance(0.5) ? fullBytes : Uniform(0, fullBytes);
@@ -308,7 +309,7 @@ protected:
         case 0: DropNextReply(); break;
         case 1: CorruptNextReply(); break;
         case 2: ShortenNextReply(Uniform(1, 4)); break;
-        case 3: ReplaceNextReply(lastReply_); break; // a stale reply
+        case 3: ReplaceNextReply(lastReply_); break;               // a stale reply
         default: ReplaceNextReply(QByteArray(":0103\r\n")); break; // too short for any reply
         }
     }
@@ -321,8 +322,8 @@ protected:
         const auto [first, count] = WrittenElements(sent);
         for (int e = first; e < first + count; ++e) {
             const int hostCount = sent.deviceType == DevCV32 ? 2 : 1;
-            const QByteArray held = Get(sent.deviceType, AddressText(sent.deviceType, e),
-                                        hostCount, sent.station);
+            const QByteArray held =
+                Get(sent.deviceType, AddressText(sent.deviceType, e), hostCount, sent.station);
             uint32_t value = 0;
             for (int b = int(held.size()) - 1; b >= 0; --b)
                 value = (value << 8) | uint8_t(held.at(b));
@@ -356,8 +357,8 @@ protected:
         const int32_t status = exchange.result.status;
         EXPECT_TRUE(IsDocumentedStatus(status)) << status;
         if (!faults) {
-            EXPECT_EQ(status, StatusAccepted) << exchange.request.toHex().constData() << " -> "
-                                 << exchange.reply.constData();
+            EXPECT_EQ(status, StatusAccepted)
+                << exchange.request.toHex().constData() << " -> " << exchange.reply.constData();
         }
         EXPECT_GE(info.RetryCount, 0);
         EXPECT_LE(info.RetryCount, info.RetryLimit);
@@ -366,7 +367,9 @@ protected:
         for (size_t i = callbacksBefore; i < calls.size(); ++i) {
             EXPECT_EQ(exchange.jobKind, JobOnceRead);
             EXPECT_EQ(calls[i].handle, kCallbackHandle);
-            EXPECT_TRUE(calls[i].outcome == OnceReadAccepted || calls[i].outcome == OnceReadAbandoned) << calls[i].outcome;
+            EXPECT_TRUE(calls[i].outcome == OnceReadAccepted
+                        || calls[i].outcome == OnceReadAbandoned)
+                << calls[i].outcome;
             EXPECT_EQ(onceReadCallers_.count({calls[i].hostCode, calls[i].hostRef}), 1u);
         }
 

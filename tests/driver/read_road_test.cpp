@@ -59,7 +59,9 @@ TEST_P(ReadRoadTest, PlcValuesReachTheHostAfterOnePass)
 INSTANTIATE_TEST_SUITE_P(Variants, ReadRoadTest,
                          testing::Values(Road{"SingleStation", 0, 0}, Road{"MultiStation", 1, 0},
                                          Road{"Binary", 0, 1}, Road{"BinaryMultiStation", 1, 1}),
-                         [](const testing::TestParamInfo<Road> &param) { return param.param.name; });
+                         [](const testing::TestParamInfo<Road> &param) {
+                             return param.param.name;
+                         });
 
 using SplitFrameTest = HostFixture;
 

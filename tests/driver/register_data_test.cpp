@@ -10,8 +10,8 @@ protected:
                 int hostCode = 0, int station = 0)
     {
         const QString name = QStringLiteral("var");
-        return driver->SetRegisterData(name, deviceType, address, station, values, count,
-                                       hostCode, 1);
+        return driver->SetRegisterData(name, deviceType, address, station, values, count, hostCode,
+                                       1);
     }
 
     // An abandoned once-read leaves the failure flag set and the lists empty.
@@ -34,9 +34,15 @@ TEST_F(RegisterDataTest, RangesOutsideTheDeviceChangeNothing)
         const char *address;
         int count; // host units
     } const cases[] = {
-        {DevD, "9999", 2}, {DevM, "4095", 2}, {DevX, "377", 2},   {DevS, "1020", 5},
-        {DevTV, "255", 2}, {DevCV, "199", 2}, {DevCV32, "311", 4},
-        {DevY, "0", std::numeric_limits<int>::max()}, {DevD, "0", std::numeric_limits<int>::max()},
+        {DevD, "9999", 2},
+        {DevM, "4095", 2},
+        {DevX, "377", 2},
+        {DevS, "1020", 5},
+        {DevTV, "255", 2},
+        {DevCV, "199", 2},
+        {DevCV32, "311", 4},
+        {DevY, "0", std::numeric_limits<int>::max()},
+        {DevD, "0", std::numeric_limits<int>::max()},
         {DevCV32, "200", std::numeric_limits<int>::max()},
     };
     for (int32_t multiStation : {0, 1}) {

@@ -117,8 +117,9 @@ TEST_F(ReplyHandlingTest, AcceptedReplyDoesNotResetTheRetryCount)
     std::vector<int32_t> statuses;
     for (const ExchangeResult &exchange : RunExchanges(3))
         statuses.push_back(exchange.result.status);
-    EXPECT_EQ(statuses, (std::vector<int32_t>{StatusResendPending, StatusResendPending,
-                                              StatusRejected + 1})); // two resends, not three
+    EXPECT_EQ(statuses,
+              (std::vector<int32_t>{StatusResendPending, StatusResendPending,
+                                    StatusRejected + 1})); // two resends, not three
     EXPECT_EQ(info.RetryCount, 0);
 }
 
@@ -266,17 +267,19 @@ TEST_F(ReplyHandlingTest, ForeignRepliesAreRejectedLikeABadChecksum)
         {"reply from station 2", 0, true, Reframed([](QByteArray &m) { m[0] = 2; }), -1, kRejected},
         {"reply from station 0", 0, true, Reframed([](QByteArray &m) { m[0] = 0; }), -1, kRejected},
         {"function 04 for 03", 0, true, Reframed([](QByteArray &m) { m[1] = 4; }), -1, kRejected},
-        {"byte count 3 for 4 bytes", 0, true, Reframed([](QByteArray &m) { m[2] = 3; }), -1, kRejected},
-        {"byte count 8 for 4 bytes", 0, false, Reframed([](QByteArray &m) { m[2] = 8; }), -1, kRejectedOutdated},
+        {"byte count 3 for 4 bytes", 0, true, Reframed([](QByteArray &m) { m[2] = 3; }), -1,
+         kRejected},
+        {"byte count 8 for 4 bytes", 0, false, Reframed([](QByteArray &m) { m[2] = 8; }), -1,
+         kRejectedOutdated},
         // What a host reads of ":" and 4 MB of "0" up to the reply's length.
-        {"\":\" and many \"0\" without LF", 0, true,
-         Replaced(":" + QByteArray(1 << 22, '0')), 19, kRejected},
+        {"\":\" and many \"0\" without LF", 0, true, Replaced(":" + QByteArray(1 << 22, '0')), 19,
+         kRejected},
         {"NUL bytes", 0, true, Replaced(QByteArray(19, '\0')), -1, kRejected},
         {"NUL bytes, check-only", 0, false, Replaced(QByteArray(19, '\0')), -1, kRejectedOutdated},
         {"binary: reply from station 2", 1, true, Reframed([](QByteArray &m) { m[0] = 2; }), -1,
          kRejected},
-        {"binary: byte count 2 for 4 bytes", 1, true, Reframed([](QByteArray &m) { m[2] = 2; }),
-         -1, kRejected},
+        {"binary: byte count 2 for 4 bytes", 1, true, Reframed([](QByteArray &m) { m[2] = 2; }), -1,
+         kRejected},
         // Binary frames name no function, so none is held against the reply.
         {"binary: function 04", 1, true, Reframed([](QByteArray &m) { m[1] = 4; }), -1,
          StatusAccepted},

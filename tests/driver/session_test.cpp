@@ -66,7 +66,8 @@ TEST_P(SessionTest, WritesReachThePlcAndReadsComeBack)
     for (int i = 0; i < 20 && !driver->writeListSnapshot().isEmpty(); ++i) {
         const ExchangeResult exchange = Exchange();
         ASSERT_TRUE(exchange.sent);
-        EXPECT_TRUE(exchange.result.status == StatusAccepted || exchange.result.status == StatusAcceptedOutdated)
+        EXPECT_TRUE(exchange.result.status == StatusAccepted
+                    || exchange.result.status == StatusAcceptedOutdated)
             << exchange.result.status;
     }
     EXPECT_TRUE(driver->writeListSnapshot().isEmpty());

@@ -39,8 +39,14 @@ public:
     SharedLibrary(const SharedLibrary &) = delete;
     SharedLibrary &operator=(const SharedLibrary &) = delete;
 
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string &error() const { return error_; }
+    bool loaded() const
+    {
+        return handle_ != nullptr;
+    }
+    const std::string &error() const
+    {
+        return error_;
+    }
 
     // Null when the library does not export the name.
     void *symbol(const char *name) const

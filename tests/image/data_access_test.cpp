@@ -14,8 +14,8 @@ protected:
 
     void Write(int deviceType, int start, int count, const QByteArray &values)
     {
-        dvp::ApplyWriteToImage(Request(deviceType, start, count).Write(values), multiStation(), image(),
-                               store);
+        dvp::ApplyWriteToImage(Request(deviceType, start, count).Write(values), multiStation(),
+                               image(), store);
     }
     QByteArray Read(int deviceType, int start, int count, QByteArray out = {})
     {
@@ -46,8 +46,7 @@ TEST_P(DataAccess, ReadsBackWhatWasWritten)
         {"inputs are stored like any bit", DevX, 15, 1, Bytes({1}), 1, Bytes({1})},
         {"missing value bytes keep old values", DevCV, 0, 3, Bytes({9, 0, 8}), 3,
          Bytes({9, 0, 0, 0, 0, 0})},
-        {"last element of the device", DevD, 9999, 1, Bytes({0xCD, 0xAB}), 1,
-         Bytes({0xCD, 0xAB})},
+        {"last element of the device", DevD, 9999, 1, Bytes({0xCD, 0xAB}), 1, Bytes({0xCD, 0xAB})},
     };
     for (const Case &c : cases) {
         Write(c.deviceType, c.start, c.count, c.written);
@@ -185,22 +184,28 @@ TEST_F(MultiStationAccess, SparseElementsKeepTheirValuesAndOnlyTheirEntries)
         int entries; // entries this write adds
     };
     const Element elements[] = {
-        {1, DevD, 0, 1, Bytes({1, 0}), 1},          {1, DevD, 9999, 1, Bytes({2, 0}), 1},
-        {247, DevD, 5000, 2, Bytes({3, 0, 4, 0}), 2}, {247, DevTV, 255, 1, Bytes({5, 0}), 1},
-        {2, DevCV32, 111, 2, Bytes({6, 0, 0, 7}), 1}, {2, DevM, 4095, 1, Bytes({1}), 1},
-        {2, DevM, 4088, 1, Bytes({1}), 0},          {3, DevY, 0, 2, Bytes({0, 1}), 1},
+        {1, DevD, 0, 1, Bytes({1, 0}), 1},
+        {1, DevD, 9999, 1, Bytes({2, 0}), 1},
+        {247, DevD, 5000, 2, Bytes({3, 0, 4, 0}), 2},
+        {247, DevTV, 255, 1, Bytes({5, 0}), 1},
+        {2, DevCV32, 111, 2, Bytes({6, 0, 0, 7}), 1},
+        {2, DevM, 4095, 1, Bytes({1}), 1},
+        {2, DevM, 4088, 1, Bytes({1}), 0},
+        {3, DevY, 0, 2, Bytes({0, 1}), 1},
     };
     int expectedSize = 0;
     for (const Element &e : elements) {
-        dvp::ApplyWriteToImage(Request(e.deviceType, e.start, e.count, e.station).Write(e.value), true,
-                               image(), store);
+        dvp::ApplyWriteToImage(Request(e.deviceType, e.start, e.count, e.station).Write(e.value),
+                               true, image(), store);
         expectedSize += e.entries;
         EXPECT_EQ(store.size(), expectedSize) << e.station << "/" << e.deviceType << "/" << e.start;
     }
     for (const Element &e : elements) {
         QByteArray out;
-        dvp::FetchRegisterData(e.deviceType, e.start, e.station, e.count, true, image(), store, out);
-        EXPECT_EQ(out.toHex(), e.value.toHex()) << e.station << "/" << e.deviceType << "/" << e.start;
+        dvp::FetchRegisterData(e.deviceType, e.start, e.station, e.count, true, image(), store,
+                               out);
+        EXPECT_EQ(out.toHex(), e.value.toHex())
+            << e.station << "/" << e.deviceType << "/" << e.start;
     }
     EXPECT_EQ(store.size(), expectedSize);
 

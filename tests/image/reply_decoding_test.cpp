@@ -132,7 +132,7 @@ TEST_F(MultiStationDecoding, StoresOneEntryPerElement)
         const char *what;
         int deviceType, start, station;
         QByteArray data;
-        int dataLength; // -1: all of data
+        int dataLength;              // -1: all of data
         std::vector<Entry> expected; // the whole store, in order
     };
     // clang-format off

@@ -57,8 +57,10 @@ TEST(ReplyValidation, ChecksTheLrcOverTheMessageBytes)
         // Digit values follow HexToNibble unmasked: "@" counts as 0, a byte
         // above 0x7F as its code less 55.
         {"LRC digit \"@\" for 0", ":01030200FA@0\r\n", -1, 1, 0, kRead, 4, ReplyReadData},
-        {"LRC digit with the high bit set", ":01030200FA\xB0" "0\r\n", -1, 1, 0, kRead, 4,
-         ReplyRejected},
+        {"LRC digit with the high bit set",
+         ":01030200FA\xB0"
+         "0\r\n",
+         -1, 1, 0, kRead, 4, ReplyRejected},
     };
     for (const Case &c : cases)
         Check(c);

@@ -16,10 +16,10 @@ TEST(StationStore, FindsTheFirstMatchAndAppendsNewKeysAtTheEnd)
         int size;  // expected list size afterwards
     };
     const Step steps[] = {
-        {1, DevD, 7, 0, 1},  {1, DevD, 7, 0, 1},   // same key: no append
-        {2, DevD, 7, 1, 2},  {1, DevTV, 7, 2, 3},  // each key field tells entries apart
-        {1, DevD, 8, 3, 4},  {1, DevD, 7, 0, 4},
-        {2, DevD, 7, 1, 4},  {0, 10, -5, 4, 5},    // any values make a key
+        {1, DevD, 7, 0, 1}, {1, DevD, 7, 0, 1},  // same key: no append
+        {2, DevD, 7, 1, 2}, {1, DevTV, 7, 2, 3}, // each key field tells entries apart
+        {1, DevD, 8, 3, 4}, {1, DevD, 7, 0, 4},
+        {2, DevD, 7, 1, 4}, {0, 10, -5, 4, 5}, // any values make a key
     };
     dvp::StationRegisterList store;
     for (const Step &s : steps) {
@@ -57,9 +57,8 @@ TEST(StationStore, KeepsTheOrderOfCreationAcrossInterleavedDevices)
         int station, deviceType, address;
     };
     const Key created[] = {
-        {1, DevD, 0},  {2, DevD, 0},  {1, DevD, 1},  {1, DevD, 2}, {2, DevD, 1},
-        {1, DevM, 8},  {1, DevM, 16}, {1, DevM, 12}, {1, DevM, 24}, {1, DevD, 10000},
-        {1, DevD, -1}, {1, DevD, 3},
+        {1, DevD, 0},  {2, DevD, 0},  {1, DevD, 1},  {1, DevD, 2},     {2, DevD, 1},  {1, DevM, 8},
+        {1, DevM, 16}, {1, DevM, 12}, {1, DevM, 24}, {1, DevD, 10000}, {1, DevD, -1}, {1, DevD, 3},
     };
     dvp::StationRegisterList store;
     for (int i = 0; i < int(std::size(created)); ++i) {

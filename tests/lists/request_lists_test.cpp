@@ -48,8 +48,8 @@ TEST(AddWriteRequest, MatchesWaitingEntriesButNeverTheHead)
     for (const WriteCase &c : kWrites) {
         SCOPED_TRACE(c.what);
         RequestList list = WriteList(c.entries);
-        VarRequest request = c.matches >= 0 ? Request(DevD, 10 * c.matches, 2)
-                                            : Request(DevD, 10 * c.entries, 2);
+        VarRequest request =
+            c.matches >= 0 ? Request(DevD, 10 * c.matches, 2) : Request(DevD, 10 * c.entries, 2);
         request.hostRef = kMarker;
         request.valueBytes = QByteArray("\x34\x12\x78\x56", 4);
 
@@ -88,10 +88,10 @@ struct BitStartCase {
 };
 
 const BitStartCase kBitStarts[] = {
-    {DevM, 13, 1, 8, 2},     {DevM, 16, 2, 16, 2},   {DevX, 7, 1, 0, 2},
+    {DevM, 13, 1, 8, 2},      {DevM, 16, 2, 16, 2},     {DevX, 7, 1, 0, 2},
     {DevM, 4081, 1, 4080, 2}, {DevM, 4089, 0, 4089, 0}, // no group, nothing to cover
-    {DevM, 4090, 1, 4088, 2}, // past M4095 before and after
-    {DevD, 13, 5, 13, 5},    {DevM, -3, 1, -3, 1},
+    {DevM, 4090, 1, 4088, 2},                           // past M4095 before and after
+    {DevD, 13, 5, 13, 5},     {DevM, -3, 1, -3, 1},
 };
 
 TEST(NormaliseBitStart, RoundsDownAndCoversTheSamePoints)

@@ -24,8 +24,9 @@ TEST(BinaryFrames, WriteAppendsTheValueBytesBeforeTheSum)
 {
     const VarRequest request = Request(DevD, 0, 1).Write(QByteArray("\x34\x12", 2));
     const ComFrame entry = dvp::EncodeBinaryWrite(request);
-    EXPECT_EQ(entry.frame.toHex(' '),
-              QByteArray("18 00 01 00 01 00 06 00 00 00 00 00 01 00 00 00 00 00 00 00 00 34 12 67"));
+    EXPECT_EQ(
+        entry.frame.toHex(' '),
+        QByteArray("18 00 01 00 01 00 06 00 00 00 00 00 01 00 00 00 00 00 00 00 00 34 12 67"));
     EXPECT_EQ(entry.sendLength, 24);
     EXPECT_EQ(entry.replyLength, 17);
     EXPECT_EQ(entry.dataOffset, 0);
@@ -42,12 +43,10 @@ TEST(BinaryFrames, ReadReplyShapeDependsOnlyOnBitOrNot)
         int dataLength;
     };
     const Case cases[] = {
-        {DevM, 2, 15, 4},
-        {DevC, 1, 13, 2},
+        {DevM, 2, 15, 4},     {DevC, 1, 13, 2},
         {DevCV32, 3, 23, 12}, // four characters per counter, unlike the ASCII read
-        {DevD, 1, 15, 4},
-        {10, 2, 19, 8},
-        {-1, 2, 19, 8},       // tested unsigned, so not a bit device
+        {DevD, 1, 15, 4},     {10, 2, 19, 8},
+        {-1, 2, 19, 8}, // tested unsigned, so not a bit device
     };
     for (const Case &c : cases) {
         const ComFrame entry = dvp::EncodeBinaryRead(Request(c.deviceType, 0, c.count));

@@ -21,7 +21,7 @@ TEST(Checksums, LrcIsTwosComplementOfLowByteWithZeroAs256)
         {{0x01, 0x03, 0x10, 0x00, 0x00, 0x01}, 0xEB},
         {{0x01, 0x03, 0x1F, 0xDC, 0x00, 0x01}, 256}, // sum exactly 256
         {{0xFF}, 0x01},
-        {{0x80, 0x80, 0x80}, 0x80},                  // carries beyond one byte are dropped
+        {{0x80, 0x80, 0x80}, 0x80}, // carries beyond one byte are dropped
         {{}, 256},
     };
     for (const Case &c : cases)
@@ -59,7 +59,7 @@ TEST(Checksums, HexToNibbleKeepsItsUnmaskedMapping)
         int value;
     };
     const Case cases[] = {
-        {'0', 0},  {'9', 9},  {'A', 10}, {'F', 15}, {'a', 42}, {'f', 47},
+        {'0', 0},  {'9', 9},  {'A', 10}, {'F', 15}, {'a', 42},  {'f', 47},
         {0x40, 0}, {'\r', 0}, {0x00, 0}, {':', 10}, {0x3F, 15}, {'G', 16},
     };
     for (const Case &c : cases)

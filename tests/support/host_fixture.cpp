@@ -141,16 +141,20 @@ int32_t HostFixture::Rebuild(const QList<ReadVarItem> &items)
 int32_t HostFixture::AddOnceRead(int deviceType, int start, int count, int hostCode, int hostRef,
                                  int station)
 {
-    VarRequest request =
-        Request(deviceType, start, count, station).HostCode(hostCode).HostRef(hostRef).Tag(info.RequestTag);
+    VarRequest request = Request(deviceType, start, count, station)
+                             .HostCode(hostCode)
+                             .HostRef(hostRef)
+                             .Tag(info.RequestTag);
     return driver->AddListOnceReadVar(&request, AddAsGiven);
 }
 
 int32_t HostFixture::AddWrite(int deviceType, int start, const QByteArray &values, int count,
                               int hostCode, int station)
 {
-    VarRequest request =
-        Request(deviceType, start, count, station).HostCode(hostCode).Tag(info.RequestTag).Write(values);
+    VarRequest request = Request(deviceType, start, count, station)
+                             .HostCode(hostCode)
+                             .Tag(info.RequestTag)
+                             .Write(values);
     return driver->AddListWriteVar(&request, AddAsGiven);
 }
 

@@ -27,7 +27,7 @@ QByteArray Words(std::initializer_list<uint16_t> words);
 QByteArray DoubleWords(std::initializer_list<uint32_t> values);
 
 struct ExchangeResult {
-    bool sent = false;     // ComCommunication handed out a frame
+    bool sent = false; // ComCommunication handed out a frame
     int32_t jobKind = JobNone;
     QByteArray request;    // the bytes sent
     QByteArray reply;      // the bytes given to DataCom

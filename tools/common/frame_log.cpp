@@ -20,7 +20,9 @@ bool LooksAscii(const QByteArray &frame)
 QString Printable(const QByteArray &frame)
 {
     if (!LooksAscii(frame))
-        return QStringLiteral("[%1 bytes] %2").arg(frame.size()).arg(QString::fromLatin1(frame.toHex(' ')));
+        return QStringLiteral("[%1 bytes] %2")
+            .arg(frame.size())
+            .arg(QString::fromLatin1(frame.toHex(' ')));
     QString text;
     for (char c : frame) {
         if (c == '\r')
@@ -40,8 +42,8 @@ QString Printable(const QByteArray &frame)
 QString FormatLogLine(const QDateTime &when, const QString &peer, const QString &event,
                       const QByteArray &frame)
 {
-    QString line = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QLatin1Char(' ') + peer
-        + QLatin1Char(' ') + event;
+    QString line = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QLatin1Char(' ')
+        + peer + QLatin1Char(' ') + event;
     if (!frame.isEmpty())
         line += QLatin1Char(' ') + Printable(frame);
     return line;

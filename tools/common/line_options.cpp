@@ -65,9 +65,9 @@ bool ReadTcpEndpoint(const QString &option, const QString &text, const EndpointR
                      TcpEndpoint &endpoint, QString &error)
 {
     const QString example = rule.defaultHost.isEmpty()
-                                ? QStringLiteral("expected HOST:PORT, for example 127.0.0.1:5020")
-                                : QStringLiteral("expected [HOST:]PORT, for example 5020 or "
-                                                 "0.0.0.0:5020");
+        ? QStringLiteral("expected HOST:PORT, for example 127.0.0.1:5020")
+        : QStringLiteral("expected [HOST:]PORT, for example 5020 or "
+                         "0.0.0.0:5020");
     const int colon = int(text.lastIndexOf(QLatin1Char(':')));
     // The port follows the last colon, so ::1:5020 reads as [::1]:5020.
     const bool bracketed = text.startsWith(QLatin1Char('['));
@@ -80,8 +80,7 @@ bool ReadTcpEndpoint(const QString &option, const QString &text, const EndpointR
     bool ok = false;
     const int port = text.mid(colon + 1).toInt(&ok);
     if (!ok || port < rule.lowestPort || port > 65535) {
-        error = Refusal(option, text,
-                        QString("the port must be %1 to 65535").arg(rule.lowestPort));
+        error = Refusal(option, text, QString("the port must be %1 to 65535").arg(rule.lowestPort));
         return false;
     }
     if (bracketed)
@@ -180,7 +179,7 @@ bool ReadSerialLine(const QCommandLineParser &parser, int lowestDataBits, Serial
         && !ReadParity(parser.value(QStringLiteral("parity")), line.parity, error))
         return false;
     return !parser.isSet(QStringLiteral("flow"))
-           || ReadFlow(parser.value(QStringLiteral("flow")), line.flow, error);
+        || ReadFlow(parser.value(QStringLiteral("flow")), line.flow, error);
 }
 
 } // namespace dvptools

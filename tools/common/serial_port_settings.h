@@ -11,24 +11,18 @@ namespace dvptools {
 inline QSerialPort::Parity SerialPortParity(char parity)
 {
     switch (parity) {
-    case 'N':
-        return QSerialPort::NoParity;
-    case 'O':
-        return QSerialPort::OddParity;
-    default:
-        return QSerialPort::EvenParity;
+    case 'N': return QSerialPort::NoParity;
+    case 'O': return QSerialPort::OddParity;
+    default: return QSerialPort::EvenParity;
     }
 }
 
 inline QSerialPort::FlowControl SerialPortFlow(FlowControl flow)
 {
     switch (flow) {
-    case FlowControl::Hardware:
-        return QSerialPort::HardwareControl;
-    case FlowControl::Software:
-        return QSerialPort::SoftwareControl;
-    case FlowControl::None:
-        break;
+    case FlowControl::Hardware: return QSerialPort::HardwareControl;
+    case FlowControl::Software: return QSerialPort::SoftwareControl;
+    case FlowControl::None: break;
     }
     return QSerialPort::NoFlowControl;
 }

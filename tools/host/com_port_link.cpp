@@ -50,7 +50,8 @@ QByteArray ComPortLink::receive(int replyLength, int timeoutMs)
         if (end >= 0)
             return received.left(end);
         const qint64 left = deadline.remainingTime();
-        const int wanted = replyLength > received.size() ? replyLength - received.size() : kReadChunk;
+        const int wanted =
+            replyLength > received.size() ? replyLength - received.size() : kReadChunk;
         if (left <= 0 || !port_.read(received, wanted, int(left)))
             return received;
     }

@@ -50,10 +50,10 @@ struct CommEvent {
     enum Kind { LinkOpened, LinkFailed, LinkLost, LinkRestored, Exchanged, Idle, PassDone };
 
     Kind kind = Idle;
-    QString error;           // LinkFailed, LinkLost
-    Exchange exchange;       // Exchanged
+    QString error;                    // LinkFailed, LinkLost
+    Exchange exchange;                // Exchanged
     unsigned long long workEpoch = 0; // Idle: every request announced up to here is served
-    PassRecord pass;         // PassDone
+    PassRecord pass;                  // PassDone
 };
 
 // How long the main thread waits for an event before it looks at its own

@@ -92,14 +92,14 @@ void CommLoop::start()
 void CommLoop::waitForWork(unsigned long long seenEpoch)
 {
     std::unique_lock<std::mutex> lock(wakeMutex_);
-    wake_.wait_for(lock, kIdlePoll,
-                   [&] { return epoch_.load() != seenEpoch || stopping_.load(); });
+    wake_.wait_for(lock, kIdlePoll, [&] { return epoch_.load() != seenEpoch || stopping_.load(); });
 }
 
 bool CommLoop::pause(int ms)
 {
     std::unique_lock<std::mutex> lock(wakeMutex_);
-    return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
+    return !wake_.wait_for(lock, std::chrono::milliseconds(ms),
+                           [this] { return stopping_.load(); });
 }
 
 void CommLoop::waitForStop()
@@ -146,8 +146,8 @@ ReplyFault CommLoop::offlineFault(int station) const
 {
     ReplyFault fault;
     fault.kind = ReplyFault::Offline;
-    fault.nextProbe = QDateTime::currentDateTime().addMSecs(offline_.nextProbeMs(station)
-                                                            - clock_.elapsed());
+    fault.nextProbe =
+        QDateTime::currentDateTime().addMSecs(offline_.nextProbeMs(station) - clock_.elapsed());
     return fault;
 }
 
@@ -171,8 +171,7 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
         return done;
     done.status = result->status;
     done.jobEnded = IsFailure(result->status)
-                    || (IsAccepted(result->status)
-                        && info_.CompletedFrameCount >= info_.JobFrameCount);
+        || (IsAccepted(result->status) && info_.CompletedFrameCount >= info_.JobFrameCount);
     const QString loss = link.lossReason();
     if (!IsAccepted(done.status)) {
         if (!sent) {

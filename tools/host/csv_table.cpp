@@ -36,10 +36,9 @@ QString CsvRow(const QDateTime &time, const QList<VariableReport> &reports,
     for (const VariableReport &report : reports) {
         const bool read = report.outcome == VariableReport::Values;
         for (int i = 0; i < report.variable.count; ++i) {
-            fields.append(read && i < int(report.values.size())
-                              ? Field(FormatValue(report.variable, report.values.at(i),
-                                                  style.values))
-                              : QString());
+            fields.append(read && i < int(report.values.size()) ? Field(
+                              FormatValue(report.variable, report.values.at(i), style.values))
+                                                                : QString());
         }
     }
     return fields.join(QLatin1Char(','));

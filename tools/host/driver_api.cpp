@@ -17,13 +17,13 @@ bool Resolve(QLibrary &library, const char *name, Function &function, QString &e
 bool ResolveAll(QLibrary &library, DriverApi &api, QString &error)
 {
     return Resolve(library, "SetComInfo", api.setComInfo, error)
-           && Resolve(library, "RegistCallBackFuncIntf", api.registerCallback, error)
-           && Resolve(library, "ComCommunication", api.comCommunication, error)
-           && Resolve(library, "DataCom", api.dataCom, error)
-           && Resolve(library, "AddListOnceReadVar", api.addListOnceReadVar, error)
-           && Resolve(library, "ReCreatReadVarList", api.reCreateReadVarList, error)
-           && Resolve(library, "GetRegisterData", api.getRegisterData, error)
-           && Resolve(library, "SetRegisterData", api.setRegisterData, error);
+        && Resolve(library, "RegistCallBackFuncIntf", api.registerCallback, error)
+        && Resolve(library, "ComCommunication", api.comCommunication, error)
+        && Resolve(library, "DataCom", api.dataCom, error)
+        && Resolve(library, "AddListOnceReadVar", api.addListOnceReadVar, error)
+        && Resolve(library, "ReCreatReadVarList", api.reCreateReadVarList, error)
+        && Resolve(library, "GetRegisterData", api.getRegisterData, error)
+        && Resolve(library, "SetRegisterData", api.setRegisterData, error);
 }
 
 } // namespace
@@ -37,8 +37,8 @@ QStringList DefaultDriverPaths(const QString &executableDir)
 bool LoadDriver(const QString &path, const QString &executableDir, QLibrary &library,
                 DriverApi &api, QString &error)
 {
-    const QStringList candidates = path.isEmpty() ? DefaultDriverPaths(executableDir)
-                                                  : QStringList{path};
+    const QStringList candidates =
+        path.isEmpty() ? DefaultDriverPaths(executableDir) : QStringList{path};
     QStringList failures;
     for (const QString &candidate : candidates) {
         // The defaults name the library as its runtime package installs it

@@ -56,7 +56,7 @@ bool ReadInt(const QCommandLineParser &parser, const QString &name, int lowest, 
              int &value, QString &error)
 {
     return !parser.isSet(name)
-           || dvptools::ReadNumber(name, parser.value(name), lowest, highest, value, error);
+        || dvptools::ReadNumber(name, parser.value(name), lowest, highest, value, error);
 }
 
 // A reply later than its time-out by up to one more time-out falls into a
@@ -117,14 +117,15 @@ bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &err
     link.flow = line.flow;
     link.log = parser.isSet("log");
     return ReadInt(parser, "timeout", 1, 600000, link.timeoutMs, error)
-           && ReadSettle(parser, link, error);
+        && ReadSettle(parser, link, error);
 }
 
 bool ReadTargets(Command command, const QStringList &texts, HostOptions &options, QString &error)
 {
     if (texts.isEmpty() && options.variables.isEmpty()) {
-        error = command == Command::Write ? QString("write: give at least one VAR=VALUE")
-                                          : QString("give at least one variable to read, or --page FILE");
+        error = command == Command::Write
+            ? QString("write: give at least one VAR=VALUE")
+            : QString("give at least one variable to read, or --page FILE");
         return false;
     }
     for (const QString &text : texts) {
@@ -206,49 +207,74 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addOptions({
-        {"tcp", "Modbus ASCII carried raw over TCP to HOST:PORT (a serial device server, "
-                "or dvp-sim).", "HOST:PORT"},
+        {"tcp",
+         "Modbus ASCII carried raw over TCP to HOST:PORT (a serial device server, "
+         "or dvp-sim).",
+         "HOST:PORT"},
         {"serial", "Modbus ASCII over the serial port DEVICE, e.g. /dev/ttyUSB0.", "DEVICE"},
     });
     parser.addOptions(dvptools::SerialLineOptions(kLowestDataBits));
     parser.addOptions({
-        {"timeout", "Milliseconds to wait for a complete reply; a reply ends at LF or at "
-                    "its expected length (default 1000).", "MS"},
-        {"settle", "After a missed or refused reply, milliseconds the line must stay quiet "
-                   "before the next request; what arrives meanwhile is discarded "
-                   "(default: the --timeout).", "MS"},
-        {"station", "Station of every variable without its own @STATION, 1 to 247 "
-                    "(default 1).", "N"},
-        {"block", "Largest number of words, or of 8-point groups, in one request, 1 to 123 "
-                  "(default 32).", "N"},
+        {"timeout",
+         "Milliseconds to wait for a complete reply; a reply ends at LF or at "
+         "its expected length (default 1000).",
+         "MS"},
+        {"settle",
+         "After a missed or refused reply, milliseconds the line must stay quiet "
+         "before the next request; what arrives meanwhile is discarded "
+         "(default: the --timeout).",
+         "MS"},
+        {"station",
+         "Station of every variable without its own @STATION, 1 to 247 "
+         "(default 1).",
+         "N"},
+        {"block",
+         "Largest number of words, or of 8-point groups, in one request, 1 to 123 "
+         "(default 32).",
+         "N"},
         {"retries", "Resends after a rejected reply before an exchange fails (default 3).", "N"},
-        {"offline-retry", "A station whose job failed for want of a reply is off scan: its "
-                          "requests fail at once without traffic, and one goes out as a probe "
-                          "after MS, then after twice as long each time it stays silent "
-                          "(default 1000; 0 keeps every station on scan).", "MS"},
-        {"offline-max", "The longest wait between probes of a station off scan "
-                        "(default 30000).", "MS"},
+        {"offline-retry",
+         "A station whose job failed for want of a reply is off scan: its "
+         "requests fail at once without traffic, and one goes out as a probe "
+         "after MS, then after twice as long each time it stays silent "
+         "(default 1000; 0 keeps every station on scan).",
+         "MS"},
+        {"offline-max",
+         "The longest wait between probes of a station off scan "
+         "(default 30000).",
+         "MS"},
         {"binary", "Encode requests in the binary frame variant instead of Modbus ASCII."},
-        {"driver", "The driver library to load (default: libdvpdriver beside dvp-host, "
-                   "or in the library directory of its installation).", "PATH"},
+        {"driver",
+         "The driver library to load (default: libdvpdriver beside dvp-host, "
+         "or in the library directory of its installation).",
+         "PATH"},
         {"hex", "Print word and counter values in hex (0x04D2)."},
         {"signed", "Print word and counter values as signed numbers."},
-        {"word-order", "Which register of a 32-bit pair (/i32, /u32, /f32) holds the low word: "
-                       "low (the first, as the PLC's 32-bit instructions store it) or high "
-                       "(default low).", "ORDER"},
+        {"word-order",
+         "Which register of a 32-bit pair (/i32, /u32, /f32) holds the low word: "
+         "low (the first, as the PLC's 32-bit instructions store it) or high "
+         "(default low).",
+         "ORDER"},
         {"log", "Print every frame sent and received, timestamped, on standard error."},
         {"json", "Print one JSON object per read, write or poll pass, for scripts."},
-        {"csv", "read, poll: print a CSV header row, then one row per read or pass: the time, "
-                "then one column per element."},
-        {"page", "read, poll: the variables of FILE first, one a line, each with an optional "
-                 "name (speed = D200/f32) that the output shows; # starts a comment.", "FILE"},
-        {"interval", "poll: milliseconds from the start of one pass to the start of the "
-                     "next (default 1000).", "MS"},
+        {"csv",
+         "read, poll: print a CSV header row, then one row per read or pass: the time, "
+         "then one column per element."},
+        {"page",
+         "read, poll: the variables of FILE first, one a line, each with an optional "
+         "name (speed = D200/f32) that the output shows; # starts a comment.",
+         "FILE"},
+        {"interval",
+         "poll: milliseconds from the start of one pass to the start of the "
+         "next (default 1000).",
+         "MS"},
         {"cycles", "poll: stop after N passes; 0 polls until interrupted (default 0).", "N"},
     });
     parser.addPositionalArgument("command", "read, write or poll.");
-    parser.addPositionalArgument("args", "Variables (read, poll) or VAR=VALUE[,VALUE...] "
-                                         "(write).", "VAR...");
+    parser.addPositionalArgument("args",
+                                 "Variables (read, poll) or VAR=VALUE[,VALUE...] "
+                                 "(write).",
+                                 "VAR...");
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -301,8 +327,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
         return result;
     options.style.hex = parser.isSet("hex");
     options.style.isSigned = parser.isSet("signed");
-    if (parser.isSet("word-order") && !ReadWordOrder(parser.value("word-order"),
-                                                     options.style.wordOrder, error))
+    if (parser.isSet("word-order")
+        && !ReadWordOrder(parser.value("word-order"), options.style.wordOrder, error))
         return result;
     if (options.style.hex && options.style.isSigned) {
         error = QString("--hex and --signed exclude each other");

@@ -18,9 +18,9 @@ enum class Command { Read, Write, Poll };
 
 struct LinkSettings {
     bool tcp = true;
-    QString host;     // --tcp
+    QString host; // --tcp
     quint16 port = 0;
-    QString device;   // --serial
+    QString device; // --serial
     int baud = 9600;
     char parity = 'E'; // 'N', 'E' or 'O'
     int dataBits = 7;
@@ -28,7 +28,7 @@ struct LinkSettings {
     dvptools::FlowControl flow = dvptools::FlowControl::None;
     int timeoutMs = 1000;
     int settleMs = 1000; // quiet on the line before a resend; as --timeout unless given
-    bool log = false; // every frame on standard error
+    bool log = false;    // every frame on standard error
 };
 
 struct HostOptions {
@@ -45,7 +45,7 @@ struct HostOptions {
     bool csv = false;
     ValueStyle style;
     int intervalMs = 1000;
-    int cycles = 0; // 0: until interrupted
+    int cycles = 0;            // 0: until interrupted
     QList<Variable> variables; // read and poll, the page's first; stations filled in
     QList<WriteItem> writes;   // write; stations filled in
 };

@@ -5,10 +5,10 @@
 #include "tools/host/tcp_link.h"
 // Windows has the Win32 port where Qt SerialPort is not built.
 #if defined(_WIN32)
-#include "tools/host/com_port_link.h"
+#  include "tools/host/com_port_link.h"
 using PlatformSerialLink = dvphost::ComPortLink;
 #else
-#include "tools/host/serial_link.h"
+#  include "tools/host/serial_link.h"
 using PlatformSerialLink = dvphost::SerialLink;
 #endif
 
@@ -33,8 +33,8 @@ QString PeerName(const LinkSettings &settings)
     if (!settings.tcp)
         return settings.device;
     const QString host = settings.host.contains(QLatin1Char(':'))
-                             ? QLatin1Char('[') + settings.host + QLatin1Char(']')
-                             : settings.host;
+        ? QLatin1Char('[') + settings.host + QLatin1Char(']')
+        : settings.host;
     return host + QLatin1Char(':') + QString::number(settings.port);
 }
 
@@ -79,12 +79,9 @@ bool WaitForLink(CommLoop &loop, QString &error)
 int RunCommand(Session &session)
 {
     switch (session.options.command) {
-    case Command::Read:
-        return RunRead(session);
-    case Command::Write:
-        return RunWrite(session);
-    case Command::Poll:
-        return RunPoll(session);
+    case Command::Read: return RunRead(session);
+    case Command::Write: return RunWrite(session);
+    case Command::Poll: return RunPoll(session);
     }
     return kExitUsage;
 }
@@ -100,9 +97,7 @@ int main(int argc, char **argv)
 
     const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments());
     switch (parsed.outcome) {
-    case ParsedCommandLine::Help:
-        PrintLines({parsed.text});
-        return kExitOk;
+    case ParsedCommandLine::Help: PrintLines({parsed.text}); return kExitOk;
     case ParsedCommandLine::Version:
         PrintLines({QStringLiteral("dvp-host " DVP_HOST_VERSION)});
         return kExitOk;
@@ -110,8 +105,7 @@ int main(int argc, char **argv)
         PrintError(parsed.text);
         std::fputs("Try 'dvp-host --help' for the options.\n", stderr);
         return kExitUsage;
-    case ParsedCommandLine::Run:
-        break;
+    case ParsedCommandLine::Run: break;
     }
     const HostOptions &options = parsed.options;
 

@@ -9,8 +9,8 @@
 namespace dvphost {
 
 struct OfflineSettings {
-    int retryMs = 1000;  // the first back-off; 0 keeps every station on scan
-    int maxMs = 30000;   // the back-off doubles up to this
+    int retryMs = 1000; // the first back-off; 0 keeps every station on scan
+    int maxMs = 30000;  // the back-off doubles up to this
 };
 
 class OfflineStations {

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
+#  include <io.h>
+#  include <windows.h>
 #else
-#include <sys/ioctl.h>
-#include <unistd.h>
+#  include <sys/ioctl.h>
+#  include <unistd.h>
 #endif
 
 namespace dvphost {
@@ -65,7 +65,8 @@ ScreenSize TerminalSize()
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
         return {};
-    return {info.srWindow.Bottom - info.srWindow.Top + 1, info.srWindow.Right - info.srWindow.Left + 1};
+    return {info.srWindow.Bottom - info.srWindow.Top + 1,
+            info.srWindow.Right - info.srWindow.Left + 1};
 #else
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)

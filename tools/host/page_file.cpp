@@ -28,8 +28,8 @@ bool ParsePage(const QString &text, const QString &fileName, QList<Variable> &va
             label = line.left(equals).trimmed();
             variableText = line.mid(equals + 1).trimmed();
             if (!namePattern.match(label).hasMatch()) {
-                error = where + QString("bad name \"%1\": a name has no blanks, '=', ',' or '\"'")
-                                    .arg(label);
+                error = where
+                    + QString("bad name \"%1\": a name has no blanks, '=', ',' or '\"'").arg(label);
                 return false;
             }
             for (const Variable &earlier : std::as_const(parsed)) {

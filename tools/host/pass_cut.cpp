@@ -8,7 +8,7 @@ namespace {
 quint64 BlockKey(const VarRequest &block)
 {
     return quint64(quint8(block.station)) << 56 | quint64(quint8(block.deviceType)) << 48
-           | quint64(quint32(block.start) & 0xFFFFFF) << 24 | (quint32(block.count) & 0xFFFFFF);
+        | quint64(quint32(block.start) & 0xFFFFFF) << 24 | (quint32(block.count) & 0xFFFFFF);
 }
 
 } // namespace

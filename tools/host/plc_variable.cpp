@@ -19,9 +19,9 @@ struct DeviceNumbering {
 
 // CV names two devices: the 16-bit counters below C200, the 32-bit ones from it.
 constexpr DeviceNumbering kDevices[] = {
-    {"X", DevX, 8, 0, 255},     {"Y", DevY, 8, 0, 255},     {"M", DevM, 10, 0, 4095},
-    {"S", DevS, 10, 0, 1023},   {"T", DevT, 10, 0, 255},    {"C", DevC, 10, 0, 255},
-    {"D", DevD, 10, 0, 9999},   {"TV", DevTV, 10, 0, 255},  {"CV", DevCV, 10, 0, 199},
+    {"X", DevX, 8, 0, 255},        {"Y", DevY, 8, 0, 255},    {"M", DevM, 10, 0, 4095},
+    {"S", DevS, 10, 0, 1023},      {"T", DevT, 10, 0, 255},   {"C", DevC, 10, 0, 255},
+    {"D", DevD, 10, 0, 9999},      {"TV", DevTV, 10, 0, 255}, {"CV", DevCV, 10, 0, 199},
     {"CV", DevCV32, 10, 200, 255},
 };
 
@@ -60,7 +60,7 @@ bool CheckType(const QString &text, const Variable &variable, QString &error)
         return false;
     }
     const bool fits32 = variable.type == ValueType::I32 || variable.type == ValueType::U32
-                        || variable.type == ValueType::Hex;
+        || variable.type == ValueType::Hex;
     if (variable.deviceType == DevCV32 && !fits32) {
         error = QString("\"%1\": CV200 to CV255 are 32-bit counters; they take /i32, /u32 "
                         "or /hex")
@@ -75,8 +75,9 @@ bool CheckType(const QString &text, const Variable &variable, QString &error)
 bool ParseVariable(const QString &text, Variable &variable, QString &error)
 {
     // The type may come before or after the station: D100/i32@2, D100@2/i32.
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([A-Za-z]+)([0-9]+)(?::([0-9]+))?(?:/([A-Za-z0-9]+))?(?:@([0-9]+))?(?:/([A-Za-z0-9]+))?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([A-Za-z]+)([0-9]+)(?::([0-9]+))?(?:/([A-Za-z0-9]+))?(?:@([0-9]+))?(?:/"
+                       "([A-Za-z0-9]+))?$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch() || (match.capturedLength(4) > 0 && match.capturedLength(6) > 0)) {
         error = QString("bad variable \"%1\": expected DEVICE NUMBER[:COUNT][/TYPE][@STATION], "
@@ -108,8 +109,8 @@ bool ParseVariable(const QString &text, Variable &variable, QString &error)
         device = NumberingOf(DevCV32);
     if (!ok || number > device->last) {
         const QString range = device->deviceType == DevCV || device->deviceType == DevCV32
-                                  ? QStringLiteral("CV0 to CV255")
-                                  : FirstAndLast(*device);
+            ? QStringLiteral("CV0 to CV255")
+            : FirstAndLast(*device);
         error = QString("\"%1\": %2 runs from %3").arg(text, prefix, range);
         return false;
     }
@@ -155,7 +156,8 @@ bool CheckVariableRange(const QString &text, const Variable &variable, QString &
         error = QString("\"%1\": no such device").arg(text);
         return false;
     }
-    const qlonglong last = qlonglong(variable.number) + qlonglong(variable.count) * ListUnitsPerElement(variable) - 1;
+    const qlonglong last =
+        qlonglong(variable.number) + qlonglong(variable.count) * ListUnitsPerElement(variable) - 1;
     if (variable.count < 1 || variable.number < device->first || last > device->last) {
         if (device->deviceType == DevCV && last >= kFirst32BitCounter && last <= 255) {
             error = QString("\"%1\": CV0 to CV199 are 16-bit and CV200 to CV255 32-bit "
@@ -181,7 +183,7 @@ QString ElementName(const Variable &variable, int index, int station)
     if (!device)
         return QString();
     QString name = QLatin1String(device->prefix)
-                   + NumberText(*device, variable.number + index * ListUnitsPerElement(variable));
+        + NumberText(*device, variable.number + index * ListUnitsPerElement(variable));
     if (station >= 0)
         name += QString("@%1").arg(station);
     return name;
@@ -209,8 +211,7 @@ QString AddressText(const Variable &variable)
 
 int FirstOffset(const Variable &variable)
 {
-    return variable.deviceType == DevCV32 ? variable.number - kFirst32BitCounter
-                                          : variable.number;
+    return variable.deviceType == DevCV32 ? variable.number - kFirst32BitCounter : variable.number;
 }
 
 int ListUnitsPerElement(const Variable &variable)

@@ -15,7 +15,7 @@ struct Variable {
     int count = 1;      // elements; with a pair type, values of two registers each
     int station = -1;   // -1: the default station of the command line
     ValueType type = ValueType::Native;
-    QString label;      // a page file's name for it; empty: named by its address
+    QString label; // a page file's name for it; empty: named by its address
 };
 
 // Fills variable or returns false with a sentence naming the bad text.

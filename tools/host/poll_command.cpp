@@ -86,8 +86,8 @@ void UpdateReports(const QVector<PassMarks> &marks, const PassValues &values,
             report.outcome = VariableReport::Values;
             report.values = values.value(i);
         } else {
-            report.outcome = report.values.isEmpty() ? VariableReport::NotReadYet
-                                                     : VariableReport::Stale;
+            report.outcome =
+                report.values.isEmpty() ? VariableReport::NotReadYet : VariableReport::Stale;
         }
     }
 }
@@ -128,7 +128,7 @@ bool PrintLinkEvent(const QString &lossReason, const PassReport &pass, const Rep
     if (!redraw)
         return PrintLines({LinkEventLine(lossReason)});
     return table.printAbove({LinkEventLine(lossReason)})
-           && (pass.pass == 0 || table.show(PassLines(pass, style), kPassHeaderLines));
+        && (pass.pass == 0 || table.show(PassLines(pass, style), kPassHeaderLines));
 }
 
 } // namespace

@@ -4,8 +4,8 @@ namespace dvphost {
 
 int ReplyEnd(const QByteArray &received, int replyLength)
 {
-    const int scanned = replyLength > 0 ? qMin(int(received.size()), replyLength)
-                                        : int(received.size());
+    const int scanned =
+        replyLength > 0 ? qMin(int(received.size()), replyLength) : int(received.size());
     const int lineFeed = int(received.indexOf('\n'));
     if (lineFeed >= 0 && lineFeed < scanned)
         return lineFeed + 1;

@@ -77,22 +77,14 @@ ReplyFault Fault(ReplyFault::Kind kind)
 const char *ExceptionName(int code)
 {
     switch (code) {
-    case 0x01:
-        return "illegal function";
-    case 0x02:
-        return "illegal data address";
-    case 0x03:
-        return "illegal data value";
-    case 0x04:
-        return "device failure";
-    case 0x05:
-        return "acknowledge";
-    case 0x06:
-        return "device busy";
-    case 0x08:
-        return "memory parity error";
-    default:
-        return nullptr;
+    case 0x01: return "illegal function";
+    case 0x02: return "illegal data address";
+    case 0x03: return "illegal data value";
+    case 0x04: return "device failure";
+    case 0x05: return "acknowledge";
+    case 0x06: return "device busy";
+    case 0x08: return "memory parity error";
+    default: return nullptr;
     }
 }
 
@@ -127,8 +119,7 @@ ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArra
         return fault;
     }
     const bool exception = (function & kExceptionFlag) != 0
-                           && (addressee.function < 0
-                               || (function & ~kExceptionFlag) == addressee.function);
+        && (addressee.function < 0 || (function & ~kExceptionFlag) == addressee.function);
     if (exception && bytes.size() == 4) {
         ReplyFault fault = Fault(ReplyFault::PlcException);
         fault.exception = bytes.at(2);
@@ -149,31 +140,21 @@ ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArra
 QString FaultWords(const ReplyFault &fault)
 {
     switch (fault.kind) {
-    case ReplyFault::None:
-        return QString();
-    case ReplyFault::NoReply:
-        return QStringLiteral("no reply");
-    case ReplyFault::Incomplete:
-        return QStringLiteral("incomplete reply");
-    case ReplyFault::Garbled:
-        return QStringLiteral("garbled reply");
-    case ReplyFault::BadChecksum:
-        return QStringLiteral("bad checksum");
-    case ReplyFault::ForeignStation:
-        return QString("reply from station %1").arg(fault.station);
-    case ReplyFault::WrongFunction:
-        return QString("wrong function %1").arg(Hex2(fault.function));
+    case ReplyFault::None: return QString();
+    case ReplyFault::NoReply: return QStringLiteral("no reply");
+    case ReplyFault::Incomplete: return QStringLiteral("incomplete reply");
+    case ReplyFault::Garbled: return QStringLiteral("garbled reply");
+    case ReplyFault::BadChecksum: return QStringLiteral("bad checksum");
+    case ReplyFault::ForeignStation: return QString("reply from station %1").arg(fault.station);
+    case ReplyFault::WrongFunction: return QString("wrong function %1").arg(Hex2(fault.function));
     case ReplyFault::PlcException: {
         const char *name = ExceptionName(fault.exception);
         const QString words = QString("PLC exception %1").arg(Hex2(fault.exception));
         return name ? words + QString(" (%1)").arg(QLatin1String(name)) : words;
     }
-    case ReplyFault::WrongByteCount:
-        return QStringLiteral("wrong byte count");
-    case ReplyFault::LinkLost:
-        return QStringLiteral("link lost: ") + fault.reason;
-    case ReplyFault::Offline:
-        return QStringLiteral("offline (no reply)");
+    case ReplyFault::WrongByteCount: return QStringLiteral("wrong byte count");
+    case ReplyFault::LinkLost: return QStringLiteral("link lost: ") + fault.reason;
+    case ReplyFault::Offline: return QStringLiteral("offline (no reply)");
     }
     return QString();
 }
@@ -181,28 +162,17 @@ QString FaultWords(const ReplyFault &fault)
 QString FaultKey(ReplyFault::Kind kind)
 {
     switch (kind) {
-    case ReplyFault::None:
-        return QString();
-    case ReplyFault::NoReply:
-        return QStringLiteral("no-reply");
-    case ReplyFault::Incomplete:
-        return QStringLiteral("incomplete");
-    case ReplyFault::Garbled:
-        return QStringLiteral("garbled");
-    case ReplyFault::BadChecksum:
-        return QStringLiteral("bad-checksum");
-    case ReplyFault::ForeignStation:
-        return QStringLiteral("foreign-station");
-    case ReplyFault::WrongFunction:
-        return QStringLiteral("wrong-function");
-    case ReplyFault::PlcException:
-        return QStringLiteral("plc-exception");
-    case ReplyFault::WrongByteCount:
-        return QStringLiteral("wrong-byte-count");
-    case ReplyFault::LinkLost:
-        return QStringLiteral("link-lost");
-    case ReplyFault::Offline:
-        return QStringLiteral("offline");
+    case ReplyFault::None: return QString();
+    case ReplyFault::NoReply: return QStringLiteral("no-reply");
+    case ReplyFault::Incomplete: return QStringLiteral("incomplete");
+    case ReplyFault::Garbled: return QStringLiteral("garbled");
+    case ReplyFault::BadChecksum: return QStringLiteral("bad-checksum");
+    case ReplyFault::ForeignStation: return QStringLiteral("foreign-station");
+    case ReplyFault::WrongFunction: return QStringLiteral("wrong-function");
+    case ReplyFault::PlcException: return QStringLiteral("plc-exception");
+    case ReplyFault::WrongByteCount: return QStringLiteral("wrong-byte-count");
+    case ReplyFault::LinkLost: return QStringLiteral("link-lost");
+    case ReplyFault::Offline: return QStringLiteral("offline");
     }
     return QString();
 }

@@ -24,10 +24,10 @@ struct ReplyFault {
     };
 
     Kind kind = None;
-    int station = 0;   // ForeignStation: the station that answered
-    int function = 0;  // WrongFunction: the function code of the reply
-    int exception = 0; // PlcException: the PLC's exception code
-    QString reason;    // LinkLost
+    int station = 0;     // ForeignStation: the station that answered
+    int function = 0;    // WrongFunction: the function code of the reply
+    int exception = 0;   // PlcException: the PLC's exception code
+    QString reason;      // LinkLost
     QDateTime nextProbe; // Offline: when a frame goes to the station again
 };
 

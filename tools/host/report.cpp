@@ -33,7 +33,7 @@ QString OutcomeWords(const VariableReport &report)
     const ReplyFault &fault = report.fault;
     if (fault.kind == ReplyFault::Offline && fault.nextProbe.isValid())
         words += QStringLiteral(", next probe at ")
-                 + fault.nextProbe.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+            + fault.nextProbe.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz"));
     return words;
 }
 
@@ -118,8 +118,8 @@ QStringList ReadLines(const VariableReport &report, const ReportStyle &style)
 {
     if (!HasValues(report))
         return {NameOf(report, style) + QLatin1Char(' ') + OutcomeWords(report)};
-    const QString mark = report.outcome == VariableReport::Stale ? QStringLiteral(" (stale)")
-                                                                 : QString();
+    const QString mark =
+        report.outcome == VariableReport::Stale ? QStringLiteral(" (stale)") : QString();
     QStringList lines;
     for (int i = 0; i < int(report.values.size()); ++i) {
         lines.append(ElementLabel(report, i, style) + QStringLiteral(" = ")
@@ -131,8 +131,7 @@ QStringList ReadLines(const VariableReport &report, const ReportStyle &style)
 QString WriteLine(const VariableReport &report, const ReportStyle &style)
 {
     return NameOf(report, style) + QLatin1Char(' ')
-           + (report.outcome == VariableReport::Values ? QStringLiteral("ok")
-                                                       : OutcomeWords(report));
+        + (report.outcome == VariableReport::Values ? QStringLiteral("ok") : OutcomeWords(report));
 }
 
 QStringList PassLines(const PassReport &pass, const ReportStyle &style)

@@ -54,8 +54,7 @@ QString SerialLink::lossReason()
         // The device went away (an adapter pulled, a pty closed): only
         // opening it again can help.
         return port_.errorString();
-    default:
-        return QString();
+    default: return QString();
     }
 }
 

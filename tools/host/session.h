@@ -23,7 +23,7 @@ struct Session {
     ComInfo &info;
     CommLoop &loop;
     ReportStyle style;
-    int nextHostRef = 1; // tells our requests apart in callbacks and result records
+    int nextHostRef = 1;          // tells our requests apart in callbacks and result records
     QString linkLoss = QString(); // why the link broke, once it has: nothing more is sent
 };
 

@@ -41,8 +41,8 @@ QString TcpLink::lossReason()
         return QString();
     // A peer that closed cleanly leaves no error behind.
     return socket_.error() == QAbstractSocket::UnknownSocketError
-               ? QStringLiteral("The connection was closed")
-               : socket_.errorString();
+        ? QStringLiteral("The connection was closed")
+        : socket_.errorString();
 }
 
 } // namespace dvphost

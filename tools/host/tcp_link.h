@@ -32,7 +32,10 @@ public:
 #endif
 
 protected:
-    QIODevice &device() override { return socket_; }
+    QIODevice &device() override
+    {
+        return socket_;
+    }
 
 private:
     QString host_;

@@ -41,8 +41,8 @@ QStringList FitToScreen(const QStringList &lines, int headerLines, const ScreenS
         const QString &line = lines.at(int(shown.size()));
         const int hiddenAfter = tableLines - taken - 1;
         // Room for this line and, if any stay hidden, the "more" line.
-        const int needed = RowsOf(line, columns)
-                           + (hiddenAfter > 0 ? RowsOf(MoreLine(hiddenAfter), columns) : 0);
+        const int needed =
+            RowsOf(line, columns) + (hiddenAfter > 0 ? RowsOf(MoreLine(hiddenAfter), columns) : 0);
         if (used + needed > budget)
             break;
         shown.append(line);

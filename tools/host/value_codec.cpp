@@ -26,17 +26,12 @@ Format FormatOf(const Variable &variable, const ValueStyle &style)
     const int bits = 8 * width;
     switch (variable.type) {
     case ValueType::I16:
-    case ValueType::I32:
-        return {Shown::Signed, bits};
+    case ValueType::I32: return {Shown::Signed, bits};
     case ValueType::U16:
-    case ValueType::U32:
-        return {Shown::Unsigned, bits};
-    case ValueType::Hex:
-        return {Shown::Hex, bits};
-    case ValueType::F32:
-        return {Shown::Float, bits};
-    case ValueType::Native:
-        break;
+    case ValueType::U32: return {Shown::Unsigned, bits};
+    case ValueType::Hex: return {Shown::Hex, bits};
+    case ValueType::F32: return {Shown::Float, bits};
+    case ValueType::Native: break;
     }
     if (style.hex)
         return {Shown::Hex, bits};
@@ -88,10 +83,8 @@ QString RangeWords(const Variable &variable, int bits)
     case ValueType::I16:
     case ValueType::U16:
     case ValueType::I32:
-    case ValueType::U32:
-        return SuffixOf(variable.type).mid(1);
-    default:
-        return QString("%1 bits").arg(bits);
+    case ValueType::U32: return SuffixOf(variable.type).mid(1);
+    default: return QString("%1 bits").arg(bits);
     }
 }
 
@@ -113,8 +106,7 @@ bool ParseFloat(const QString &text, qint64 &pattern, QString &error)
 
 } // namespace
 
-QByteArray EncodeValues(const Variable &variable, const QVector<qint64> &patterns,
-                        WordOrder order)
+QByteArray EncodeValues(const Variable &variable, const QVector<qint64> &patterns, WordOrder order)
 {
     const int width = ElementWidth(variable);
     const bool swapWords = IsRegisterPair(variable) && order == WordOrder::HighFirst;
@@ -182,18 +174,15 @@ QString FormatValue(const Variable &variable, qint64 pattern, const ValueStyle &
 {
     const Format format = FormatOf(variable, style);
     switch (format.shown) {
-    case Shown::Float:
-        return FloatText(FloatOf(pattern));
+    case Shown::Float: return FloatText(FloatOf(pattern));
     case Shown::Hex:
         return QStringLiteral("0x")
-               + QString::number(quint64(pattern) & MaskOf(format.bits), 16)
-                     .toUpper()
-                     .rightJustified(format.bits / 4, QLatin1Char('0'));
-    case Shown::Signed:
-        return QString::number(SignedOf(pattern, format.bits));
+            + QString::number(quint64(pattern) & MaskOf(format.bits), 16)
+                  .toUpper()
+                  .rightJustified(format.bits / 4, QLatin1Char('0'));
+    case Shown::Signed: return QString::number(SignedOf(pattern, format.bits));
     case Shown::Point:
-    case Shown::Unsigned:
-        break;
+    case Shown::Unsigned: break;
     }
     return QString::number(pattern);
 }

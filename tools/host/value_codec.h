@@ -22,8 +22,7 @@ struct ValueStyle {
 };
 
 // One pattern per element.
-QByteArray EncodeValues(const Variable &variable, const QVector<qint64> &patterns,
-                        WordOrder order);
+QByteArray EncodeValues(const Variable &variable, const QVector<qint64> &patterns, WordOrder order);
 // variable.count patterns out of bytes; missing bytes read as 0, any
 // non-zero point as on.
 QVector<qint64> DecodeValues(const Variable &variable, const QByteArray &bytes, WordOrder order);

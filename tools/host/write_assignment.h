@@ -9,7 +9,7 @@
 namespace dvphost {
 
 struct WriteItem {
-    Variable variable; // count: the number of values
+    Variable variable;      // count: the number of values
     QVector<qint64> values; // bit patterns, as ParseValue gives them
 };
 

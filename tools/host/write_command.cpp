@@ -51,7 +51,8 @@ VariableReport WriteOnce(Session &session, const WriteItem &item)
             return report;
         }
         const Exchange &done = event.exchange;
-        if (event.kind != CommEvent::Exchanged || done.hostRef != hostRef || done.accessKind != AccessWrite)
+        if (event.kind != CommEvent::Exchanged || done.hostRef != hostRef
+            || done.accessKind != AccessWrite)
             continue;
         if (IsFailure(done.status)) {
             // The driver drops the rest of this write with the failed job.

@@ -3,7 +3,7 @@
 #include <climits>
 
 #if !defined(_WIN32)
-#include <sys/resource.h>
+#  include <sys/resource.h>
 #endif
 
 namespace dvpsim {

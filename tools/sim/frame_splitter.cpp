@@ -49,7 +49,8 @@ public:
                 sums_[std::size_t(i) + 1] = uint8_t(sums_[std::size_t(i)] + uint8_t(bytes.at(i)));
         }
         const int last = at + length - 1;
-        return uint8_t(sums_[std::size_t(last)] - sums_[std::size_t(at)]) == uint8_t(bytes.at(last));
+        return uint8_t(sums_[std::size_t(last)] - sums_[std::size_t(at)])
+            == uint8_t(bytes.at(last));
     }
 
 private:
@@ -83,8 +84,8 @@ QByteArray FrameSplitter::nextFrame()
 {
     RunningSums longChecksums;
     while (consumed_ < int(buffer_.size())) {
-        const QByteArray pending
-            = QByteArray::fromRawData(buffer_.constData() + consumed_, int(buffer_.size()) - consumed_);
+        const QByteArray pending = QByteArray::fromRawData(buffer_.constData() + consumed_,
+                                                           int(buffer_.size()) - consumed_);
         if (pending.at(0) == ':' && pending.size() < 2)
             return {};
         if (StartsAsciiFrame(pending)) {

@@ -25,7 +25,7 @@ private:
     void skipByte();
 
     QByteArray buffer_;
-    int consumed_ = 0; // bytes at the front that nextFrame has done with
+    int consumed_ = 0;       // bytes at the front that nextFrame has done with
     bool resyncing_ = false; // bytes were skipped since the last good frame
 };
 

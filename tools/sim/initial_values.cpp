@@ -17,9 +17,9 @@ struct DeviceName {
 
 // The letters before the number name the device; X and Y count in octal.
 constexpr DeviceName kDeviceNames[] = {
-    {"TV", Area::TV, 10}, {"CV", Area::CV, 10}, {"X", Area::X, 8}, {"Y", Area::Y, 8},
-    {"M", Area::M, 10},   {"S", Area::S, 10},   {"T", Area::T, 10}, {"C", Area::C, 10},
-    {"D", Area::D, 10},
+    {"TV", Area::TV, 10}, {"CV", Area::CV, 10}, {"X", Area::X, 8},
+    {"Y", Area::Y, 8},    {"M", Area::M, 10},   {"S", Area::S, 10},
+    {"T", Area::T, 10},   {"C", Area::C, 10},   {"D", Area::D, 10},
 };
 
 constexpr int kFirst32BitCounter = 200;
@@ -65,8 +65,7 @@ bool FitValue(Area area, const QString &text, uint32_t &value, QString &reason)
 
 bool ParseInitialValue(const QString &text, InitialValue &value, QString &reason)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(?:(\\d+):)?([A-Za-z]+)(\\d+)=(.+)$"));
+    static const QRegularExpression pattern(QStringLiteral("^(?:(\\d+):)?([A-Za-z]+)(\\d+)=(.+)$"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch()) {
         reason = QStringLiteral("expected [STATION:]VAR=VALUE, for example D100=5 or 2:M0=1");
@@ -88,13 +87,14 @@ bool ParseInitialValue(const QString &text, InitialValue &value, QString &reason
             device = &candidate;
     }
     if (device == nullptr) {
-        reason = QString("unknown device \"%1\" (devices: X Y M S T C D TV CV)")
-                     .arg(match.captured(2));
+        reason =
+            QString("unknown device \"%1\" (devices: X Y M S T C D TV CV)").arg(match.captured(2));
         return false;
     }
     const QString element = name + match.captured(3);
     initial.area = device->area;
-    if (device->base == 8 && match.captured(3).contains(QRegularExpression(QStringLiteral("[89]")))) {
+    if (device->base == 8
+        && match.captured(3).contains(QRegularExpression(QStringLiteral("[89]")))) {
         reason = dvptools::OctalRefusal(element, name, RangeOf(*device, device->area));
         return false;
     }

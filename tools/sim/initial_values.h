@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 
-
 namespace dvpsim {
 
 constexpr int kEveryStation = 0;

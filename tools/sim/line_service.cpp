@@ -8,7 +8,8 @@
 namespace dvpsim {
 
 LineService::LineService(const SimOptions &options)
-    : faults_(options.faults), delayMs_(options.delayMs), lineRate_(options.lineRate), log_(options.log)
+    : faults_(options.faults), delayMs_(options.delayMs), lineRate_(options.lineRate),
+      log_(options.log)
 {
     for (int station : options.stations)
         line_.insert(station, PlcMemory());
@@ -20,15 +21,9 @@ Outgoing LineService::respond(const QByteArray &request, const QString &peer)
     log(peer, QStringLiteral("<-"), request);
     QByteArray reply;
     switch (faults_.nextRequestFault()) {
-    case FaultKind::Drop:
-        log(peer, QStringLiteral("request dropped"));
-        return {};
-    case FaultKind::Exception:
-        reply = AnswerWithException(line_, request, kDeviceFailure);
-        break;
-    case FaultKind::None:
-        reply = Answer(line_, request);
-        break;
+    case FaultKind::Drop: log(peer, QStringLiteral("request dropped")); return {};
+    case FaultKind::Exception: reply = AnswerWithException(line_, request, kDeviceFailure); break;
+    case FaultKind::None: reply = Answer(line_, request); break;
     }
     if (reply.isEmpty()) {
         log(peer, QStringLiteral("no reply"));

@@ -12,7 +12,7 @@
 namespace dvpsim {
 
 struct Outgoing {
-    QByteArray reply; // empty: nothing goes out
+    QByteArray reply;   // empty: nothing goes out
     qint64 delayUs = 0; // from the request's last character
 };
 

@@ -6,10 +6,10 @@
 #include "tools/sim/tcp_line_server.h"
 // Windows has the Win32 port where Qt SerialPort is not built.
 #if defined(_WIN32)
-#include "tools/sim/com_port_line.h"
+#  include "tools/sim/com_port_line.h"
 using PlatformSerialLine = dvpsim::ComPortLine;
 #else
-#include "tools/sim/serial_line.h"
+#  include "tools/sim/serial_line.h"
 using PlatformSerialLine = dvpsim::SerialLine;
 #endif
 
@@ -45,7 +45,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dvp-sim"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DVP_SIM_VERSION));
-    const dvpsim::ParsedCommandLine parsed = dvpsim::ParseSimCommandLine(QCoreApplication::arguments());
+    const dvpsim::ParsedCommandLine parsed =
+        dvpsim::ParseSimCommandLine(QCoreApplication::arguments());
     if (parsed.outcome == dvpsim::ParseOutcome::Help) {
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
         return 0;
@@ -55,7 +56,8 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (parsed.outcome == dvpsim::ParseOutcome::UsageError) {
-        Say(stderr, QStringLiteral("dvp-sim: %1\nTry 'dvp-sim --help' for the options.").arg(parsed.text));
+        Say(stderr,
+            QStringLiteral("dvp-sim: %1\nTry 'dvp-sim --help' for the options.").arg(parsed.text));
         return kExitUsage;
     }
     const dvpsim::SimOptions &options = parsed.options;
@@ -64,7 +66,8 @@ int main(int argc, char *argv[])
     QTimer animation;
     int tick = 0;
     if (options.animate) {
-        QObject::connect(&animation, &QTimer::timeout, [&service, &tick] { service.animate(++tick); });
+        QObject::connect(&animation, &QTimer::timeout,
+                         [&service, &tick] { service.animate(++tick); });
         animation.start(dvpsim::kAnimationTickMs);
     }
 
@@ -74,35 +77,41 @@ int main(int argc, char *argv[])
         auto *serial = new PlatformSerialLine(service, &app);
         QString warning;
         if (!serial->open(options, &error, &warning)) {
-            Say(stderr, QStringLiteral("dvp-sim: cannot open %1: %2").arg(options.serialDevice, error));
+            Say(stderr,
+                QStringLiteral("dvp-sim: cannot open %1: %2").arg(options.serialDevice, error));
             return kExitPort;
         }
         if (!warning.isEmpty())
-            Say(stderr, QStringLiteral("dvp-sim: warning: %1: %2").arg(options.serialDevice, warning));
-        Say(stdout, QStringLiteral("dvp-sim: answering on %1 (%2 %3%4%5), stations %6")
-                        .arg(options.serialDevice)
-                        .arg(options.baud)
-                        .arg(options.dataBits)
-                        .arg(QLatin1Char(options.parity))
-                        .arg(options.stopBits)
-                        .arg(stations));
+            Say(stderr,
+                QStringLiteral("dvp-sim: warning: %1: %2").arg(options.serialDevice, warning));
+        Say(stdout,
+            QStringLiteral("dvp-sim: answering on %1 (%2 %3%4%5), stations %6")
+                .arg(options.serialDevice)
+                .arg(options.baud)
+                .arg(options.dataBits)
+                .arg(QLatin1Char(options.parity))
+                .arg(options.stopBits)
+                .arg(stations));
     } else {
         auto *server = new dvpsim::TcpLineServer(service, options.maxClients, &app);
         if (!server->listen(options.tcpHost, options.tcpPort, &error)) {
-            Say(stderr, QStringLiteral("dvp-sim: cannot listen on %1:%2: %3")
-                            .arg(options.tcpHost)
-                            .arg(options.tcpPort)
-                            .arg(error));
+            Say(stderr,
+                QStringLiteral("dvp-sim: cannot listen on %1:%2: %3")
+                    .arg(options.tcpHost)
+                    .arg(options.tcpPort)
+                    .arg(error));
             return kExitPort;
         }
-        Say(stdout, QStringLiteral("dvp-sim: listening on %1:%2, stations %3")
-                        .arg(options.tcpHost)
-                        .arg(server->port())
-                        .arg(stations));
+        Say(stdout,
+            QStringLiteral("dvp-sim: listening on %1:%2, stations %3")
+                .arg(options.tcpHost)
+                .arg(server->port())
+                .arg(stations));
         if (server->maxClients() < options.maxClients)
-            Say(stderr, QStringLiteral("dvp-sim: warning: serving at most %1 clients at once, "
-                                       "as many as the descriptor limit allows")
-                            .arg(server->maxClients()));
+            Say(stderr,
+                QStringLiteral("dvp-sim: warning: serving at most %1 clients at once, "
+                               "as many as the descriptor limit allows")
+                    .arg(server->maxClients()));
     }
     return app.exec();
 }

@@ -15,18 +15,12 @@ struct Segment {
 // Timers and counters share addresses between contacts and values: the
 // space (function code) tells them apart. D and M come in two segments.
 constexpr Segment kSegments[] = {
-    {Space::Coils, 0x0000, 1024, Area::S, 0},
-    {Space::Coils, 0x0500, 256, Area::Y, 0},
-    {Space::Coils, 0x0600, 256, Area::T, 0},
-    {Space::Coils, 0x0800, 1536, Area::M, 0},
-    {Space::Coils, 0xB000, 2560, Area::M, 1536},
-    {Space::Coils, 0x0E00, 256, Area::C, 0},
-    {Space::Inputs, 0x0400, 256, Area::X, 0},
-    {Space::Registers, 0x0600, 256, Area::TV, 0},
-    {Space::Registers, 0x0E00, 200, Area::CV, 0},
-    {Space::Registers, 0x0EC8, 56, Area::CV32, 0},
-    {Space::Registers, 0x1000, 4096, Area::D, 0},
-    {Space::Registers, 0x9000, 5904, Area::D, 4096},
+    {Space::Coils, 0x0000, 1024, Area::S, 0},     {Space::Coils, 0x0500, 256, Area::Y, 0},
+    {Space::Coils, 0x0600, 256, Area::T, 0},      {Space::Coils, 0x0800, 1536, Area::M, 0},
+    {Space::Coils, 0xB000, 2560, Area::M, 1536},  {Space::Coils, 0x0E00, 256, Area::C, 0},
+    {Space::Inputs, 0x0400, 256, Area::X, 0},     {Space::Registers, 0x0600, 256, Area::TV, 0},
+    {Space::Registers, 0x0E00, 200, Area::CV, 0}, {Space::Registers, 0x0EC8, 56, Area::CV32, 0},
+    {Space::Registers, 0x1000, 4096, Area::D, 0}, {Space::Registers, 0x9000, 5904, Area::D, 4096},
 };
 
 } // namespace

@@ -4,9 +4,9 @@ namespace dvpsim {
 
 namespace {
 
-constexpr int kBlinkTicks = 5;     // M0 half period
-constexpr int kTimerPreset = 50;   // T0 preset in 100 ms steps
-constexpr int kTimerCycle = 60;    // T0 stays closed for the rest of the cycle
+constexpr int kBlinkTicks = 5;   // M0 half period
+constexpr int kTimerPreset = 50; // T0 preset in 100 ms steps
+constexpr int kTimerCycle = 60;  // T0 stays closed for the rest of the cycle
 
 } // namespace
 

@@ -39,7 +39,8 @@ std::optional<Decoded> Decode(const QByteArray &request)
 
 QByteArray Execute(PlcMemory &memory, const Decoded &decoded)
 {
-    return decoded.binary ? ExecuteBinary(memory, *decoded.binary) : ExecutePdu(memory, decoded.pdu);
+    return decoded.binary ? ExecuteBinary(memory, *decoded.binary)
+                          : ExecutePdu(memory, decoded.pdu);
 }
 
 QByteArray WithStation(int station, const QByteArray &pdu)
@@ -70,7 +71,8 @@ QByteArray AnswerWithException(const PlcLine &line, const QByteArray &request, i
     const auto decoded = Decode(request);
     if (!decoded || decoded->station == kBroadcastStation || !line.contains(decoded->station))
         return {};
-    const int function = decoded->binary ? BinaryReplyFunction(*decoded->binary) : uint8_t(decoded->pdu.at(0));
+    const int function =
+        decoded->binary ? BinaryReplyFunction(*decoded->binary) : uint8_t(decoded->pdu.at(0));
     return WithStation(decoded->station, ExceptionPdu(function, code));
 }
 

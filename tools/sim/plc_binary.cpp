@@ -14,7 +14,7 @@ constexpr int kAccessWrite = 1;
 constexpr int kPointsPerGroup = 8;
 
 // Device type codes in the order of the areas they name.
-constexpr Area kAreaOfDeviceType[] = {Area::X, Area::Y, Area::M, Area::S, Area::T,
+constexpr Area kAreaOfDeviceType[] = {Area::X, Area::Y, Area::M,  Area::S,  Area::T,
                                       Area::C, Area::D, Area::TV, Area::CV, Area::CV32};
 constexpr int kDeviceTypes = int(sizeof(kAreaOfDeviceType) / sizeof(kAreaOfDeviceType[0]));
 
@@ -110,7 +110,8 @@ QByteArray WriteReply(PlcMemory &memory, const BinaryRequest &request, Area area
             }
         } else if (2 * k + 1 < available) {
             memory.setValue(area, index,
-                            uint32_t(uint8_t(values.at(2 * k))) | (uint32_t(uint8_t(values.at(2 * k + 1))) << 8));
+                            uint32_t(uint8_t(values.at(2 * k)))
+                                | (uint32_t(uint8_t(values.at(2 * k + 1))) << 8));
         }
     }
     QByteArray reply(1, char(function));
@@ -129,7 +130,8 @@ int BinaryFrameLength(const QByteArray &bytes)
     if (ByteAt(bytes, 2) == kAccessWrite) {
         // The length byte keeps only 8 bits: a long write wraps it, so the
         // header's count tells how many times.
-        const int expected = kReadFrameLength + ExpectedValueBytes(WordAt(bytes, 5), WordAt(bytes, 11));
+        const int expected =
+            kReadFrameLength + ExpectedValueBytes(WordAt(bytes, 5), WordAt(bytes, 11));
         if ((expected & 0xFF) == lengthByte)
             return expected;
     }

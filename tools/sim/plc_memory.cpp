@@ -33,18 +33,12 @@ int PlcMemory::size(Area area)
     case Area::Y:
     case Area::T:
     case Area::C:
-    case Area::TV:
-        return 256;
-    case Area::M:
-        return 4096;
-    case Area::S:
-        return 1024;
-    case Area::D:
-        return 10000;
-    case Area::CV:
-        return 200;
-    case Area::CV32:
-        return 56;
+    case Area::TV: return 256;
+    case Area::M: return 4096;
+    case Area::S: return 1024;
+    case Area::D: return 10000;
+    case Area::CV: return 200;
+    case Area::CV32: return 56;
     }
     return 0;
 }
@@ -57,10 +51,8 @@ bool PlcMemory::isBitArea(Area area)
     case Area::M:
     case Area::S:
     case Area::T:
-    case Area::C:
-        return true;
-    default:
-        return false;
+    case Area::C: return true;
+    default: return false;
     }
 }
 

@@ -170,22 +170,14 @@ QByteArray ExecutePdu(PlcMemory &memory, const QByteArray &request)
     if (request.isEmpty())
         return {};
     switch (ByteAt(request, 0)) {
-    case kReadCoils:
-        return ReadBits(memory, request, Space::Coils);
-    case kReadInputs:
-        return ReadBits(memory, request, Space::Inputs);
-    case kReadRegisters:
-        return ReadRegisters(memory, request);
-    case kWriteCoil:
-        return WriteCoil(memory, request);
-    case kWriteRegister:
-        return WriteRegister(memory, request);
-    case kWriteCoils:
-        return WriteCoils(memory, request);
-    case kWriteRegisters:
-        return WriteRegisters(memory, request);
-    default:
-        return ExceptionPdu(ByteAt(request, 0), kIllegalFunction);
+    case kReadCoils: return ReadBits(memory, request, Space::Coils);
+    case kReadInputs: return ReadBits(memory, request, Space::Inputs);
+    case kReadRegisters: return ReadRegisters(memory, request);
+    case kWriteCoil: return WriteCoil(memory, request);
+    case kWriteRegister: return WriteRegister(memory, request);
+    case kWriteCoils: return WriteCoils(memory, request);
+    case kWriteRegisters: return WriteRegisters(memory, request);
+    default: return ExceptionPdu(ByteAt(request, 0), kIllegalFunction);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #ifdef Q_OS_LINUX
-#include <sys/timerfd.h>
-#include <unistd.h>
+#  include <sys/timerfd.h>
+#  include <unistd.h>
 #endif
 
 namespace dvpsim {

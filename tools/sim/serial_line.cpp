@@ -23,9 +23,11 @@ bool SerialLine::open(const SimOptions &options, QString *error, QString *warnin
         const char *setting;
     } settings[] = {
         {port_.setBaudRate(options.baud), "baud rate"},
-        {port_.setDataBits(options.dataBits == 8 ? QSerialPort::Data8 : QSerialPort::Data7), "data bits"},
+        {port_.setDataBits(options.dataBits == 8 ? QSerialPort::Data8 : QSerialPort::Data7),
+         "data bits"},
         {port_.setParity(dvptools::SerialPortParity(options.parity)), "parity"},
-        {port_.setStopBits(options.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop), "stop bits"},
+        {port_.setStopBits(options.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop),
+         "stop bits"},
         {port_.setFlowControl(dvptools::SerialPortFlow(options.flow)), "flow control"},
     };
     QStringList refused;

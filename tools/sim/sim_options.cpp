@@ -54,16 +54,19 @@ struct OptionSet {
     QCommandLineOption serial{QStringLiteral("serial"),
                               QStringLiteral("Answer on the serial port DEVICE instead of TCP."),
                               QStringLiteral("DEVICE")};
-    QCommandLineOption stations{QStringLiteral("stations"),
-                                QStringLiteral("Stations on the line, e.g. 1,2,3 or 1-4 (default 1)."),
-                                QStringLiteral("LIST")};
-    QCommandLineOption set{QStringLiteral("set"),
-                           QStringLiteral("Start value, repeatable: D100=5, M5=1, X17=1 (octal), Y0, S0, "
-                                          "T5 and C5 contacts, TV5, CV5, CV200=100000; 2:D100=5 for "
-                                          "station 2 alone."),
-                           QStringLiteral("VAR=VALUE")};
-    QCommandLineOption animate{QStringLiteral("animate"),
-                               QStringLiteral("Demo: D0 counts up every 100 ms, M0 blinks, T0 runs.")};
+    QCommandLineOption stations{
+        QStringLiteral("stations"),
+        QStringLiteral("Stations on the line, e.g. 1,2,3 or 1-4 (default 1)."),
+        QStringLiteral("LIST")};
+    QCommandLineOption set{
+        QStringLiteral("set"),
+        QStringLiteral("Start value, repeatable: D100=5, M5=1, X17=1 (octal), Y0, S0, "
+                       "T5 and C5 contacts, TV5, CV5, CV200=100000; 2:D100=5 for "
+                       "station 2 alone."),
+        QStringLiteral("VAR=VALUE")};
+    QCommandLineOption animate{
+        QStringLiteral("animate"),
+        QStringLiteral("Demo: D0 counts up every 100 ms, M0 blinks, T0 runs.")};
     QCommandLineOption drop{QStringLiteral("drop"),
                             QStringLiteral("Probability 0..1 that a request is lost."),
                             QStringLiteral("P")};
@@ -80,10 +83,11 @@ struct OptionSet {
     QCommandLineOption seed{QStringLiteral("seed"),
                             QStringLiteral("Seed of the fault injection (default 0)."),
                             QStringLiteral("N")};
-    QCommandLineOption lineRate{QStringLiteral("line-rate"),
-                                QStringLiteral("Pace replies as a serial line of BAUD would, 10 bits "
-                                               "per character, request and reply."),
-                                QStringLiteral("BAUD")};
+    QCommandLineOption lineRate{
+        QStringLiteral("line-rate"),
+        QStringLiteral("Pace replies as a serial line of BAUD would, 10 bits "
+                       "per character, request and reply."),
+        QStringLiteral("BAUD")};
     QCommandLineOption maxClients{QStringLiteral("max-clients"),
                                   QStringLiteral("TCP: most clients served at once; more wait "
                                                  "until one leaves (default 16)."),
@@ -129,8 +133,8 @@ QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOpt
     for (const IntegerOption &integer : integers) {
         if (parser.isSet(integer.option)
             && !dvptools::ReadNumber(integer.option.names().constFirst(),
-                                     parser.value(integer.option), integer.lowest,
-                                     integer.highest, integer.target, error))
+                                     parser.value(integer.option), integer.lowest, integer.highest,
+                                     integer.target, error))
             return error;
     }
     if (parser.isSet(o.stations)
@@ -152,14 +156,16 @@ QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOpt
         const QString value = parser.value(probability.option);
         const auto number = Probability(value);
         if (!number)
-            return Bad(probability.option.names().constFirst(), value, QStringLiteral("a number from 0 to 1"));
+            return Bad(probability.option.names().constFirst(), value,
+                       QStringLiteral("a number from 0 to 1"));
         probability.target = *number;
     }
     if (parser.isSet(o.seed)) {
         bool ok = false;
         options.faults.seed = parser.value(o.seed).toUInt(&ok);
         if (!ok)
-            return Bad(QStringLiteral("seed"), parser.value(o.seed), QStringLiteral("a whole number from 0"));
+            return Bad(QStringLiteral("seed"), parser.value(o.seed),
+                       QStringLiteral("a whole number from 0"));
     }
     for (const QString &text : parser.values(o.set)) {
         InitialValue initial;
@@ -208,7 +214,8 @@ ParsedCommandLine ParseSimCommandLine(const QStringList &arguments)
     }
     if (!parser.positionalArguments().isEmpty()) {
         parsed.outcome = ParseOutcome::UsageError;
-        parsed.text = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst());
+        parsed.text = QStringLiteral("unexpected argument \"%1\"")
+                          .arg(parser.positionalArguments().constFirst());
         return parsed;
     }
     parsed.text = ReadOptions(parser, options, parsed.options);

@@ -28,7 +28,7 @@ struct SimOptions {
     bool animate = false;
     FaultSettings faults;
     int delayMs = 0;
-    int lineRate = 0; // baud; 0 for no pacing
+    int lineRate = 0;    // baud; 0 for no pacing
     int maxClients = 16; // TCP clients served at once
     bool log = false;
 };

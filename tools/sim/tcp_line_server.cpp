@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
-#include <sys/socket.h>
+#  include <sys/socket.h>
 #endif
 
 namespace dvpsim {
@@ -68,14 +68,17 @@ void TcpLineServer::acceptConnections()
         if (!socket)
             break;
         ++clients_;
-        const QString peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        const QString peer =
+            QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
         // A client that sends and never reads is dropped once its replies
         // pile up, before they cost the line its memory.
         const auto send = [this, socket, peer](const QByteArray &reply) {
             WriteNow(*socket, reply);
             if (socket->bytesToWrite() <= kMaxUnsentBytes)
                 return true;
-            service_.note(peer, QStringLiteral("dropped: %1 bytes of replies unread").arg(socket->bytesToWrite()));
+            service_.note(
+                peer,
+                QStringLiteral("dropped: %1 bytes of replies unread").arg(socket->bytesToWrite()));
             socket->abort();
             return false;
         };

@@ -25,12 +25,9 @@ DWORD WriteTimeoutMs(int baud)
 BYTE ParityOf(char parity)
 {
     switch (parity) {
-    case 'N':
-        return NOPARITY;
-    case 'O':
-        return ODDPARITY;
-    default:
-        return EVENPARITY;
+    case 'N': return NOPARITY;
+    case 'O': return ODDPARITY;
+    default: return EVENPARITY;
     }
 }
 

@@ -94,10 +94,10 @@ TEST(BlockMatchTest, BlocksInListFormCoverTheElementsTheyRead)
         int first;
         int end;
     } cases[] = {
-        {block(DevM, 8, 2, 1), variable(DevM, 23, 1, 1), false, 0, 1},  // points 8 to 23
+        {block(DevM, 8, 2, 1), variable(DevM, 23, 1, 1), false, 0, 1}, // points 8 to 23
         {block(DevM, 8, 2, 1), variable(DevM, 24, 4, 1), false, 0, 0},
-        {block(DevM, 8, 2, 1), variable(DevM, 0, 9, 1), false, 8, 9},   // its last point only
-        {block(DevM, 8, 2, 1), variable(DevM, 20, 8, 1), false, 0, 4},  // its first half
+        {block(DevM, 8, 2, 1), variable(DevM, 0, 9, 1), false, 8, 9},  // its last point only
+        {block(DevM, 8, 2, 1), variable(DevM, 20, 8, 1), false, 0, 4}, // its first half
         {block(DevD, 100, 10, 1), variable(DevD, 109, 1, 1), false, 0, 1},
         {block(DevD, 100, 10, 1), variable(DevD, 110, 1, 1), false, 0, 0},
         {block(DevD, 100, 10, 1), variable(DevD, 95, 20, 1), false, 5, 15},
@@ -113,8 +113,8 @@ TEST(BlockMatchTest, BlocksInListFormCoverTheElementsTheyRead)
     };
     for (int i = 0; i < int(sizeof cases / sizeof cases[0]); ++i) {
         SCOPED_TRACE(i);
-        const ElementRange covered
-            = CoveredElements(cases[i].block, cases[i].variable, cases[i].multiStation);
+        const ElementRange covered =
+            CoveredElements(cases[i].block, cases[i].variable, cases[i].multiStation);
         if (cases[i].first == cases[i].end) {
             EXPECT_TRUE(covered.isEmpty());
         } else {

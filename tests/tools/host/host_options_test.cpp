@@ -42,16 +42,16 @@ TEST(HostOptionsTest, ReadsFlowControlWordOrderAndTheFrameLog)
     EXPECT_EQ(parsed.options.style.wordOrder, WordOrder::HighFirst);
     EXPECT_TRUE(parsed.options.link.log);
     EXPECT_EQ(parsed.options.variables.at(0).type, ValueType::F32);
-    EXPECT_EQ(Parse({"--serial", "/dev/ttyS0", "--flow", "software", "read", "D0"})
-                  .options.link.flow,
-              dvptools::FlowControl::Software);
+    EXPECT_EQ(
+        Parse({"--serial", "/dev/ttyS0", "--flow", "software", "read", "D0"}).options.link.flow,
+        dvptools::FlowControl::Software);
 }
 
 TEST(HostOptionsTest, AVariableWithItsOwnStationSwitchesToMultiStation)
 {
-    const ParsedCommandLine parsed
-        = Parse({"poll", "D0:4", "--tcp", "10.0.0.7:502", "--station", "5", "M0@2", "--cycles",
-                 "3", "--interval", "50", "--binary", "--block", "8", "--retries", "0"});
+    const ParsedCommandLine parsed =
+        Parse({"poll", "D0:4", "--tcp", "10.0.0.7:502", "--station", "5", "M0@2", "--cycles", "3",
+               "--interval", "50", "--binary", "--block", "8", "--retries", "0"});
     ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
     const HostOptions &o = parsed.options;
     EXPECT_EQ(o.command, Command::Poll);
@@ -80,7 +80,8 @@ TEST(HostOptionsTest, TheSettleTimeFollowsTheTimeOutUnlessGiven)
         {{"--settle", "0"}, 0},
     };
     for (const auto &c : cases) {
-        const ParsedCommandLine parsed = Parse(c.arguments + QStringList{"--tcp", "h:1", "read", "D0"});
+        const ParsedCommandLine parsed =
+            Parse(c.arguments + QStringList{"--tcp", "h:1", "read", "D0"});
         ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
         EXPECT_EQ(parsed.options.link.settleMs, c.settleMs) << c.arguments.join(' ').toStdString();
     }
@@ -98,7 +99,8 @@ TEST(HostOptionsTest, OfflineBackOffDefaultsAndZeroKeepsStationsOnScan)
         {{"--offline-retry", "250", "--offline-max", "250"}, 250, 250},
     };
     for (const auto &c : cases) {
-        const ParsedCommandLine parsed = Parse(c.arguments + QStringList{"--tcp", "h:1", "read", "D0"});
+        const ParsedCommandLine parsed =
+            Parse(c.arguments + QStringList{"--tcp", "h:1", "read", "D0"});
         ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
         EXPECT_EQ(parsed.options.offline.retryMs, c.retryMs) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(parsed.options.offline.maxMs, c.maxMs) << c.arguments.join(' ').toStdString();
@@ -127,8 +129,8 @@ TEST(HostOptionsTest, TcpTargetsGiveTheHostAsTheSocketTakesIt)
 
 TEST(HostOptionsTest, WritesKeepTheirValuesAndDefaultStation)
 {
-    const ParsedCommandLine parsed
-        = Parse({"--tcp", "h:1", "--station", "3", "write", "D100=1,2", "Y0=1"});
+    const ParsedCommandLine parsed =
+        Parse({"--tcp", "h:1", "--station", "3", "write", "D100=1,2", "Y0=1"});
     ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
     ASSERT_EQ(parsed.options.writes.size(), 2);
     EXPECT_EQ(parsed.options.writes.at(0).values, (QVector<qint64>{1, 2}));

@@ -35,10 +35,10 @@ TEST(TerminalViewTest, CutsTheTableToTheRowsAboveTheCursorKeepingTheHeader)
         {Table(3), {5, 80}, Table(3)}, // 4 lines in the 4 rows above the cursor
         {Table(4), {5, 80}, {"header", "line 0", "line 1", More(2)}},
         {Table(5), {4, 80}, {"header", "line 0", More(4)}},
-        {withWide, {7, 10}, withWide},                  // 1 + 3 + 1 + 1 rows
+        {withWide, {7, 10}, withWide}, // 1 + 3 + 1 + 1 rows
         {withWide, {6, 10}, {"header", wide, More(2)}},
-        {withWide, {5, 10}, {"header", More(3)}},       // the wide line and "more" take 4
-        {Table(3), {1, 80}, {"header"}},                // no room at all: the header alone
+        {withWide, {5, 10}, {"header", More(3)}}, // the wide line and "more" take 4
+        {Table(3), {1, 80}, {"header"}},          // no room at all: the header alone
     };
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(i);

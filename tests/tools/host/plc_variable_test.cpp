@@ -21,7 +21,7 @@ TEST(PlcVariableTest, ParsesEveryDeviceAsThePlcNumbersIt)
 {
     const GoodVariable cases[] = {
         {"X17", DevX, -1, "X17", "17", 15, 1},
-        {"x0:9", DevX, -1, "X10", "0", 0, 9},       // octal counting: X7 is followed by X10
+        {"x0:9", DevX, -1, "X10", "0", 0, 9}, // octal counting: X7 is followed by X10
         {"Y370:8", DevY, -1, "Y377", "370", 248, 8},
         {"M1528:16", DevM, -1, "M1543", "1528", 1528, 16},
         {"S1023", DevS, -1, "S1023", "1023", 1023, 1},
@@ -32,7 +32,7 @@ TEST(PlcVariableTest, ParsesEveryDeviceAsThePlcNumbersIt)
         {"CV199", DevCV, -1, "CV199", "199", 199, 1},
         {"CV200:3@247", DevCV32, 247, "CV202", "200", 0, 6}, // two words per counter
         {"cv255", DevCV32, -1, "CV255", "255", 55, 2},
-        {"D100:4/u32", DevD, -1, "D106", "100", 100, 8},    // a pair of registers per value
+        {"D100:4/u32", DevD, -1, "D106", "100", 100, 8}, // a pair of registers per value
         {"D9998/F32@3", DevD, 3, "D9998", "9998", 9998, 2},
         {"D0@2/i32", DevD, 2, "D0", "0", 0, 2},
         {"TV0:2/i16", DevTV, -1, "TV1", "0", 0, 2},
@@ -65,7 +65,7 @@ TEST(PlcVariableTest, RefusesWithASentenceNamingTheText)
         {"D10000", "D0 to D9999"},
         {"M4096", "M0 to M4095"},
         {"CV256", "CV0 to CV255"},
-        {"CV198:4", "16-bit"},     // mixes the two counter kinds
+        {"CV198:4", "16-bit"}, // mixes the two counter kinds
         {"D9999:2", "D0 to D9999"},
         {"Q5", "unknown device"},
         {"D100:0", "count"},

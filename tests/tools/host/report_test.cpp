@@ -37,8 +37,7 @@ VariableReport Failed(VariableReport report, int status, const char *words)
 TEST(ReportTest, ReadLinesNameEveryElementAndStationsOnlyInMultiStationMode)
 {
     const VariableReport x = WithValues(Report("X6:3@2"), {1, 0, 1});
-    EXPECT_EQ(ReadLines(x, ReportStyle{false, {}}),
-              (QStringList{"X6 = 1", "X7 = 0", "X10 = 1"}));
+    EXPECT_EQ(ReadLines(x, ReportStyle{false, {}}), (QStringList{"X6 = 1", "X7 = 0", "X10 = 1"}));
     EXPECT_EQ(ReadLines(x, ReportStyle{true, {}}),
               (QStringList{"X6@2 = 1", "X7@2 = 0", "X10@2 = 1"}));
     ValueStyle hex;
@@ -71,7 +70,8 @@ TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
     EXPECT_EQ(read.value("variable").toString(), QStringLiteral("D9:2/i16"));
     EXPECT_EQ(values.at(1).toObject().value("name").toString(), QStringLiteral("D10"));
 
-    const QJsonObject write = WriteJson(Failed(Report("Y0"), StatusWrongLength + 1, "wrong length (71)"), style);
+    const QJsonObject write =
+        WriteJson(Failed(Report("Y0"), StatusWrongLength + 1, "wrong length (71)"), style);
     EXPECT_EQ(write.value("command").toString(), QStringLiteral("write"));
     EXPECT_FALSE(write.value("ok").toBool());
     EXPECT_EQ(write.value("status").toInt(), StatusWrongLength + 1);
@@ -82,7 +82,8 @@ TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
     pass.scanMs = 12;
     pass.goodExchanges = 40;
     pass.failedExchanges = 2;
-    pass.variables = {WithValues(Report("M0"), {1}), Failed(Report("D0"), StatusNothingReceived + 1, "no reply (41)")};
+    pass.variables = {WithValues(Report("M0"), {1}),
+                      Failed(Report("D0"), StatusNothingReceived + 1, "no reply (41)")};
     const QJsonObject json = PassJson(pass, style);
     EXPECT_EQ(json.value("pass").toInt(), 3);
     EXPECT_EQ(json.value("good").toInt(), 40);
@@ -141,9 +142,11 @@ TEST(ReportTest, FaultsAndLinkEventsReachTheJson)
     EXPECT_EQ(skippedJson.value("fault").toString(), QStringLiteral("offline"));
     EXPECT_EQ(skippedJson.value("nextProbe").toString(),
               QStringLiteral("2026-05-04T12:30:01.250Z"));
-    EXPECT_EQ(LinkEventJson(QStringLiteral("x"), QDateTime::currentDateTime()).value("event").toString(),
-              QStringLiteral("link lost"));
-    EXPECT_EQ(LinkEventJson(QString(), QDateTime::currentDateTime()).value("event").toString(), QStringLiteral("link restored"));
+    EXPECT_EQ(
+        LinkEventJson(QStringLiteral("x"), QDateTime::currentDateTime()).value("event").toString(),
+        QStringLiteral("link lost"));
+    EXPECT_EQ(LinkEventJson(QString(), QDateTime::currentDateTime()).value("event").toString(),
+              QStringLiteral("link restored"));
 }
 
 } // namespace

@@ -28,12 +28,16 @@ TEST(ValuesTest, EncodesLeastSignificantByteFirstAndDecodesBack)
     } cases[] = {
         {"M0:3", WordOrder::LowFirst, {1, 0, 1}, QByteArray("\x01\x00\x01", 3)},
         {"D0:2", WordOrder::LowFirst, {0x1234, 0xFFFF}, QByteArray("\x34\x12\xFF\xFF", 4)},
-        {"CV200:2", WordOrder::HighFirst, {100000, 0xFFFFFFFF},
+        {"CV200:2",
+         WordOrder::HighFirst,
+         {100000, 0xFFFFFFFF},
          QByteArray("\xA0\x86\x01\x00\xFF\xFF\xFF\xFF", 8)}, // counters ignore the word order
         {"CV200/i32", WordOrder::HighFirst, {100000}, QByteArray("\xA0\x86\x01\x00", 4)},
         {"D0/i32", WordOrder::LowFirst, {0x12345678}, QByteArray("\x78\x56\x34\x12", 4)},
         {"D0/u32", WordOrder::HighFirst, {0x12345678}, QByteArray("\x34\x12\x78\x56", 4)},
-        {"D0:2/f32", WordOrder::HighFirst, {0x40600000, 0xBF800000}, // 3.5, -1.0
+        {"D0:2/f32",
+         WordOrder::HighFirst,
+         {0x40600000, 0xBF800000}, // 3.5, -1.0
          QByteArray("\x60\x40\x00\x00\x80\xBF\x00\x00", 8)},
     };
     for (const auto &c : cases) {
@@ -148,7 +152,7 @@ TEST(ValuesTest, AssignmentsGiveConsecutiveElementsOrASentence)
         {"D100", "VAR=VALUE"},
         {"X0=1", "cannot be written"},
         {"D100:2=1", "count of 2"},
-        {"D9999=1,2", "D0 to D9999"},  // the values run past the device
+        {"D9999=1,2", "D0 to D9999"}, // the values run past the device
         {"D9997/i32=1,2", "D0 to D9999"},
         {"M0=1,,0", "not a number"},
         {"Y0=2", "0 or 1"},

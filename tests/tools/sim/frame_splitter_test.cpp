@@ -17,7 +17,8 @@ QList<QByteArray> Split(const QList<QByteArray> &chunks, FrameSplitter &splitter
     QList<QByteArray> frames;
     for (const QByteArray &chunk : chunks) {
         splitter.append(chunk);
-        for (QByteArray frame = splitter.takeFrame(); !frame.isEmpty(); frame = splitter.takeFrame())
+        for (QByteArray frame = splitter.takeFrame(); !frame.isEmpty();
+             frame = splitter.takeFrame())
             frames.append(frame);
     }
     return frames;
@@ -63,8 +64,10 @@ TEST(FrameSplitterTest, CutsStreamsIntoFrames)
         {"bad checksum skipped up to the next frame", {binaryBadSum + readD0}, {readD0}, false},
         {"wrapped length byte", {longWrite, readD0}, {longWrite, readD0}, false},
         {"length byte equal to LF", {lfWrite}, {lfWrite}, false},
-        {"frame behind noise and an unfinished long write", {"\x05" + longWrite.left(40) + readD0},
-         {readD0}, false},
+        {"frame behind noise and an unfinished long write",
+         {"\x05" + longWrite.left(40) + readD0},
+         {readD0},
+         false},
         {"binary frame not complete", {binaryRead.left(21)}, {}, true},
         {"ASCII frame without LF yet", {readD0.left(16)}, {}, true},
     };

@@ -69,11 +69,10 @@ TEST(LineServiceTest, RepliesWaitForTheDelayAndTheLine)
         int delay, baud, request, reply;
         qint64 expectedUs;
     } cases[] = {
-        {0, 0, 17, 15, 0},
-        {25, 0, 17, 15, 25000},
-        {0, 9600, 17, 15, 33334},    // 320 bits at 9600 baud: 33333.3 us, rounded up
-        {10, 19200, 48, 48, 60000},  // 960 bits: exactly 50 ms
-        {0, 115200, 17, 51, 5903},   // 680 bits: 5902.8 us
+        {0, 0, 17, 15, 0},          {25, 0, 17, 15, 25000},
+        {0, 9600, 17, 15, 33334},   // 320 bits at 9600 baud: 33333.3 us, rounded up
+        {10, 19200, 48, 48, 60000}, // 960 bits: exactly 50 ms
+        {0, 115200, 17, 51, 5903},  // 680 bits: 5902.8 us
         {0, 115200, 1, 0, 87},
     };
     for (const auto &c : cases)

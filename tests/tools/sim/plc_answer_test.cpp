@@ -120,10 +120,10 @@ TEST_F(PlcAnswerTest, QuantityLimitsHoldUpToTheirLastElement)
 TEST_F(PlcAnswerTest, WritesLandInTheDevicesTheyName)
 {
     Answer(line, Ascii("01050505FF00"));
-    Answer(line, Ascii("0105B1D0FF00"));          // M2000
+    Answer(line, Ascii("0105B1D0FF00")); // M2000
     Answer(line, Ascii("01061064ABCD"));
     Answer(line, Ascii("010F0800000A02FF03"));
-    Answer(line, Ascii("011093880001020102"));    // D5000
+    Answer(line, Ascii("011093880001020102")); // D5000
     Answer(line, Ascii("01100EC800020456781234"));
     const PlcMemory &m = line[1];
     EXPECT_TRUE(m.bit(Area::Y, 5));

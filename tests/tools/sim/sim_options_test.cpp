@@ -31,11 +31,20 @@ TEST(SimOptionsTest, DefaultsAreLoopbackTcpAndTheSerialLineOfThePlc)
 
 TEST(SimOptionsTest, ReadsEveryOption)
 {
-    const ParsedCommandLine parsed
-        = Parse({"--serial", "/dev/ttyUSB0", "--baud", "19200", "--parity", "n", "--data-bits", "8",
-                 "--stop-bits", "2", "--stations", "1,3,3,2,5-7", "--drop", "0.5", "--corrupt", "0.25",
-                 "--exception", "1", "--delay", "20", "--seed", "7", "--line-rate", "9600", "--log",
-                 "--animate", "--max-clients", "3"});
+    const ParsedCommandLine parsed = Parse({"--serial",      "/dev/ttyUSB0",
+                                            "--baud",        "19200",
+                                            "--parity",      "n",
+                                            "--data-bits",   "8",
+                                            "--stop-bits",   "2",
+                                            "--stations",    "1,3,3,2,5-7",
+                                            "--drop",        "0.5",
+                                            "--corrupt",     "0.25",
+                                            "--exception",   "1",
+                                            "--delay",       "20",
+                                            "--seed",        "7",
+                                            "--line-rate",   "9600",
+                                            "--log",         "--animate",
+                                            "--max-clients", "3"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.text.toStdString();
     const SimOptions &o = parsed.options;
     EXPECT_EQ(o.link, LinkKind::Serial);
@@ -62,10 +71,8 @@ TEST(SimOptionsTest, ReadsTcpEndpoints)
         const char *host;
         int port;
     } cases[] = {
-        {"6000", "127.0.0.1", 6000},
-        {"0.0.0.0:502", "0.0.0.0", 502},
-        {"localhost:7", "127.0.0.1", 7},
-        {"[::1]:9", "::1", 9},
+        {"6000", "127.0.0.1", 6000},     {"0.0.0.0:502", "0.0.0.0", 502},
+        {"localhost:7", "127.0.0.1", 7}, {"[::1]:9", "::1", 9},
         {"0", "127.0.0.1", 0},
     };
     for (const auto &c : cases) {
@@ -78,10 +85,10 @@ TEST(SimOptionsTest, ReadsTcpEndpoints)
 
 TEST(SimOptionsTest, ReadsStartValues)
 {
-    const ParsedCommandLine parsed
-        = Parse({"--stations", "1,2", "--set", "D100=5", "--set", "x17=1", "--set", "CV200=100000",
-                 "--set", "TV5=-1", "--set", "CV199=0x10", "--set", "2:M1536=1", "--set", "C5=1",
-                 "--set", "CV255=4294967295"});
+    const ParsedCommandLine parsed =
+        Parse({"--stations", "1,2", "--set", "D100=5", "--set", "x17=1", "--set", "CV200=100000",
+               "--set", "TV5=-1", "--set", "CV199=0x10", "--set", "2:M1536=1", "--set", "C5=1",
+               "--set", "CV255=4294967295"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.text.toStdString();
     const struct {
         int station;
@@ -89,9 +96,10 @@ TEST(SimOptionsTest, ReadsStartValues)
         int index;
         uint32_t value;
     } expected[] = {
-        {0, Area::D, 100, 5},        {0, Area::X, 15, 1},   {0, Area::CV32, 0, 100000},
-        {0, Area::TV, 5, 0xFFFF},    {0, Area::CV, 199, 16}, {2, Area::M, 1536, 1},
-        {0, Area::C, 5, 1},          {0, Area::CV32, 55, 0xFFFFFFFF},
+        {0, Area::D, 100, 5},       {0, Area::X, 15, 1},
+        {0, Area::CV32, 0, 100000}, {0, Area::TV, 5, 0xFFFF},
+        {0, Area::CV, 199, 16},     {2, Area::M, 1536, 1},
+        {0, Area::C, 5, 1},         {0, Area::CV32, 55, 0xFFFFFFFF},
     };
     const QList<InitialValue> &values = parsed.options.initialValues;
     ASSERT_EQ(int(values.size()), int(std::size(expected)));
@@ -167,9 +175,10 @@ TEST(SimOptionsTest, HelpDocumentsEveryOption)
     const ParsedCommandLine parsed = Parse({"--help"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::Help);
     EXPECT_EQ(Parse({"--version"}).outcome, ParseOutcome::Version);
-    for (const char *option : {"--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits", "--flow",
-                               "--stations", "--set", "--animate", "--drop", "--corrupt", "--exception",
-                               "--delay", "--seed", "--line-rate", "--max-clients", "--log"})
+    for (const char *option :
+         {"--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits", "--flow",
+          "--stations", "--set", "--animate", "--drop", "--corrupt", "--exception", "--delay",
+          "--seed", "--line-rate", "--max-clients", "--log"})
         EXPECT_TRUE(parsed.text.contains(QLatin1String(option))) << option;
 }
 
