@@ -105,6 +105,7 @@ SLOW_TESTS='^(e2e_|sim_interop_|host_interop_|installed_package|dvp_bench_)'
 
 cmd_check() {
   install_packages -- "${PACKAGES[@]}"
+  check_format
   configure_build build "${DEFAULT_OPTIONS[@]}"
   ctest --test-dir "$ROOT/build" -j "$JOBS" --output-on-failure --no-tests=error --timeout 120 \
     -E "$SLOW_TESTS"
@@ -144,6 +145,8 @@ cmd_test() {
   # A sanitizer finding fails the run; these reach only the sanitized builds.
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1
   export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan_suppressions.txt:print_suppressions=0"
+  echo "== Format"
+  check_format
   test_configuration "Qt 6" build "${DEFAULT_OPTIONS[@]}"
   # Also the check that the demo's combined-source build compiles.
   test_configuration "Qt 5" build-qt5 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=ON -DDVP_SANITIZE= \
