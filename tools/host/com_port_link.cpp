@@ -19,13 +19,7 @@ ComPortLink::ComPortLink(const LinkSettings &settings) : settings_(settings)
 
 bool ComPortLink::open(QString &error)
 {
-    dvptools::SerialLine line;
-    line.baud = settings_.baud;
-    line.parity = settings_.parity;
-    line.dataBits = settings_.dataBits;
-    line.stopBits = settings_.stopBits;
-    line.flow = settings_.flow;
-    if (port_.open(settings_.device, line, error) && port_.setLine(line, error))
+    if (port_.open(settings_.device, settings_.line, error) && port_.setLine(settings_.line, error))
         return true;
     port_.close();
     error = QString("cannot open %1: %2").arg(settings_.device, error);
@@ -43,18 +37,12 @@ bool ComPortLink::send(const QByteArray &bytes, QByteArray & /*discarded*/)
 
 QByteArray ComPortLink::receive(int replyLength, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    QByteArray received;
-    for (;;) {
-        const int end = ReplyEnd(received, replyLength);
-        if (end >= 0)
-            return received.left(end);
-        const qint64 left = deadline.remainingTime();
-        const int wanted =
-            replyLength > received.size() ? replyLength - received.size() : kReadChunk;
-        if (left <= 0 || !port_.read(received, wanted, int(left)))
-            return received;
-    }
+    return ReceiveReply(
+        replyLength, timeoutMs, [this, replyLength](QByteArray &received, int waitMs) {
+            const int wanted =
+                replyLength > received.size() ? replyLength - received.size() : kReadChunk;
+            return port_.read(received, wanted, waitMs);
+        });
 }
 
 QByteArray ComPortLink::settle(int quietMs, int limitMs)

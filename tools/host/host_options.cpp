@@ -107,14 +107,8 @@ bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &err
             return false;
         }
     }
-    dvptools::SerialLine line;
-    if (!dvptools::ReadSerialLine(parser, kLowestDataBits, line, error))
+    if (!dvptools::ReadSerialLine(parser, kLowestDataBits, link.line, error))
         return false;
-    link.baud = line.baud;
-    link.parity = line.parity;
-    link.dataBits = line.dataBits;
-    link.stopBits = line.stopBits;
-    link.flow = line.flow;
     link.log = parser.isSet("log");
     return ReadInt(parser, "timeout", 1, 600000, link.timeoutMs, error)
         && ReadSettle(parser, link, error);

@@ -21,11 +21,7 @@ struct LinkSettings {
     QString host; // --tcp
     quint16 port = 0;
     QString device; // --serial
-    int baud = 9600;
-    char parity = 'E'; // 'N', 'E' or 'O'
-    int dataBits = 7;
-    int stopBits = 1;
-    dvptools::FlowControl flow = dvptools::FlowControl::None;
+    dvptools::SerialLine line;
     int timeoutMs = 1000;
     int settleMs = 1000; // quiet on the line before a resend; as --timeout unless given
     bool log = false;    // every frame on standard error

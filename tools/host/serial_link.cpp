@@ -11,7 +11,7 @@ namespace {
 int WriteTimeoutMs(const LinkSettings &settings)
 {
     constexpr int kLongestFrameBits = 600 * 11;
-    return settings.timeoutMs + 1000 * kLongestFrameBits / qMax(settings.baud, 1);
+    return settings.timeoutMs + 1000 * kLongestFrameBits / qMax(settings.line.baud, 1);
 }
 
 } // namespace
@@ -28,11 +28,11 @@ bool SerialLink::open(QString &error)
     port_.clearError();
     // Set the line before opening: some ports (ptys) refuse changes once open.
     port_.setPortName(settings_.device);
-    port_.setBaudRate(settings_.baud);
-    port_.setParity(dvptools::SerialPortParity(settings_.parity));
-    port_.setDataBits(QSerialPort::DataBits(settings_.dataBits));
-    port_.setStopBits(settings_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    port_.setFlowControl(dvptools::SerialPortFlow(settings_.flow));
+    port_.setBaudRate(settings_.line.baud);
+    port_.setParity(dvptools::SerialPortParity(settings_.line.parity));
+    port_.setDataBits(QSerialPort::DataBits(settings_.line.dataBits));
+    port_.setStopBits(settings_.line.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    port_.setFlowControl(dvptools::SerialPortFlow(settings_.line.flow));
     if (port_.open(QIODevice::ReadWrite))
         return true;
     error = QString("cannot open %1: %2").arg(settings_.device, port_.errorString());

@@ -99,16 +99,9 @@ bool SocketStream::send(const QByteArray &bytes, QByteArray &discarded)
 
 QByteArray SocketStream::receive(int replyLength, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    QByteArray received;
-    for (;;) {
-        const int end = ReplyEnd(received, replyLength);
-        if (end >= 0)
-            return received.left(end);
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0 || !readSome(received, int(left)))
-            return received;
-    }
+    return ReceiveReply(replyLength, timeoutMs, [this](QByteArray &received, int waitMs) {
+        return readSome(received, waitMs);
+    });
 }
 
 QByteArray SocketStream::settle(int quietMs, int limitMs)

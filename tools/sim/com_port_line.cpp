@@ -30,16 +30,10 @@ ComPortLine::~ComPortLine()
 
 bool ComPortLine::open(const SimOptions &options, QString *error, QString *warning)
 {
-    dvptools::SerialLine line;
-    line.baud = options.baud;
-    line.parity = options.parity;
-    line.dataBits = options.dataBits;
-    line.stopBits = options.stopBits;
-    line.flow = options.flow;
-    if (!port_.open(options.serialDevice, line, *error))
+    if (!port_.open(options.serialDevice, options.line, *error))
         return false;
     QString refused;
-    if (!port_.setLine(line, refused))
+    if (!port_.setLine(options.line, refused))
         *warning = QStringLiteral("the port refused its line settings: %1").arg(refused);
     // A line without flow control takes every reply at its own pace: a
     // reply is written whether anybody reads the line or not.

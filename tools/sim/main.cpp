@@ -87,10 +87,10 @@ int main(int argc, char *argv[])
         Say(stdout,
             QStringLiteral("dvp-sim: answering on %1 (%2 %3%4%5), stations %6")
                 .arg(options.serialDevice)
-                .arg(options.baud)
-                .arg(options.dataBits)
-                .arg(QLatin1Char(options.parity))
-                .arg(options.stopBits)
+                .arg(options.line.baud)
+                .arg(options.line.dataBits)
+                .arg(QLatin1Char(options.line.parity))
+                .arg(options.line.stopBits)
                 .arg(stations));
     } else {
         auto *server = new dvpsim::TcpLineServer(service, options.maxClients, &app);

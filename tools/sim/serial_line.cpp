@@ -22,13 +22,14 @@ bool SerialLine::open(const SimOptions &options, QString *error, QString *warnin
         bool taken;
         const char *setting;
     } settings[] = {
-        {port_.setBaudRate(options.baud), "baud rate"},
-        {port_.setDataBits(options.dataBits == 8 ? QSerialPort::Data8 : QSerialPort::Data7),
+        {port_.setBaudRate(options.line.baud), "baud rate"},
+        {port_.setDataBits(options.line.dataBits == 8 ? QSerialPort::Data8 : QSerialPort::Data7),
          "data bits"},
-        {port_.setParity(dvptools::SerialPortParity(options.parity)), "parity"},
-        {port_.setStopBits(options.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop),
+        {port_.setParity(dvptools::SerialPortParity(options.line.parity)), "parity"},
+        {port_.setStopBits(options.line.stopBits == 2 ? QSerialPort::TwoStop
+                                                      : QSerialPort::OneStop),
          "stop bits"},
-        {port_.setFlowControl(dvptools::SerialPortFlow(options.flow)), "flow control"},
+        {port_.setFlowControl(dvptools::SerialPortFlow(options.line.flow)), "flow control"},
     };
     QStringList refused;
     for (const auto &setting : settings) {

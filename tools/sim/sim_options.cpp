@@ -111,14 +111,8 @@ QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOpt
         if (options.serialDevice.isEmpty())
             return Bad(QStringLiteral("serial"), QString(), QStringLiteral("a device name"));
     }
-    dvptools::SerialLine line;
-    if (!dvptools::ReadSerialLine(parser, kLowestDataBits, line, error))
+    if (!dvptools::ReadSerialLine(parser, kLowestDataBits, options.line, error))
         return error;
-    options.baud = line.baud;
-    options.parity = line.parity;
-    options.dataBits = line.dataBits;
-    options.stopBits = line.stopBits;
-    options.flow = line.flow;
     struct IntegerOption {
         const QCommandLineOption &option;
         int lowest;

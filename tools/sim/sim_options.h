@@ -18,11 +18,7 @@ struct SimOptions {
     QString tcpHost = QStringLiteral("127.0.0.1");
     int tcpPort = 5020; // 0: any free port, printed at start
     QString serialDevice;
-    int baud = 9600;
-    char parity = 'E'; // 'E', 'O' or 'N'
-    int dataBits = 7;
-    int stopBits = 1;
-    dvptools::FlowControl flow = dvptools::FlowControl::None;
+    dvptools::SerialLine line;
     QList<int> stations{1};
     QList<InitialValue> initialValues;
     bool animate = false;

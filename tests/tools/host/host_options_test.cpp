@@ -19,16 +19,16 @@ TEST(HostOptionsTest, DefaultsAreThePlcsAsciiFactorySettings)
     const HostOptions &o = parsed.options;
     EXPECT_FALSE(o.link.tcp);
     EXPECT_EQ(o.link.device, QStringLiteral("/dev/ttyS0"));
-    EXPECT_EQ(o.link.baud, 9600);
-    EXPECT_EQ(o.link.parity, 'E');
-    EXPECT_EQ(o.link.dataBits, 7);
-    EXPECT_EQ(o.link.stopBits, 1);
+    EXPECT_EQ(o.link.line.baud, 9600);
+    EXPECT_EQ(o.link.line.parity, 'E');
+    EXPECT_EQ(o.link.line.dataBits, 7);
+    EXPECT_EQ(o.link.line.stopBits, 1);
     EXPECT_EQ(o.link.timeoutMs, 1000);
     EXPECT_EQ(o.link.settleMs, 1000);
     EXPECT_EQ(o.station, 1);
     EXPECT_EQ(o.blockLength, 32);
     EXPECT_EQ(o.retryLimit, 3);
-    EXPECT_EQ(o.link.flow, dvptools::FlowControl::None);
+    EXPECT_EQ(o.link.line.flow, dvptools::FlowControl::None);
     EXPECT_EQ(o.style.wordOrder, WordOrder::LowFirst);
     EXPECT_FALSE(o.binary || o.multiStation || o.json || o.link.log);
 }
@@ -38,13 +38,13 @@ TEST(HostOptionsTest, ReadsFlowControlWordOrderAndTheFrameLog)
     const ParsedCommandLine parsed = Parse({"--serial", "/dev/ttyS0", "--flow", "hardware",
                                             "--word-order", "high", "--log", "read", "D0/f32"});
     ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
-    EXPECT_EQ(parsed.options.link.flow, dvptools::FlowControl::Hardware);
+    EXPECT_EQ(parsed.options.link.line.flow, dvptools::FlowControl::Hardware);
     EXPECT_EQ(parsed.options.style.wordOrder, WordOrder::HighFirst);
     EXPECT_TRUE(parsed.options.link.log);
     EXPECT_EQ(parsed.options.variables.at(0).type, ValueType::F32);
-    EXPECT_EQ(
-        Parse({"--serial", "/dev/ttyS0", "--flow", "software", "read", "D0"}).options.link.flow,
-        dvptools::FlowControl::Software);
+    EXPECT_EQ(Parse({"--serial", "/dev/ttyS0", "--flow", "software", "read", "D0"})
+                  .options.link.line.flow,
+              dvptools::FlowControl::Software);
 }
 
 TEST(HostOptionsTest, AVariableWithItsOwnStationSwitchesToMultiStation)
