@@ -1,6 +1,7 @@
 """Shared pieces of the end-to-end tests: a dvp-sim of its own per test on a
 free loopback port, and dvp-host runs whose output is read back."""
 import json
+import os
 import queue
 import re
 import signal
@@ -133,6 +134,29 @@ class ScriptedPeer:
 
     def close(self):
         self.server.close()
+
+
+class PtyPair:
+    """Two pseudo terminals joined by socat as a serial line, host_end and plc_end, the
+    links to them in directory."""
+
+    def __init__(self, directory):
+        self.host_end = os.path.join(directory, "host")
+        self.plc_end = os.path.join(directory, "plc")
+        self.socat = subprocess.Popen(
+            ["socat", f"pty,raw,echo=0,link={self.host_end}", f"pty,raw,echo=0,link={self.plc_end}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not (os.path.exists(self.host_end) and os.path.exists(self.plc_end)):
+            if time.monotonic() > deadline or self.socat.poll() is not None:
+                self.stop()
+                raise AssertionError("socat made no pty pair")
+            time.sleep(0.05)
+
+    def stop(self):
+        """The line goes away, as a USB adapter pulled out."""
+        self.socat.terminate()
+        self.socat.wait(timeout=10)
 
 
 def free_port():

@@ -3,17 +3,14 @@
 again with back-off and goes on with fresh values once the peer is back, on
 TCP (the simulator stopped and started) and on a serial line (the socat pty
 pair stopped and started); read and write end with the reason."""
-import os
 import shutil
 import socket
-import subprocess
 import tempfile
-import threading
 import time
 import unittest
 
-from e2e_support import (HostTestCase, RunningHost, Sim, configure_from_argv, free_port,
-                         json_lines)
+from e2e_support import (HostTestCase, PtyPair, RunningHost, ScriptedPeer, Sim,
+                         configure_from_argv, free_port, json_lines)
 
 POLL = ["--json", "--timeout", "300", "poll", "D0", "--interval", "200"]
 
@@ -64,34 +61,12 @@ class TcpLinkLossTest(LinkLossCase):
                 peer.stop()
 
 
-class ClosingPeer:
-    """Accepts a connection, reads one request and closes without a reply."""
-
-    def __init__(self):
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.port = self.server.getsockname()[1]
-        threading.Thread(target=self.serve, daemon=True).start()
-
-    def serve(self):
-        while True:
-            try:
-                connection, _ = self.server.accept()
-            except OSError:
-                return
-            with connection:
-                connection.recv(256)
-
-    def close(self):
-        self.server.close()
-
-
 class CommandLinkLossTest(HostTestCase):
     def test_read_and_write_end_with_the_reason(self):
-        peer = ClosingPeer()
+        # Reads one request and closes without a reply.
+        peer = ScriptedPeer(lambda connection, request: connection.shutdown(socket.SHUT_RDWR))
         try:
-            link = ["--tcp", f"127.0.0.1:{peer.port}", "--timeout", "300"]
+            link = [*peer.link(), "--timeout", "300"]
             out = self.assertHost([*link, "read", "D0", "D1"], status=1)
             self.assertRegex(out, r"^D0 failed: link lost: \S.*\nD1 failed: link lost: \S.*\n$")
             out = self.assertHost([*link, "write", "D0=1"], status=1)
@@ -106,9 +81,7 @@ class CommandLinkLossTest(HostTestCase):
 class SerialLinkLossTest(LinkLossCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="dvp-serial-")
-        self.host_end = os.path.join(self.directory, "host")
-        self.plc_end = os.path.join(self.directory, "plc")
-        self.socat = None
+        self.line = None
         self.sim = None
 
     def tearDown(self):
@@ -116,30 +89,21 @@ class SerialLinkLossTest(LinkLossCase):
         shutil.rmtree(self.directory, ignore_errors=True)
 
     def start_line(self, value):
-        self.socat = subprocess.Popen(
-            ["socat", f"pty,raw,echo=0,link={self.host_end}",
-             f"pty,raw,echo=0,link={self.plc_end}"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while not (os.path.exists(self.host_end) and os.path.exists(self.plc_end)):
-            if time.monotonic() > deadline or self.socat.poll() is not None:
-                self.fail("socat made no pty pair")
-            time.sleep(0.05)
-        self.sim = Sim("--set", f"D0={value}", serial=self.plc_end)
+        self.line = PtyPair(self.directory)
+        self.sim = Sim("--set", f"D0={value}", serial=self.line.plc_end)
 
     def stop_line(self):
         """The pty pair goes away, as a USB adapter pulled out."""
-        if self.socat:
-            self.socat.terminate()
-            self.socat.wait(timeout=10)
-            self.socat = None
+        if self.line:
+            self.line.stop()
+            self.line = None
         if self.sim:
             self.sim.stop()
             self.sim = None
 
     def test_a_poll_outlives_the_line_removed_and_restored(self):
         self.start_line(11)
-        with RunningHost("--serial", self.host_end, *POLL) as host:
+        with RunningHost("--serial", self.line.host_end, *POLL) as host:
             self.assertPollSurvives(host, self.stop_line, lambda: self.start_line(22))
 
 

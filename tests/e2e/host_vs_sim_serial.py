@@ -2,36 +2,22 @@
 """dvp-host and dvp-sim on the two ends of a socat pty pair, through Qt
 SerialPort at the PLC's factory setting 9600 7E1. Ptys keep 8 bits without
 parity whatever is asked, so nothing here relies on parity."""
-import os
 import shutil
-import subprocess
 import tempfile
-import time
 import unittest
 
-from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, run_host, values_of
+from e2e_support import (HostTestCase, PtyPair, Sim, configure_from_argv, json_lines, run_host,
+                         values_of)
 
 
 @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
 class SerialLineTest(HostTestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="dvp-serial-")
-        self.host_end = os.path.join(self.directory, "host")
-        self.plc_end = os.path.join(self.directory, "plc")
-        self.socat = subprocess.Popen(
-            ["socat", "-d", "-d", f"pty,raw,echo=0,link={self.host_end}",
-             f"pty,raw,echo=0,link={self.plc_end}"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
-        while not (os.path.exists(self.host_end) and os.path.exists(self.plc_end)):
-            if time.monotonic() > deadline or self.socat.poll() is not None:
-                self.fail("socat made no pty pair")
-            time.sleep(0.05)
-
-    def tearDown(self):
-        self.socat.terminate()
-        self.socat.wait(timeout=10)
-        shutil.rmtree(self.directory, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, self.directory, ignore_errors=True)
+        line = PtyPair(self.directory)
+        self.addCleanup(line.stop)
+        self.host_end, self.plc_end = line.host_end, line.plc_end
 
     def test_read_write_and_poll_over_the_line(self):
         with Sim("--stations", "1,2", "--set", "D100=1234", "--set", "X7=1",
