@@ -78,6 +78,8 @@ private:
     // Into the image when the rule of WriteReachesImage says so.
     void ApplyWrite(dvp::WriteMoment moment, const VarRequest &request);
     bool multiStation() const { return settings_->MultiStation != 0; }
+    // The one reading of the record's int as a variant.
+    dvp::FrameVariant frameVariant() const { return dvp::FrameVariantOf(settings_->FrameVariant); }
 
     ComInfo *settings_ = nullptr;
     ReadCycle ReadList;

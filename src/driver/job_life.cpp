@@ -20,14 +20,14 @@ bool Delta_DVP_Series::StartJob(JobKind kind)
     const VarRequest &request = kind == JobWrite ? WriteList.front()
         : kind == JobOnceRead                    ? OnceReadList.front()
                                                  : ReadList.front();
-    const bool ascii = settings_->FrameVariant == 0;
+    const dvp::FrameVariant variant = frameVariant();
     // A read block keeps its frames from one pass to the next.
     if (kind == JobCyclicRead)
-        QueueFrames(ReadList.frontFrames(ascii));
+        QueueFrames(ReadList.frontFrames(variant));
     else if (kind == JobWrite)
-        QueueFrames(dvp::EncodeWriteFrames(request, ascii));
+        QueueFrames(dvp::EncodeWriteFrames(request, variant));
     else
-        QueueFrames(dvp::EncodeReadFrames(request, ascii));
+        QueueFrames(dvp::EncodeReadFrames(request, variant));
     // Every job starts its frame count afresh, so that one abandoned half-way
     // cannot make the next one wait for replies it will never get.
     if (!job_.frames.empty()) {

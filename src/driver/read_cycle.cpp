@@ -6,16 +6,15 @@ ReadCycle::ReadCycle(dvp::RequestList blocks)
 {
     blocks_.reserve(size_t(blocks.size()));
     for (VarRequest &request : blocks)
-        blocks_.push_back(Block{std::move(request), {}, Variant::None});
+        blocks_.push_back(Block{std::move(request), {}, {}});
 }
 
-const dvp::RequestFrames &ReadCycle::frontFrames(bool ascii)
+const dvp::RequestFrames &ReadCycle::frontFrames(dvp::FrameVariant variant)
 {
     Block &block = blocks_[head_];
-    const Variant wanted = ascii ? Variant::Ascii : Variant::Binary;
-    if (block.variant != wanted) {
-        block.frames = dvp::EncodeReadFrames(block.request, ascii);
-        block.variant = wanted;
+    if (block.variant != variant) {
+        block.frames = dvp::EncodeReadFrames(block.request, variant);
+        block.variant = variant;
     }
     return block.frames;
 }
@@ -24,10 +23,10 @@ void ReadCycle::append(const VarRequest &block)
 {
     // The back is just before the head: the end, while the head is first.
     if (head_ == 0) {
-        blocks_.push_back(Block{block, {}, Variant::None});
+        blocks_.push_back(Block{block, {}, {}});
         return;
     }
-    blocks_.insert(blocks_.begin() + std::ptrdiff_t(head_), Block{block, {}, Variant::None});
+    blocks_.insert(blocks_.begin() + std::ptrdiff_t(head_), Block{block, {}, {}});
     ++head_;
 }
 

@@ -8,6 +8,7 @@
 #include "lists/request_lists.h"
 #include "protocol/request_frames.h"
 
+#include <optional>
 #include <vector>
 
 class ReadCycle {
@@ -20,7 +21,7 @@ public:
     const VarRequest &front() const { return blocks_[head_].request; }
     // The head block's frames in the variant asked for, built when the block
     // has none in it yet.
-    const dvp::RequestFrames &frontFrames(bool ascii);
+    const dvp::RequestFrames &frontFrames(dvp::FrameVariant variant);
 
     void append(const VarRequest &block);
     void swap(ReadCycle &other) noexcept;
@@ -30,11 +31,10 @@ public:
     dvp::RequestList requests() const;
 
 private:
-    enum class Variant { None, Ascii, Binary };
     struct Block {
         VarRequest request;
         dvp::RequestFrames frames;
-        Variant variant = Variant::None;
+        std::optional<dvp::FrameVariant> variant; // of `frames`; none before the first read
     };
 
     // blocks_[head_] is read next; the order wraps round from the end.

@@ -82,8 +82,7 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
 
 void Delta_DVP_Series::ApplyWrite(dvp::WriteMoment moment, const VarRequest &request)
 {
-    if (!dvp::WriteReachesImage(moment, request, settings_->FrameVariant == 0,
-                                job_.communicationFailed))
+    if (!dvp::WriteReachesImage(moment, request, frameVariant(), job_.communicationFailed))
         return;
     QMutexLocker lock(&imageMutex_);
     dvp::ApplyWriteToImage(request, multiStation(), registerImage_, stationRegisterList_);

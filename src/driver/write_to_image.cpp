@@ -9,9 +9,20 @@ namespace {
 // Word writes with this hostCode wait for the PLC even while the link fails.
 constexpr int32_t kHostCodeAwaitingPlc = 13;
 
+// An ASCII write job leaves the image alone while the link fails: the host's
+// values went there when it was queued. A binary one always writes it.
+bool FrameBuiltReachesImage(FrameVariant variant, bool linkFailing)
+{
+    switch (variant) {
+    case FrameVariant::Ascii: return !linkFailing;
+    case FrameVariant::Binary: return true;
+    }
+    return false;
+}
+
 } // namespace
 
-bool WriteReachesImage(WriteMoment moment, const VarRequest &write, bool asciiFrames,
+bool WriteReachesImage(WriteMoment moment, const VarRequest &write, FrameVariant variant,
                        bool linkFailing)
 {
     switch (moment) {
@@ -21,10 +32,7 @@ bool WriteReachesImage(WriteMoment moment, const VarRequest &write, bool asciiFr
     case WriteMoment::Queued:
         return linkFailing
             && (IsBitDevice(write.deviceType) || write.hostCode != kHostCodeAwaitingPlc);
-    // An ASCII write job leaves the image alone while the link fails: the
-    // host's values went there when it was queued. A binary one always
-    // writes it.
-    case WriteMoment::FrameBuilt: return !asciiFrames || !linkFailing;
+    case WriteMoment::FrameBuilt: return FrameBuiltReachesImage(variant, linkFailing);
     }
     return false;
 }

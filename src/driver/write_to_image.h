@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dvp_driver.h"
+#include "protocol/frame_variant.h"
 
 namespace dvp {
 
@@ -12,7 +13,7 @@ enum class WriteMoment {
     FrameBuilt, // its job has just built its frames
 };
 
-bool WriteReachesImage(WriteMoment moment, const VarRequest &write, bool asciiFrames,
+bool WriteReachesImage(WriteMoment moment, const VarRequest &write, FrameVariant variant,
                        bool linkFailing);
 
 } // namespace dvp

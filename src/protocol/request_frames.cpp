@@ -6,18 +6,25 @@
 
 namespace dvp {
 
-RequestFrames EncodeReadFrames(const VarRequest &request, bool ascii)
+RequestFrames EncodeReadFrames(const VarRequest &request, FrameVariant variant)
 {
-    if (!ascii)
-        return {FrameList{EncodeBinaryRead(request)}, kFunctionNone};
-    return {EncodeReadRequest(request), ReadTarget(request.deviceType, request.start).function};
+    switch (variant) {
+    case FrameVariant::Ascii:
+        return {EncodeReadRequest(request), ReadTarget(request.deviceType, request.start).function};
+    case FrameVariant::Binary: return {FrameList{EncodeBinaryRead(request)}, kFunctionNone};
+    }
+    return {};
 }
 
-RequestFrames EncodeWriteFrames(const VarRequest &request, bool ascii)
+RequestFrames EncodeWriteFrames(const VarRequest &request, FrameVariant variant)
 {
-    if (!ascii)
-        return {FrameList{EncodeBinaryWrite(request)}, kFunctionNone};
-    return {EncodeWriteRequest(request), WriteTarget(request.deviceType, request.start).function};
+    switch (variant) {
+    case FrameVariant::Ascii:
+        return {EncodeWriteRequest(request),
+                WriteTarget(request.deviceType, request.start).function};
+    case FrameVariant::Binary: return {FrameList{EncodeBinaryWrite(request)}, kFunctionNone};
+    }
+    return {};
 }
 
 } // namespace dvp

@@ -4,6 +4,7 @@
 
 #include "device/device_map.h"
 #include "protocol/frame_entry.h"
+#include "protocol/frame_variant.h"
 
 namespace dvp {
 
@@ -14,7 +15,7 @@ struct RequestFrames {
     int replyFunction = kFunctionNone;
 };
 
-RequestFrames EncodeReadFrames(const VarRequest &request, bool ascii);
-RequestFrames EncodeWriteFrames(const VarRequest &request, bool ascii);
+RequestFrames EncodeReadFrames(const VarRequest &request, FrameVariant variant);
+RequestFrames EncodeWriteFrames(const VarRequest &request, FrameVariant variant);
 
 } // namespace dvp
