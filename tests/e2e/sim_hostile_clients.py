@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """dvp-sim under clients that misbehave: one that sends without ever reading
-is dropped before its replies cost the simulator its memory, and clients
+is dropped before its replies cost the simulator its memory, clients
 beyond --max-clients or the descriptor limit wait without the simulator
-spinning; a well-behaved client is served all along."""
+spinning, and one that has sent nothing for --idle-drop gives way to one
+that waits; a well-behaved client is served all along."""
 import re
 import resource
 import socket
@@ -138,6 +139,30 @@ class ClientLimitTest(HostTestCase):
                                                                 "read", "D7"])), {"D7": "77"})
                 # A spinning simulator spends about the whole 2 s.
                 self.assertLess(spent, 1.0)
+
+
+class IdleClientTest(HostTestCase):
+    def test_a_silent_client_gives_way_to_one_waiting_and_only_then(self):
+        with Sim("--set", "D7=77", "--max-clients", "2", "--idle-drop", "1", log=False) as sim:
+            served = ServedClient(sim.port)
+            silent = socket.create_connection(("127.0.0.1", sim.port), timeout=2)
+            # Past the idle time, but nobody waits: the silent client stays.
+            time.sleep(1.5)
+            silent.sendall(b":010310070001E4\r\n")
+            self.assertEqual(silent.recv(64), b":010302004DAD\r\n")
+            started = time.monotonic()
+            self.assertEqual(values_of(self.assertHost([*sim.link(), "--timeout", "5000",
+                                                        "read", "D7"])), {"D7": "77"})
+            waited = time.monotonic() - started
+            self.assertEqual(silent.recv(64), b"")  # dropped to let the host in
+            silent.close()
+            before = served.answers
+            time.sleep(0.3)
+            self.assertGreater(served.answers, before)
+            served.stop()
+        # Once the silent client had been quiet for a second.
+        self.assertGreater(waited, 0.8)
+        self.assertLess(waited, 4)
 
 
 if __name__ == "__main__":

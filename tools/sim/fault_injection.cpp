@@ -39,4 +39,19 @@ QByteArray FaultInjector::maybeCorrupt(const QByteArray &reply)
     return corrupted;
 }
 
+qint64 FaultInjector::lateByUs()
+{
+    if (!happens(settings_.lateProbability))
+        return 0;
+    const qint64 mostUs = qint64(settings_.lateMaxMs) * 1000;
+    return std::uniform_int_distribution<qint64>(0, mostUs)(random_);
+}
+
+int FaultInjector::copyAfterMs()
+{
+    if (!happens(settings_.duplicateProbability))
+        return -1;
+    return std::uniform_int_distribution<int>(0, settings_.duplicateMaxMs)(random_);
+}
+
 } // namespace dvpsim

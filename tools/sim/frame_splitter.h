@@ -14,10 +14,12 @@ public:
     QByteArray takeFrame();
     bool hasPartial() const { return !buffer_.isEmpty(); }
     qint64 size() const { return buffer_.size(); } // bytes held, not yet taken as frames
-    void clear()
+    // Drops the bytes held. What follows is likely the rest of them, so it
+    // is skipped as noise up to the next good frame.
+    void drop()
     {
         buffer_.clear();
-        resyncing_ = false;
+        resyncing_ = true;
     }
 
 private:

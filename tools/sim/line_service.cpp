@@ -5,7 +5,28 @@
 #include "tools/sim/plc_animation.h"
 #include "tools/sim/plc_modbus.h"
 
+#include <QStringList>
+
 namespace dvpsim {
+
+namespace {
+
+// "->", with the faults the reply carries in brackets.
+QString ReplyEvent(bool corrupted, qint64 lateUs, int copyAfterMs)
+{
+    QStringList marks;
+    if (corrupted)
+        marks.append(QStringLiteral("corrupted"));
+    if (lateUs > 0)
+        marks.append(QStringLiteral("late by %1 ms").arg(double(lateUs) / 1000, 0, 'f', 1));
+    if (copyAfterMs >= 0)
+        marks.append(QStringLiteral("copy %1 ms after").arg(copyAfterMs));
+    if (marks.isEmpty())
+        return QStringLiteral("->");
+    return QStringLiteral("-> (%1)").arg(marks.join(QStringLiteral(", ")));
+}
+
+} // namespace
 
 LineService::LineService(const SimOptions &options)
     : faults_(options.faults), delayMs_(options.delayMs), lineRate_(options.lineRate),
@@ -19,19 +40,29 @@ LineService::LineService(const SimOptions &options)
 Outgoing LineService::respond(const QByteArray &request, const QString &peer)
 {
     log(peer, QStringLiteral("<-"), request);
+    Outgoing outgoing;
+    // The adapter echoes what is on the line, whatever the stations make of it.
+    if (faults_.echoes()) {
+        outgoing.echo = request;
+        log(peer, QStringLiteral("-> (echo)"), request);
+    }
     QByteArray reply;
     switch (faults_.nextRequestFault()) {
-    case FaultKind::Drop: log(peer, QStringLiteral("request dropped")); return {};
+    case FaultKind::Drop: log(peer, QStringLiteral("request dropped")); return outgoing;
     case FaultKind::Exception: reply = AnswerWithException(line_, request, kDeviceFailure); break;
     case FaultKind::None: reply = Answer(line_, request); break;
     }
     if (reply.isEmpty()) {
         log(peer, QStringLiteral("no reply"));
-        return {};
+        return outgoing;
     }
-    const QByteArray sent = faults_.maybeCorrupt(reply);
-    log(peer, sent == reply ? QStringLiteral("->") : QStringLiteral("-> (corrupted)"), sent);
-    return {sent, ReplyDelayUs(delayMs_, lineRate_, int(request.size()), int(sent.size()))};
+    outgoing.reply = faults_.maybeCorrupt(reply);
+    const qint64 lateUs = faults_.lateByUs();
+    outgoing.delayUs =
+        ReplyDelayUs(delayMs_, lineRate_, int(request.size()), int(outgoing.reply.size())) + lateUs;
+    outgoing.copyAfterMs = faults_.copyAfterMs();
+    log(peer, ReplyEvent(outgoing.reply != reply, lateUs, outgoing.copyAfterMs), outgoing.reply);
+    return outgoing;
 }
 
 void LineService::animate(int tick)

@@ -12,8 +12,10 @@
 namespace dvpsim {
 
 struct Outgoing {
-    QByteArray reply;   // empty: nothing goes out
-    qint64 delayUs = 0; // from the request's last character
+    QByteArray echo;      // goes back at once, before the reply; empty: none
+    QByteArray reply;     // empty: nothing goes out
+    qint64 delayUs = 0;   // from the request's last character
+    int copyAfterMs = -1; // the reply goes out again this long after it; -1: once
 };
 
 class LineService {
@@ -23,7 +25,10 @@ public:
     Outgoing respond(const QByteArray &request, const QString &peer);
     void animate(int tick);
     // An event of a connection, in the frame log.
-    void note(const QString &peer, const QString &event) const { log(peer, event); }
+    void note(const QString &peer, const QString &event, const QByteArray &frame = {}) const
+    {
+        log(peer, event, frame);
+    }
     const PlcLine &line() const { return line_; }
 
 private:

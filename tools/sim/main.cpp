@@ -93,7 +93,8 @@ int main(int argc, char *argv[])
                 .arg(options.line.stopBits)
                 .arg(stations));
     } else {
-        auto *server = new dvpsim::TcpLineServer(service, options.maxClients, &app);
+        auto *server =
+            new dvpsim::TcpLineServer(service, options.maxClients, options.idleDropS * 1000, &app);
         if (!server->listen(options.tcpHost, options.tcpPort, &error)) {
             Say(stderr,
                 QStringLiteral("dvp-sim: cannot listen on %1:%2: %3")

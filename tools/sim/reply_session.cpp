@@ -6,8 +6,9 @@ namespace dvpsim {
 
 namespace {
 
-// A frame left unfinished this long is dropped: the sender has given up on it.
-constexpr int kStalePartialMs = 500;
+// A frame left unfinished longer than this is dropped: the sender has given
+// up on it. Modbus ASCII allows up to a second between characters.
+constexpr int kStalePartialMs = 1000;
 // Replies one session sends in a row before the other connections get a turn.
 constexpr int kRepliesPerTurn = 4;
 
@@ -24,7 +25,7 @@ ReplySession::ReplySession(LineService &service, const QString &peer, Source tak
 void ReplySession::readable()
 {
     if (splitter_.hasPartial() && sinceLastBytes_.elapsed() > kStalePartialMs)
-        splitter_.clear();
+        splitter_.drop();
     sinceLastBytes_.restart();
     lastBytesNs_ = MonotonicNowNs();
     answerPending();
@@ -35,7 +36,7 @@ bool ReplySession::takeMore()
     qint64 room = kMaxPendingRequestBytes - splitter_.size();
     if (room <= 0) {
         // So many bytes without one frame the splitter takes are noise.
-        splitter_.clear();
+        splitter_.drop();
         room = kMaxPendingRequestBytes;
     }
     const QByteArray bytes = take_(room);
@@ -45,10 +46,23 @@ bool ReplySession::takeMore()
     return true;
 }
 
-void ReplySession::sendReply(const QByteArray &reply)
+void ReplySession::send(const QByteArray &frame)
 {
-    closed_ = !send_(reply);
+    if (!closed_)
+        closed_ = !send_(frame);
+}
+
+void ReplySession::sendReply(const Outgoing &outgoing)
+{
+    send(outgoing.reply);
     lastReplyNs_ = MonotonicNowNs();
+    if (outgoing.copyAfterMs < 0)
+        return;
+    // The copy takes its own time: the next request may be answered before it.
+    QTimer::singleShot(outgoing.copyAfterMs, Qt::PreciseTimer, this, [this, copy = outgoing.reply] {
+        service_.note(peer_, QStringLiteral("-> (copy)"), copy);
+        send(copy);
+    });
 }
 
 void ReplySession::answerPending()
@@ -71,6 +85,8 @@ void ReplySession::answerPending()
             continue;
         }
         const Outgoing outgoing = service_.respond(request, peer_);
+        if (!outgoing.echo.isEmpty())
+            send(outgoing.echo);
         if (outgoing.reply.isEmpty())
             continue;
         ++replies;
@@ -78,12 +94,12 @@ void ReplySession::answerPending()
         // held back here could not start before the reply ahead of it ended.
         const qint64 dueNs = qMax(lastBytesNs_, lastReplyNs_) + outgoing.delayUs * 1000;
         if (outgoing.delayUs == 0 || dueNs <= MonotonicNowNs()) {
-            sendReply(outgoing.reply);
+            sendReply(outgoing);
             continue;
         }
         replying_ = true;
-        alarm_.callAt(dueNs, [this, reply = outgoing.reply] {
-            sendReply(reply);
+        alarm_.callAt(dueNs, [this, outgoing] {
+            sendReply(outgoing);
             replying_ = false;
             answerPending();
         });

@@ -1,6 +1,7 @@
 // One connection to the line: cuts its bytes into frames and answers them
 // one at a time, each reply its delay after the request's last character
-// (or after the reply before it), in the order of the requests.
+// (or after the reply before it), in the order of the requests. An echo of
+// a request goes back at once; a reply's copy follows on a timer of its own.
 // It takes bytes from the connection only as it answers, so that a client
 // sending faster than the line answers is held back instead of piling up
 // requests in memory.
@@ -36,11 +37,15 @@ public:
 
     // Bytes have arrived on the connection.
     void readable();
+    const QString &peer() const { return peer_; }
+    // Milliseconds since bytes last arrived, or since the session began.
+    qint64 idleMs() const { return sinceLastBytes_.elapsed(); }
 
 private:
     bool takeMore();
     void answerPending();
-    void sendReply(const QByteArray &reply);
+    void send(const QByteArray &frame);
+    void sendReply(const Outgoing &outgoing);
 
     LineService &service_;
     QString peer_;

@@ -12,6 +12,7 @@ namespace dvpsim {
 namespace {
 
 constexpr int kLowestDataBits = 7; // ASCII frames need 7, the binary variant 8
+constexpr int kMostFaultMs = 3600000;
 
 QString Bad(const QString &option, const QString &value, const QString &expected)
 {
@@ -77,6 +78,17 @@ struct OptionSet {
                                  QStringLiteral("Probability 0..1 that a request is refused with "
                                                 "exception 04."),
                                  QStringLiteral("P")};
+    QCommandLineOption echo{QStringLiteral("echo"),
+                            QStringLiteral("Echo every request before its reply, as a two-wire "
+                                           "RS-485 adapter may.")};
+    QCommandLineOption duplicate{QStringLiteral("duplicate"),
+                                 QStringLiteral("Probability 0..1 that a reply is sent twice, the "
+                                                "copy 0 to MS milliseconds later (default 10)."),
+                                 QStringLiteral("P[:MS]")};
+    QCommandLineOption late{QStringLiteral("late"),
+                            QStringLiteral("Probability 0..1 that a reply is late, by 0 to MS "
+                                           "milliseconds beyond its delay."),
+                            QStringLiteral("P:MS")};
     QCommandLineOption delay{QStringLiteral("delay"),
                              QStringLiteral("Wait MS milliseconds before every reply."),
                              QStringLiteral("MS")};
@@ -92,10 +104,52 @@ struct OptionSet {
                                   QStringLiteral("TCP: most clients served at once; more wait "
                                                  "until one leaves (default 16)."),
                                   QStringLiteral("N")};
+    QCommandLineOption idleDrop{
+        QStringLiteral("idle-drop"),
+        QStringLiteral("TCP: when a client waits for room, drop one that has sent nothing for "
+                       "SECONDS (default 180)."),
+        QStringLiteral("SECONDS")};
     QCommandLineOption log{QStringLiteral("log"),
                            QStringLiteral("Print every frame in and out, timestamped, on standard "
                                           "error.")};
 };
+
+// P or P:MS; MS is kept as it was when not given and `msRequired` is false.
+bool ReadChanceAndSpan(const QString &text, bool msRequired, double &probability, int &ms)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() > 2 || (msRequired && parts.size() < 2))
+        return false;
+    const auto number = Probability(parts.constFirst());
+    if (!number)
+        return false;
+    int span = ms;
+    if (parts.size() == 2) {
+        bool ok = false;
+        span = parts.at(1).toInt(&ok);
+        if (!ok || span < 0 || span > kMostFaultMs)
+            return false;
+    }
+    probability = *number;
+    ms = span;
+    return true;
+}
+
+// --duplicate and --late; the error text when one is bad.
+QString ReadTimedFaults(const QCommandLineParser &parser, const OptionSet &o, FaultSettings &faults)
+{
+    const QString spanText = QStringLiteral(" from 0 to %1").arg(kMostFaultMs);
+    if (parser.isSet(o.duplicate)
+        && !ReadChanceAndSpan(parser.value(o.duplicate), false, faults.duplicateProbability,
+                              faults.duplicateMaxMs))
+        return Bad(QStringLiteral("duplicate"), parser.value(o.duplicate),
+                   QStringLiteral("P[:MS], a number from 0 to 1 and milliseconds") + spanText);
+    if (parser.isSet(o.late)
+        && !ReadChanceAndSpan(parser.value(o.late), true, faults.lateProbability, faults.lateMaxMs))
+        return Bad(QStringLiteral("late"), parser.value(o.late),
+                   QStringLiteral("P:MS, a number from 0 to 1 and milliseconds") + spanText);
+    return {};
+}
 
 // Reads every option that is set into `options`; the error text when one is bad.
 QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOptions &options)
@@ -123,6 +177,7 @@ QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOpt
         {o.delay, 0, 3600000, options.delayMs},
         {o.lineRate, 1, 4000000, options.lineRate},
         {o.maxClients, 1, 100000, options.maxClients},
+        {o.idleDrop, 1, 86400, options.idleDropS},
     };
     for (const IntegerOption &integer : integers) {
         if (parser.isSet(integer.option)
@@ -154,6 +209,10 @@ QString ReadOptions(const QCommandLineParser &parser, const OptionSet &o, SimOpt
                        QStringLiteral("a number from 0 to 1"));
         probability.target = *number;
     }
+    const QString timed = ReadTimedFaults(parser, o, options.faults);
+    if (!timed.isEmpty())
+        return timed;
+    options.faults.echo = parser.isSet(o.echo);
     if (parser.isSet(o.seed)) {
         bool ok = false;
         options.faults.seed = parser.value(o.seed).toUInt(&ok);
@@ -189,8 +248,9 @@ ParsedCommandLine ParseSimCommandLine(const QStringList &arguments)
     parser.addOptions({options.tcp, options.serial});
     parser.addOptions(dvptools::SerialLineOptions(kLowestDataBits));
     parser.addOptions({options.stations, options.set, options.animate, options.drop,
-                       options.corrupt, options.exception, options.delay, options.seed,
-                       options.lineRate, options.maxClients, options.log});
+                       options.corrupt, options.exception, options.echo, options.duplicate,
+                       options.late, options.delay, options.seed, options.lineRate,
+                       options.maxClients, options.idleDrop, options.log});
     ParsedCommandLine parsed;
     if (!parser.parse(arguments)) {
         parsed.outcome = ParseOutcome::UsageError;

@@ -26,6 +26,7 @@ struct SimOptions {
     int delayMs = 0;
     int lineRate = 0;    // baud; 0 for no pacing
     int maxClients = 16; // TCP clients served at once
+    int idleDropS = 180; // TCP: a client silent this long gives way to one waiting
     bool log = false;
 };
 

@@ -41,16 +41,19 @@ void WriteNow(QTcpSocket &socket, const QByteArray &reply)
 
 } // namespace
 
-TcpLineServer::TcpLineServer(LineService &service, int maxClients, QObject *parent)
+TcpLineServer::TcpLineServer(LineService &service, int maxClients, int idleDropMs, QObject *parent)
     : QObject(parent), service_(service),
-      maxClients_(qMin(maxClients, ConnectionsWithinDescriptorLimit()))
+      maxClients_(qMin(maxClients, ConnectionsWithinDescriptorLimit())), idleDropMs_(idleDropMs)
 {
     // Every connection the server takes from the listening queue holds a
     // descriptor, served or not: let it take one ahead of the clients, so
-    // that the descriptor limit is met by no more than maxClients_ + 1.
+    // that the descriptor limit is met by no more than maxClients_ + 1. That
+    // one is the client known to wait; the server takes no other meanwhile.
     server_.setMaxPendingConnections(1);
     connect(&server_, &QTcpServer::newConnection, this, &TcpLineServer::acceptConnections);
     connect(&server_, &QTcpServer::acceptError, this, &TcpLineServer::acceptFailed);
+    idleCheck_.setSingleShot(true);
+    connect(&idleCheck_, &QTimer::timeout, this, &TcpLineServer::makeRoomForWaiting);
 }
 
 bool TcpLineServer::listen(const QString &host, int port, QString *error)
@@ -63,47 +66,52 @@ bool TcpLineServer::listen(const QString &host, int port, QString *error)
 
 void TcpLineServer::acceptConnections()
 {
-    while (clients_ < maxClients_) {
+    while (int(clients_.size()) < maxClients_) {
         QTcpSocket *socket = server_.nextPendingConnection();
         if (!socket)
             break;
-        ++clients_;
-        const QString peer =
-            QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
-        // A client that sends and never reads is dropped once its replies
-        // pile up, before they cost the line its memory.
-        const auto send = [this, socket, peer](const QByteArray &reply) {
-            WriteNow(*socket, reply);
-            if (socket->bytesToWrite() <= kMaxUnsentBytes)
-                return true;
-            service_.note(
-                peer,
-                QStringLiteral("dropped: %1 bytes of replies unread").arg(socket->bytesToWrite()));
-            socket->abort();
-            return false;
-        };
-        // Past its read buffer the socket leaves requests to TCP's flow control.
-        socket->setReadBufferSize(kMaxPendingRequestBytes);
-        const auto take = [socket](qint64 most) { return socket->read(most); };
-        // The session is the socket's child, so it never outlives the socket it writes to.
-        auto *session = new ReplySession(service_, peer, take, send, socket);
-        connect(socket, &QTcpSocket::readyRead, session, &ReplySession::readable);
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, &TcpLineServer::clientLeft);
-        // A client that waited in the queue may have sent, or left, before
-        // anyone listened.
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            socket->deleteLater();
-        else if (socket->bytesAvailable() > 0)
-            session->readable();
+        serve(socket);
     }
-    if (clients_ >= maxClients_)
-        server_.pauseAccepting();
+    if (server_.hasPendingConnections())
+        makeRoomForWaiting();
 }
 
-void TcpLineServer::clientLeft()
+void TcpLineServer::serve(QTcpSocket *socket)
 {
-    --clients_;
+    const QString peer =
+        QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+    // A client that sends and never reads is dropped once its replies
+    // pile up, before they cost the line its memory.
+    const auto send = [this, socket, peer](const QByteArray &reply) {
+        WriteNow(*socket, reply);
+        if (socket->bytesToWrite() <= kMaxUnsentBytes)
+            return true;
+        service_.note(
+            peer,
+            QStringLiteral("dropped: %1 bytes of replies unread").arg(socket->bytesToWrite()));
+        socket->abort();
+        return false;
+    };
+    // Past its read buffer the socket leaves requests to TCP's flow control.
+    socket->setReadBufferSize(kMaxPendingRequestBytes);
+    const auto take = [socket](qint64 most) { return socket->read(most); };
+    // The session is the socket's child, so it never outlives the socket it writes to.
+    auto *session = new ReplySession(service_, peer, take, send, socket);
+    clients_.insert(socket, session);
+    connect(socket, &QTcpSocket::readyRead, session, &ReplySession::readable);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] { clientLeft(socket); });
+    // A client that waited in the queue may have sent, or left, before
+    // anyone listened.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        socket->deleteLater();
+    else if (socket->bytesAvailable() > 0)
+        session->readable();
+}
+
+void TcpLineServer::clientLeft(QTcpSocket *socket)
+{
+    clients_.remove(socket);
     resumeIfRoom();
 }
 
@@ -116,12 +124,33 @@ void TcpLineServer::acceptFailed(QAbstractSocket::SocketError)
 
 void TcpLineServer::resumeIfRoom()
 {
-    if (clients_ < maxClients_) {
+    if (int(clients_.size()) < maxClients_) {
         server_.resumeAccepting();
         // Connections already taken from the queue wait inside the server.
         if (server_.hasPendingConnections())
             acceptConnections();
     }
+}
+
+void TcpLineServer::makeRoomForWaiting()
+{
+    if (!server_.hasPendingConnections() || int(clients_.size()) < maxClients_)
+        return;
+    auto idlest = clients_.cbegin();
+    for (auto client = clients_.cbegin(); client != clients_.cend(); ++client) {
+        if (client.value()->idleMs() > idlest.value()->idleMs())
+            idlest = client;
+    }
+    const qint64 idleMs = idlest.value()->idleMs();
+    if (idleMs < idleDropMs_) {
+        idleCheck_.start(int(idleDropMs_ - idleMs) + 1);
+        return;
+    }
+    service_.note(idlest.value()->peer(),
+                  QStringLiteral("dropped: nothing sent for %1 s while another client waits")
+                      .arg(idleMs / 1000));
+    // Leaving, the client makes the room the waiting one is served in.
+    idlest.key()->abort();
 }
 
 } // namespace dvpsim

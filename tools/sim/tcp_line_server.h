@@ -3,16 +3,21 @@
 
 #include "tools/sim/line_service.h"
 
+#include <QHash>
 #include <QObject>
 #include <QTcpServer>
+#include <QTimer>
 
 namespace dvpsim {
+
+class ReplySession;
 
 class TcpLineServer : public QObject {
 public:
     // At most maxClients are served at once, fewer if the descriptor limit
-    // allows fewer; the others wait in the listening queue until one leaves.
-    TcpLineServer(LineService &service, int maxClients, QObject *parent = nullptr);
+    // allows fewer; the others wait in the listening queue until one leaves,
+    // or until a client that has sent nothing for idleDropMs is dropped.
+    TcpLineServer(LineService &service, int maxClients, int idleDropMs, QObject *parent = nullptr);
     int maxClients() const { return maxClients_; }
 
     // False with the reason in `error` when the address cannot be bound.
@@ -21,14 +26,18 @@ public:
 
 private:
     void acceptConnections();
-    void clientLeft();
+    void serve(QTcpSocket *socket);
+    void clientLeft(QTcpSocket *socket);
     void acceptFailed(QAbstractSocket::SocketError error);
     void resumeIfRoom();
+    void makeRoomForWaiting();
 
     LineService &service_;
     int maxClients_;
-    int clients_ = 0;
+    int idleDropMs_;
+    QHash<QTcpSocket *, ReplySession *> clients_; // those served
     QTcpServer server_;
+    QTimer idleCheck_; // while a client waits and none has been idle long enough
 };
 
 } // namespace dvpsim

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 namespace dvpsim {
 namespace {
 
@@ -46,6 +48,69 @@ TEST(LineServiceTest, InjectedFaultsDoWhatTheySay)
 
     LineService clean(WithFaults(0, 0, 0));
     EXPECT_EQ(clean.respond(writeD0, "t").reply, writeD0);
+}
+
+TEST(LineServiceTest, EchoingAdapterEchoesEveryRequest)
+{
+    const QByteArray read = Ascii("010310000001");
+    const QByteArray otherStation = Ascii("030310000001");
+    SimOptions options = WithFaults(0, 0, 0);
+    options.faults.echo = true;
+    LineService echoing(options);
+    const Outgoing answered = echoing.respond(read, "t");
+    EXPECT_EQ(answered.echo, read);
+    EXPECT_EQ(answered.reply, Ascii("0103020000"));
+    const Outgoing unanswered = echoing.respond(otherStation, "t");
+    EXPECT_EQ(unanswered.echo, otherStation);
+    EXPECT_TRUE(unanswered.reply.isEmpty());
+
+    options.faults.dropProbability = 1;
+    LineService dropping(options);
+    EXPECT_EQ(dropping.respond(read, "t").echo, read);
+
+    LineService plain(WithFaults(0, 0, 0));
+    EXPECT_TRUE(plain.respond(read, "t").echo.isEmpty());
+}
+
+TEST(LineServiceTest, LateAndRepeatedRepliesStayInTheirSpan)
+{
+    const QByteArray read = Ascii("010310000001");
+    SimOptions options = WithFaults(0, 0, 0, 9);
+    options.delayMs = 5;
+    options.faults.lateProbability = 0.5;
+    options.faults.lateMaxMs = 100;
+    options.faults.duplicateProbability = 0.5;
+    options.faults.duplicateMaxMs = 10;
+    LineService service(options);
+    int onTime = 0, late = 0, once = 0;
+    QSet<int> copyTimes;
+    for (int i = 0; i < 200; ++i) {
+        const Outgoing outgoing = service.respond(read, "t");
+        EXPECT_EQ(outgoing.reply, Ascii("0103020000")) << i;
+        EXPECT_GE(outgoing.delayUs, 5000) << i;
+        EXPECT_LE(outgoing.delayUs, 105000) << i;
+        (outgoing.delayUs == 5000 ? onTime : late) += 1;
+        EXPECT_GE(outgoing.copyAfterMs, -1) << i;
+        EXPECT_LE(outgoing.copyAfterMs, 10) << i;
+        if (outgoing.copyAfterMs < 0)
+            ++once;
+        else
+            copyTimes.insert(outgoing.copyAfterMs);
+    }
+    EXPECT_GT(onTime, 50);
+    EXPECT_GT(late, 50);
+    EXPECT_GT(once, 50);
+    EXPECT_EQ(copyTimes.size(), 11); // every millisecond from 0 to 10
+
+    // Every reply, when asked for every one.
+    options.faults.lateProbability = 1;
+    options.faults.duplicateProbability = 1;
+    LineService always(options);
+    for (int i = 0; i < 20; ++i) {
+        const Outgoing outgoing = always.respond(read, "t");
+        EXPECT_GE(outgoing.copyAfterMs, 0) << i;
+        EXPECT_GT(outgoing.delayUs, 5000) << i;
+    }
 }
 
 TEST(LineServiceTest, SameSeedSameFaults)

@@ -4,6 +4,7 @@
 #include "tools/sim/line_pacing.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -19,6 +20,7 @@ using test::Ascii;
 struct FakeClient {
     QByteArray waiting;
     QList<qint64> sentAtNs;
+    QList<QByteArray> sent;
 
     ReplySession::Source source()
     {
@@ -30,8 +32,9 @@ struct FakeClient {
     }
     ReplySession::Sender sender(QString &order, QChar name)
     {
-        return [this, &order, name](const QByteArray &) {
+        return [this, &order, name](const QByteArray &frame) {
             order += name;
+            sent.append(frame);
             sentAtNs.append(MonotonicNowNs());
             return true;
         };
@@ -104,6 +107,57 @@ TEST_F(ReplySessionTest, PacedRepliesGoOutNoSoonerThanTheirLineTime)
     // The second request waits behind the first reply, as on a line.
     EXPECT_GE(client.sentAtNs.at(0) - arrivedNs, pairNs);
     EXPECT_GE(client.sentAtNs.at(1) - client.sentAtNs.at(0), pairNs);
+}
+
+TEST_F(ReplySessionTest, EchoGoesFirstAndTheCopyAfterTheReply)
+{
+    SimOptions options;
+    options.faults.echo = true;
+    options.faults.duplicateProbability = 1;
+    options.faults.duplicateMaxMs = 10;
+    LineService service(options);
+    QString order;
+    FakeClient client;
+    client.waiting = request;
+    QObject owner;
+    ReplySession session(service, "c", client.source(), client.sender(order, 'c'), &owner);
+    session.readable();
+    RunUntil([&] { return order.size() == 3; });
+    const QByteArray reply = Ascii("0103020000");
+    EXPECT_EQ(client.sent, (QList<QByteArray>{request, reply, reply}));
+    ASSERT_EQ(client.sentAtNs.size(), 3);
+    // The copy waits for a timer of its own, not sent with the reply at once.
+    EXPECT_LE(client.sentAtNs.at(1) - client.sentAtNs.at(0), 5000000);
+}
+
+TEST_F(ReplySessionTest, CharactersUpToASecondApartMakeOneFrame)
+{
+    SimOptions options;
+    LineService service(options);
+    QString order;
+    FakeClient client;
+    QObject owner;
+    ReplySession session(service, "c", client.source(), client.sender(order, 'c'), &owner);
+    const auto arriveAfter = [&](int ms, const QByteArray &bytes) {
+        QElapsedTimer waited;
+        waited.start();
+        RunUntil([&] { return waited.elapsed() >= ms; });
+        client.waiting += bytes;
+        session.readable();
+    };
+    client.waiting = request.left(7);
+    session.readable();
+    arriveAfter(900, request.mid(7));
+    EXPECT_EQ(client.sent, QList<QByteArray>{Ascii("0103020000")});
+
+    // Past a second the start is dropped; the next frame is answered.
+    client.sent.clear();
+    client.waiting = request.left(7);
+    session.readable();
+    arriveAfter(1100, request.mid(7));
+    arriveAfter(0, request);
+    RunUntil([&] { return !client.sent.isEmpty(); });
+    EXPECT_EQ(client.sent, QList<QByteArray>{Ascii("0103020000")});
 }
 
 } // namespace

@@ -26,7 +26,10 @@ TEST(SimOptionsTest, DefaultsAreLoopbackTcpAndTheSerialLineOfThePlc)
     EXPECT_EQ(o.line.stopBits, 1);
     EXPECT_EQ(o.stations, QList<int>{1});
     EXPECT_EQ(o.maxClients, 16);
-    EXPECT_FALSE(o.animate || o.log);
+    EXPECT_EQ(o.idleDropS, 180);
+    EXPECT_FALSE(o.animate || o.log || o.faults.echo);
+    EXPECT_EQ(o.faults.duplicateProbability, 0);
+    EXPECT_EQ(o.faults.lateProbability, 0);
 }
 
 TEST(SimOptionsTest, ReadsEveryOption)
@@ -44,7 +47,11 @@ TEST(SimOptionsTest, ReadsEveryOption)
                                             "--seed",        "7",
                                             "--line-rate",   "9600",
                                             "--log",         "--animate",
-                                            "--max-clients", "3"});
+                                            "--max-clients", "3",
+                                            "--idle-drop",   "5",
+                                            "--echo",        "--duplicate",
+                                            "0.75:20",       "--late",
+                                            "0.125:3000"});
     ASSERT_EQ(parsed.outcome, ParseOutcome::Run) << parsed.text.toStdString();
     const SimOptions &o = parsed.options;
     EXPECT_EQ(o.link, LinkKind::Serial);
@@ -61,7 +68,18 @@ TEST(SimOptionsTest, ReadsEveryOption)
     EXPECT_EQ(o.faults.seed, 7u);
     EXPECT_EQ(o.lineRate, 9600);
     EXPECT_EQ(o.maxClients, 3);
-    EXPECT_TRUE(o.log && o.animate);
+    EXPECT_EQ(o.idleDropS, 5);
+    EXPECT_TRUE(o.log && o.animate && o.faults.echo);
+    EXPECT_DOUBLE_EQ(o.faults.duplicateProbability, 0.75);
+    EXPECT_EQ(o.faults.duplicateMaxMs, 20);
+    EXPECT_DOUBLE_EQ(o.faults.lateProbability, 0.125);
+    EXPECT_EQ(o.faults.lateMaxMs, 3000);
+
+    // A copy comes within 10 ms unless told otherwise.
+    const ParsedCommandLine plain = Parse({"--duplicate", "1"});
+    ASSERT_EQ(plain.outcome, ParseOutcome::Run) << plain.text.toStdString();
+    EXPECT_DOUBLE_EQ(plain.options.faults.duplicateProbability, 1.0);
+    EXPECT_EQ(plain.options.faults.duplicateMaxMs, 10);
 }
 
 TEST(SimOptionsTest, ReadsTcpEndpoints)
@@ -142,6 +160,15 @@ TEST(SimOptionsTest, UsageErrorsNameTheBadArgumentAndWhy)
         {{"--seed", "-1"}, "--seed \"-1\": expected a whole number from 0"},
         {{"--line-rate", "0"}, "--line-rate \"0\": expected a number from 1 to 4000000"},
         {{"--max-clients", "0"}, "--max-clients \"0\": expected a number from 1 to"},
+        {{"--idle-drop", "0"}, "--idle-drop \"0\": expected a number from 1 to 86400"},
+        {{"--duplicate", "2"},
+         "--duplicate \"2\": expected P[:MS], a number from 0 to 1 and milliseconds from 0 to "
+         "3600000"},
+        {{"--duplicate", "1:-1"}, "--duplicate \"1:-1\": expected P[:MS]"},
+        {{"--duplicate", "1:5:5"}, "--duplicate \"1:5:5\": expected P[:MS]"},
+        {{"--late", "0.5"}, "--late \"0.5\": expected P:MS, a number from 0 to 1 and milliseconds"},
+        {{"--late", "x:100"}, "--late \"x:100\": expected P:MS"},
+        {{"--late", "1:3600001"}, "--late \"1:3600001\": expected P:MS"},
         {{"--set", "X8=1"}, "--set \"X8=1\": \"X8\": X numbers are octal, X0 to X377"},
         {{"--set", "D10000=1"}, "--set \"D10000=1\": \"D10000\": D runs from D0 to D9999"},
         {{"--set", "M5=2"}, "--set \"M5=2\": \"2\": a point takes 0 or 1"},
@@ -176,9 +203,10 @@ TEST(SimOptionsTest, HelpDocumentsEveryOption)
     ASSERT_EQ(parsed.outcome, ParseOutcome::Help);
     EXPECT_EQ(Parse({"--version"}).outcome, ParseOutcome::Version);
     for (const char *option :
-         {"--tcp", "--serial", "--baud", "--parity", "--data-bits", "--stop-bits", "--flow",
-          "--stations", "--set", "--animate", "--drop", "--corrupt", "--exception", "--delay",
-          "--seed", "--line-rate", "--max-clients", "--log"})
+         {"--tcp",       "--serial",    "--baud", "--parity",    "--data-bits",   "--stop-bits",
+          "--flow",      "--stations",  "--set",  "--animate",   "--drop",        "--corrupt",
+          "--exception", "--delay",     "--seed", "--line-rate", "--max-clients", "--log",
+          "--echo",      "--duplicate", "--late", "--idle-drop"})
         EXPECT_TRUE(parsed.text.contains(QLatin1String(option))) << option;
 }
 
