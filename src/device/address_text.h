@@ -6,11 +6,12 @@
 namespace dvp {
 
 // Octal for DevX/DevY, counter number less 200 for DevCV32 (-1 below 200),
-// decimal otherwise. A text that is no number reads as 0.
+// decimal otherwise. -1 for a text that is not wholly a number of that base
+// (blanks around it may stay).
 int ConvertAddressText(int deviceType, const QString &addressText);
 
-// As ConvertAddressText, except that DevX/DevY take "group.bit" in decimal
-// (group * 8 + bit) and give -1 for a text without ".".
+// As ConvertAddressText, except that DevX/DevY take "group.bit", two decimal
+// numbers, the bit 0 to 7 (group * 8 + bit); any other text gives -1.
 int ConvertHostAddressText(int deviceType, const QString &addressText);
 
 } // namespace dvp

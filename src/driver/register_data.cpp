@@ -8,11 +8,12 @@
 
 namespace {
 
-// The host counts DevCV32 in 16-bit words; the values moved are count / 2.
+// Elements of a device the driver knows, none outside its image. The host
+// counts DevCV32 in 16-bit words; the values moved are count / 2.
 bool HostRangeInDevice(int deviceType, int offset, int count)
 {
     if (!dvp::IsDeviceType(deviceType))
-        return true;
+        return false;
     const int elements = dvp::ElementsOfHostCount(deviceType, count);
     return elements <= 0 || dvp::ElementsInRange(deviceType, offset, elements);
 }

@@ -13,10 +13,28 @@ struct TextCase {
 };
 
 const TextCase kDriverTexts[] = {
-    {DevX, "17", 15},     {DevY, "8", 0},      {DevX, "1.7", 0},     {DevY, "377", 255},
-    {DevCV32, "235", 35}, {DevCV32, "200", 0}, {DevCV32, "199", -1}, {DevCV32, "abc", -1},
-    {DevD, "100", 100},   {DevM, "abc", 0},    {DevT, "-3", -3},     {12, "42", 42},
+    {DevX, "17", 15},
+    {DevY, "377", 255},
+    {DevX, " 17 ", 15},
+    {DevY, "8", -1},
+    {DevX, "18", -1},
+    {DevX, "1.7", -1},
+    {DevY, "", -1},
+    {DevCV32, "235", 35},
+    {DevCV32, "200", 0},
+    {DevCV32, "199", -1},
+    {DevCV32, "abc", -1},
+    {DevD, "100", 100},
+    {DevD, "1O0", -1},
+    {DevD, "D100", -1},
+    {DevD, "", -1},
+    {DevD, "100x", -1},
+    {DevD, "99999999999", -1},
+    {DevM, "abc", -1},
+    {DevT, "-3", -3},
+    {12, "42", 42},
     {-1, "7", 7},
+    {-1, "seven", -1},
 };
 
 TEST(ConvertAddressText, OffsetsOfEveryTextKind)
@@ -28,11 +46,13 @@ TEST(ConvertAddressText, OffsetsOfEveryTextKind)
 }
 
 const TextCase kHostTexts[] = {
-    {DevX, "1.7", 15},         {DevX, "17", -1},    {DevY, "2.", 16},     {DevY, ".5", 5},
-    {DevX, "1.2.3", 10},       {DevX, "1.9", 17},   {DevY, "a.b", 0},     {DevX, "", -1},
+    {DevX, "1.7", 15},         {DevX, " 1.7 ", 15}, {DevX, "17", -1},     {DevY, "2.", -1},
+    {DevY, ".5", -1},          {DevX, "1.2.3", -1}, {DevX, "1.9", -1},    {DevX, "1.8", -1},
+    {DevY, "1.-1", -1},        {DevY, "a.b", -1},   {DevX, "", -1},       {DevX, "O.1", -1},
     {DevX, "999999999.0", -1}, // no offset fits
     {DevCV32, "235", 35},      {DevCV32, "200", 0}, {DevCV32, "199", -1}, {DevCV32, "abc", -1},
-    {DevD, "100", 100},        {DevM, "abc", 0},    {DevT, "-3", -3},     {DevS, "1.7", 0},
+    {DevD, "100", 100},        {DevD, "1O0", -1},   {DevM, "abc", -1},    {DevT, "-3", -3},
+    {DevS, "1.7", -1},
 };
 
 TEST(ConvertHostAddressText, OffsetsOfEveryTextKind)

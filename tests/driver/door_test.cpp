@@ -5,6 +5,7 @@
 #include "device/device_map.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -74,6 +75,19 @@ protected:
             driver->SetRegisterData(name, deviceType, address, 0, bytes, width == 4 ? 2 : 1, 0, 0),
             1);
         info.WriteMode = writeMode;
+    }
+
+    // Every byte of the image, and the number of station entries.
+    QByteArray ImageFingerprint()
+    {
+        QByteArray fingerprint;
+        driver->withImage(
+            [&](const dvp::RegisterImage &image, const dvp::StationRegisterList &store) {
+                fingerprint.resize(int(sizeof image));
+                std::memcpy(fingerprint.data(), &image, sizeof image);
+                fingerprint.append(QByteArray::number(qlonglong(store.size())));
+            });
+        return fingerprint;
     }
 };
 
@@ -322,6 +336,83 @@ TEST_F(DoorTest, BroadcastIsSentOnceAndSucceedsUnanswered)
         EXPECT_FALSE(Exchange().sent);
         for (int station : {1, 2, 3})
             EXPECT_EQ(Plc(station).value(Area::D, 5), 0x4321u) << station;
+    }
+}
+
+// A mistyped tag must not become a read or a write of the device's first
+// element.
+TEST_F(DoorTest, AddressTextsThatAreNoNumbersAreRefusedByEveryExport)
+{
+    struct Case {
+        int deviceType;
+        const char *text;
+    } const cases[] = {
+        {DevD, "1O0"},  {DevD, "abc"},    {DevD, ""},        {DevD, "D100"}, {DevD, "10.5"},
+        {DevX, "8"},    {DevX, "18"},     {DevX, "1.7"},     {DevY, ""},     {DevY, "Y17"},
+        {DevM, "1O"},   {DevS, "x"},      {DevT, "0x10"},    {DevC, "C5"},   {DevTV, "T5"},
+        {DevCV, "1e2"}, {DevCV32, "2OO"}, {DevCV32, "C235"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.deviceType << " text \"" << c.text << "\"");
+        RenewDriver();
+        const QString text = QString::fromLatin1(c.text);
+        const int hostCount = c.deviceType == DevCV32 ? 2 : 1;
+        const QByteArray fingerprint = ImageFingerprint();
+
+        VarRequest once{};
+        once.deviceType = c.deviceType;
+        once.addressText = text;
+        once.count = hostCount;
+        once.start = 55;
+        EXPECT_EQ(driver->AddListOnceReadVar(&once, AddMerged), 0);
+        EXPECT_EQ(once.start, 55);
+        EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
+
+        Rebuild({Item(c.deviceType, text, hostCount), Item(DevD, QStringLiteral("50"), 1)});
+        const dvp::RequestList blocks = driver->readListSnapshot();
+        ASSERT_EQ(blocks.size(), 1);
+        EXPECT_EQ(blocks.front().deviceType, DevD);
+
+        QByteArray values("untouched");
+        EXPECT_EQ(driver->GetRegisterData(c.deviceType, text, 0, values, hostCount), 0);
+        EXPECT_EQ(values, QByteArray("untouched"));
+
+        const QByteArray bytes(4, '\x01');
+        for (int32_t writeMode : {WriteModeQueued, WriteModeImageOnly}) {
+            info.WriteMode = writeMode;
+            EXPECT_EQ(driver->SetRegisterData(QStringLiteral("tag"), c.deviceType, text, 0, bytes,
+                                              hostCount, 0, 0),
+                      0)
+                << "write mode " << writeMode;
+        }
+        info.WriteMode = WriteModeImageOnly;
+        EXPECT_TRUE(driver->writeListSnapshot().isEmpty());
+        EXPECT_EQ(ImageFingerprint(), fingerprint);
+    }
+}
+
+TEST_F(DoorTest, UnknownDeviceCodesAreRefusedByTheValueExports)
+{
+    for (int32_t multiStation : {0, 1}) {
+        info.MultiStation = multiStation;
+        for (int deviceType : {10, -1, 200}) {
+            SCOPED_TRACE(testing::Message() << "type " << deviceType << " multi " << multiStation);
+            RenewDriver();
+            const QByteArray fingerprint = ImageFingerprint();
+            QByteArray values("untouched");
+            EXPECT_EQ(driver->GetRegisterData(deviceType, QStringLiteral("0"), 1, values, 2), 0);
+            EXPECT_EQ(values, QByteArray("untouched"));
+            for (int32_t writeMode : {WriteModeQueued, WriteModeImageOnly}) {
+                info.WriteMode = writeMode;
+                EXPECT_EQ(driver->SetRegisterData(QStringLiteral("tag"), deviceType,
+                                                  QStringLiteral("0"), 1, Words({7, 8}), 2, 0, 0),
+                          0)
+                    << "write mode " << writeMode;
+            }
+            info.WriteMode = WriteModeImageOnly;
+            EXPECT_TRUE(driver->writeListSnapshot().isEmpty());
+            EXPECT_EQ(ImageFingerprint(), fingerprint);
+        }
     }
 }
 

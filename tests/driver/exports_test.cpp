@@ -96,4 +96,47 @@ TEST_F(ExportsTest, ShortReadThroughTheExports)
     EXPECT_EQ(values.left(2), written);
 }
 
+// What the integrator typed: a letter O for a zero, the device
+// letter left in, a bit past 7.
+TEST_F(ExportsTest, AddressTextsThatAreNoNumbersGiveNoOffsetAndSendNothing)
+{
+    auto setComInfo = Resolve<decltype(SetComInfo)>("SetComInfo");
+    auto addressChange = Resolve<decltype(PLCAddressChangeIntef)>("PLCAddressChangeIntef");
+    auto rebuild = Resolve<decltype(ReCreatReadVarList)>("ReCreatReadVarList");
+    auto comCommunication = Resolve<decltype(ComCommunication)>("ComCommunication");
+    auto getRegisterData = Resolve<decltype(GetRegisterData)>("GetRegisterData");
+    auto setRegisterData = Resolve<decltype(SetRegisterData)>("SetRegisterData");
+    ASSERT_TRUE(setComInfo && addressChange && rebuild && comCommunication && getRegisterData
+                && setRegisterData);
+    ComInfo info{};
+    info.MaxBlockLength = 16;
+    info.Station = 1;
+    info.WriteMode = WriteModeQueued;
+    setComInfo(&info);
+    rebuild(nullptr);
+
+    struct Case {
+        int32_t deviceType;
+        const char *text;
+    } const noOffset[] = {
+        {DevX, "1.8"},  {DevY, "1.9"}, {DevX, "1.2.3"},   {DevY, "a.b"}, {DevX, "2."},
+        {DevY, ".5"},   {DevX, "17"},  {DevD, "1O0"},     {DevD, "abc"}, {DevD, ""},
+        {DevD, "D100"}, {DevM, "M5"},  {DevCV32, "C200"},
+    };
+    for (const Case &c : noOffset) {
+        SCOPED_TRACE(testing::Message() << "type " << c.deviceType << " text \"" << c.text << "\"");
+        QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(addressChange(c.deviceType, text), -1);
+        if (c.deviceType == DevX || c.deviceType == DevY)
+            continue; // the other exports take X and Y in octal
+        QString name = QStringLiteral("tag");
+        QByteArray values("\x39\x30", 2);
+        EXPECT_EQ(setRegisterData(name, c.deviceType, text, 1, values, 1, 0, 0), 0);
+        EXPECT_EQ(comCommunication(), nullptr);
+        EXPECT_EQ(getRegisterData(nullptr, c.deviceType, text, 0, values, 1), 0);
+    }
+    QString groupBit = QStringLiteral(" 37.7 ");
+    EXPECT_EQ(addressChange(DevY, groupBit), 303);
+}
+
 } // namespace
