@@ -73,7 +73,11 @@ private:
     void CountReadPass();
     VarRequest *PublishStatus(int32_t status);
     void NotifyOnceRead();
-    void DiscardQueuedRequests();
+    // After an abandoned job: the waiting writes and once-reads of its station
+    // (of every station in single-station mode); each once-read is reported
+    // with the job's failure code.
+    void DiscardQueuedRequests(int32_t failure);
+    void ReportDiscardedOnceReads(const dvp::RequestList &discarded, int32_t failure);
     void CopyIntoResult(const VarRequest &request);
     // Into the image when the rule of WriteReachesImage says so.
     void ApplyWrite(dvp::WriteMoment moment, const VarRequest &request);

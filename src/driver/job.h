@@ -33,6 +33,9 @@ enum class JobStep {
 struct JobState {
     JobFrames frames;
     JobKind kind = JobNone;
+    // Of the job's own request: the result record may still describe an
+    // earlier job when the job's list was emptied meanwhile.
+    int32_t station = 0;
     // The function code every reply of the job must carry, or kFunctionNone
     // when its frames named none.
     int replyFunction = dvp::kFunctionNone;

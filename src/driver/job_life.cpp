@@ -20,6 +20,7 @@ bool Delta_DVP_Series::StartJob(JobKind kind)
     const VarRequest &request = kind == JobWrite ? WriteList.front()
         : kind == JobOnceRead                    ? OnceReadList.front()
                                                  : ReadList.front();
+    job_.station = request.station;
     const dvp::FrameVariant variant = frameVariant();
     // A read block keeps its frames from one pass to the next.
     if (kind == JobCyclicRead)
@@ -95,7 +96,7 @@ VarRequest *Delta_DVP_Series::EndJob(int32_t status, bool decodingPath)
     case JobNone: break;
     }
     if (job_.communicationFailed)
-        DiscardQueuedRequests();
+        DiscardQueuedRequests(status);
     resultRecord_.status = status;
     return &resultRecord_;
 }
@@ -134,21 +135,39 @@ void Delta_DVP_Series::NotifyOnceRead()
                     job_.communicationFailed ? OnceReadAbandoned : OnceReadAccepted);
 }
 
-void Delta_DVP_Series::DiscardQueuedRequests()
+void Delta_DVP_Series::DiscardQueuedRequests(int32_t failure)
 {
-    if (!multiStation()) {
-        OnceReadList.clear();
-        WriteList.clear();
-        return;
-    }
-    const int32_t failedStation = resultRecord_.station;
-    const auto onFailedStation = [failedStation](const VarRequest &request) {
-        return request.station == failedStation;
+    const bool everyStation = !multiStation();
+    const int32_t failedStation = job_.station;
+    const auto kept = [&](const VarRequest &request) {
+        return !everyStation && request.station != failedStation;
     };
-    OnceReadList.erase(std::remove_if(OnceReadList.begin(), OnceReadList.end(), onFailedStation),
-                       OnceReadList.end());
-    WriteList.erase(std::remove_if(WriteList.begin(), WriteList.end(), onFailedStation),
+    const auto firstDiscarded =
+        std::stable_partition(OnceReadList.begin(), OnceReadList.end(), kept);
+    const dvp::RequestList discarded(firstDiscarded, OnceReadList.end());
+    OnceReadList.erase(firstDiscarded, OnceReadList.end());
+    ReportDiscardedOnceReads(discarded, failure);
+    WriteList.erase(std::stable_partition(WriteList.begin(), WriteList.end(), kept),
                     WriteList.end());
+}
+
+// A host waiting for a once-read would otherwise wait for ever. As when a
+// job ends, one report per host variable: a later or a kept request for the
+// same one reports instead.
+void Delta_DVP_Series::ReportDiscardedOnceReads(const dvp::RequestList &discarded, int32_t failure)
+{
+    if (!statusCallback_)
+        return;
+    const auto sameVariable = [](const VarRequest &a, const VarRequest &b) {
+        return a.hostCode == b.hostCode && a.hostRef == b.hostRef;
+    };
+    for (auto it = discarded.cbegin(); it != discarded.cend(); ++it) {
+        const auto same = [&](const VarRequest &other) { return sameVariable(*it, other); };
+        if (it->requestTag != settings_->RequestTag || std::any_of(it + 1, discarded.cend(), same)
+            || std::any_of(OnceReadList.cbegin(), OnceReadList.cend(), same))
+            continue;
+        statusCallback_(settings_->CallbackHandle, it->hostCode, it->hostRef, failure);
+    }
 }
 
 void Delta_DVP_Series::CopyIntoResult(const VarRequest &request)

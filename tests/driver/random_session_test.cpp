@@ -365,11 +365,13 @@ protected:
 
         const std::vector<CallbackCall> calls = Callbacks();
         for (size_t i = callbacksBefore; i < calls.size(); ++i) {
-            EXPECT_EQ(exchange.jobKind, JobOnceRead);
             EXPECT_EQ(calls[i].handle, kCallbackHandle);
-            EXPECT_TRUE(calls[i].outcome == OnceReadAccepted
-                        || calls[i].outcome == OnceReadAbandoned)
-                << calls[i].outcome;
+            // A once-read job's own end reports 1 or 2; a once-read discarded
+            // after a job was given up reports that job's failure code.
+            if (calls[i].outcome == OnceReadAccepted || calls[i].outcome == OnceReadAbandoned)
+                EXPECT_EQ(exchange.jobKind, JobOnceRead);
+            else
+                EXPECT_EQ(calls[i].outcome, status);
             EXPECT_EQ(onceReadCallers_.count({calls[i].hostCode, calls[i].hostRef}), 1u);
         }
 

@@ -168,6 +168,77 @@ TEST_F(ReplyHandlingTest, AbandonedJobDiscardsQueuedRequestsOfItsStation)
     }
 }
 
+// The result record still names the job before when the failed job's list
+// was emptied meanwhile.
+TEST_F(ReplyHandlingTest, DiscardTakesTheStationOfTheFailedJob)
+{
+    info.MultiStation = 1;
+    info.RetryLimit = 0;
+    RenewDriver();
+    Rebuild({Item(DevD, QStringLiteral("0"), 1, 3), Item(DevD, QStringLiteral("0"), 1, 2)});
+    ASSERT_EQ(Exchange().result.station, 3);
+    const ComFrame *inFlight = driver->ComCommunication();
+    ASSERT_NE(inFlight, nullptr);
+    ASSERT_EQ(inFlight->request.station, 2);
+    ASSERT_EQ(AddWrite(DevD, 5, Words({1}), 1, 0, 3), 1);
+    ASSERT_EQ(AddWrite(DevD, 6, Words({2}), 1, 0, 2), 2);
+    ASSERT_EQ(AddOnceRead(DevD, 7, 1, 0, 0, 3), 1);
+    driver->ReCreatReadVarList(nullptr);
+
+    DropNextReply();
+    const ExchangeResult failed = Exchange();
+    EXPECT_EQ(failed.result.status, StatusNothingReceived + 1);
+    std::vector<int> stationsLeft;
+    for (const VarRequest &request : driver->writeListSnapshot())
+        stationsLeft.push_back(request.station);
+    for (const VarRequest &request : driver->onceReadListSnapshot())
+        stationsLeft.push_back(request.station);
+    EXPECT_EQ(stationsLeft, (std::vector<int>{3, 3}));
+    RunExchanges(2);
+    EXPECT_EQ(Plc(3).value(dvpsim::Area::D, 5), 1u);
+}
+
+// A host waiting for a once-read hears of it even when another job's failure
+// discarded it: once per host variable, with that job's failure code.
+TEST_F(ReplyHandlingTest, DiscardedOnceReadsReportTheFailureThatDiscardedThem)
+{
+    struct Case {
+        int32_t multiStation;
+        std::vector<CallbackCall> atTheFailure;
+    };
+    const int32_t noReply = StatusNothingReceived + 4 + 1; // the write's hostCode is 4
+    const Case cases[] = {
+        // Station 3 keeps its own (2, 2), which reports when it is read.
+        {1, {{kCallbackHandle, 1, 1, noReply}}},
+        {0,
+         {{kCallbackHandle, 1, 1, noReply},
+          {kCallbackHandle, 2, 2, noReply},
+          {kCallbackHandle, 5, 5, noReply}}},
+    };
+    info.RetryLimit = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.multiStation);
+        info.MultiStation = c.multiStation;
+        RenewDriver();
+        const size_t before = Callbacks().size();
+        ASSERT_EQ(AddWrite(DevD, 0, Words({1}), 1, 4, 2), 1);
+        AddOnceRead(DevD, 0, 1, 1, 1, 2);
+        AddOnceRead(DevD, 1, 1, 1, 1, 2); // the same host variable: one report
+        AddOnceRead(DevD, 2, 1, 2, 2, 2);
+        AddOnceRead(DevD, 3, 1, 2, 2, 3);
+        AddOnceRead(DevD, 4, 1, 5, 5, 3);
+        info.RequestTag = 9;
+        AddOnceRead(DevD, 5, 1, 6, 6, 2); // outdated: it would not report when read either
+        info.RequestTag = 0;
+
+        DropNextReply();
+        EXPECT_EQ(Exchange().result.status, noReply);
+        const std::vector<CallbackCall> calls = Callbacks();
+        EXPECT_EQ(std::vector<CallbackCall>(calls.begin() + long(before), calls.end()),
+                  c.atTheFailure);
+    }
+}
+
 TEST_F(ReplyHandlingTest, OnceReadReportsOnceForRepeatedHostVariables)
 {
     ASSERT_GT(AddOnceRead(DevD, 0, 1, 2, 8), 0);
