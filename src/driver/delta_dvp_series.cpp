@@ -74,15 +74,16 @@ int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
     const int offset = dvp::ConvertAddressText(request->deviceType, request->addressText);
     if (offset < 0)
         return 0;
+    VarRequest normalised = *request;
+    dvp::NormaliseOnceRead(normalised, offset, multiStation(), settings_->Station);
     // Less than one element (a DevCV32 count in words: less than one whole
-    // value) is no piece at all.
-    const int elements = dvp::ElementsOfHostCount(request->deviceType, request->count);
-    if (elements < 1) {
+    // value) is no piece at all; the working record still takes the fields
+    // the normalising set.
+    if (normalised.count < 1) {
+        *request = normalised;
         QMutexLocker lock(&listMutex_);
         return int32_t(OnceReadList.size());
     }
-    VarRequest normalised = *request;
-    dvp::NormaliseOnceRead(normalised, offset, multiStation(), settings_->Station);
     if (!dvp::ReadRangeServable(normalised))
         return 0;
     const dvp::RequestList pieces = dvp::SplitOnceRead(normalised, settings_->MaxBlockLength);

@@ -68,20 +68,39 @@ int ItemOffset(const ReadVarItem &item, int station)
     return offset;
 }
 
-// Block length in list-form units, within what one read frame may ask for.
-// A merged bit block may take one group more than its span needs, so its
-// limit leaves room for that group.
-int BlockLimit(int deviceType, int maxBlockLength)
+// An item of no element reads nothing, yet in multi-station mode it still
+// gives its group the place in the read order that the item's own place
+// gives it.
+bool FixesGroupPlace(const ReadVarItem &item)
 {
-    const int frameLimit = MaxReadUnits(deviceType) - (IsBitDevice(deviceType) ? 1 : 0);
-    return std::min(maxBlockLength, frameLimit);
+    if (item.count != 0 || !IsDeviceType(item.deviceType))
+        return false;
+    const int offset = ConvertAddressText(item.deviceType, item.addressText);
+    return offset >= 0 && ElementsInRange(item.deviceType, offset, 0);
 }
 
-int ChunkLength(int deviceType, int maxBlockLength, bool multiStation)
+// Block length in list-form units, within what one read frame may ask for.
+int BlockLimit(int deviceType, int maxBlockLength)
+{
+    return std::min(maxBlockLength, MaxReadUnits(deviceType));
+}
+
+// Groups of a merged bit block: the spare group the merge adds to a span of
+// whole groups is left out where the frame could not carry it; the groups
+// the span needs always fit, as the chunks and the merge limit see to.
+int MergedGroups(int deviceType, qint64 alignedStart, qint64 points)
+{
+    return std::min(GroupsWithSpare(deviceType, alignedStart, points), MaxReadUnits(deviceType));
+}
+
+int ChunkLength(int deviceType, int offset, int maxBlockLength, bool multiStation)
 {
     const int limit = BlockLimit(deviceType, maxBlockLength);
+    // A chunk that starts inside a group covers one group more than its
+    // points fill; the chunks of an item all start at the same place in
+    // their groups.
     if (IsBitDevice(deviceType))
-        return 8 * limit;
+        return 8 * (offset % 8 == 0 ? limit : std::min(limit, MaxReadUnits(deviceType) - 1));
     // A single-station DevCV32 chunk is half a block; never let it vanish.
     if (ElementKindOf(deviceType) == ElementKind::DoubleWord && !multiStation)
         return std::max(std::min(maxBlockLength / 2, limit), 1);
@@ -133,11 +152,11 @@ void MergeBits(const ChunkList &chunks, int deviceType, int limitPoints,
                 continue;
             const qint64 span = end - blockStart;
             if (span <= limitPoints) {
-                blockGroups = GroupsWithSpare(deviceType, blockStart, span);
+                blockGroups = MergedGroups(deviceType, blockStart, span);
                 readList.last().count = int(blockGroups);
                 continue;
             }
-            block.count = GroupsWithSpare(deviceType, block.start, qint64(inGroup) + chunk.count);
+            block.count = MergedGroups(deviceType, block.start, qint64(inGroup) + chunk.count);
         }
         AppendRequest(readList, makeBlock(block));
         blockStart = block.start;
@@ -166,7 +185,8 @@ RequestList BuildSingleStation(const QList<ReadVarItem> &items, const BlockMaker
         const int offset = ItemOffset(item, station);
         if (offset < 0)
             continue;
-        SplitIntoChunks(offset, item.count, ChunkLength(item.deviceType, maxBlockLength, false), i,
+        SplitIntoChunks(offset, item.count,
+                        ChunkLength(item.deviceType, offset, maxBlockLength, false), i,
                         work[DeviceIndex(item.deviceType)]);
     }
     RequestList readList;
@@ -189,15 +209,17 @@ RequestList BuildMultiStation(const QList<ReadVarItem> &items, const BlockMaker 
     for (int i = 0; i < int(items.size()); ++i) {
         const ReadVarItem &item = items.at(i);
         const int offset = ItemOffset(item, item.station);
-        if (offset < 0)
+        if (offset < 0 && !FixesGroupPlace(item))
             continue;
         int &group = groupOfKey[DeviceIndex(item.deviceType) * kStations + item.station];
         if (group < 0) {
             group = int(groups.size());
             groups.push_back(Group{item.deviceType, {}});
         }
-        SplitIntoChunks(offset, item.count, ChunkLength(item.deviceType, maxBlockLength, true), i,
-                        groups[size_t(group)].chunks);
+        if (offset >= 0)
+            SplitIntoChunks(offset, item.count,
+                            ChunkLength(item.deviceType, offset, maxBlockLength, true), i,
+                            groups[size_t(group)].chunks);
     }
     RequestList readList;
     for (Group &group : groups) {

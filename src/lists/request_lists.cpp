@@ -80,8 +80,10 @@ void NormaliseOnceRead(VarRequest &request, int offset, bool multiStation, int s
     case ElementKind::Bit: {
         const int inGroup = offset % 8;
         request.start = offset - inGroup;
-        request.count =
-            GroupsWithSpare(request.deviceType, request.start, qint64(request.count) + inGroup);
+        // Fewer than one point is no group at all.
+        request.count = request.count < 1
+            ? 0
+            : GroupsWithSpare(request.deviceType, request.start, qint64(request.count) + inGroup);
         break;
     }
     case ElementKind::Word: request.start = offset; break;

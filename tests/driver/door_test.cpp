@@ -194,7 +194,7 @@ TEST_F(DoorTest, ReadBlocksStayWithinOneFrameWhateverMaxBlockLength)
         std::vector<int> blocks; // counts in list form
     } const cases[] = {
         {"rebuild D0:4000", false, DevD, 4000, std::vector<int>(32, 125)},
-        {"rebuild M0:2400", false, DevM, 2400, {249, 52}},
+        {"rebuild M0:2400", false, DevM, 2400, {250, 51}},
         {"once-read D0:300", true, DevD, 300, {125, 125, 50}},
         {"once-read M0:2400", true, DevM, 2400, {250, 51}},
     };

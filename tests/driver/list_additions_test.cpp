@@ -64,6 +64,37 @@ TEST_F(ListAdditionsTest, OnceReadWithoutAnOffsetLeavesTheRecordAlone)
     EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
 }
 
+// Nothing to queue, yet the working record takes what the normalising set,
+// as it does for a request that is queued.
+TEST_F(ListAdditionsTest, OnceReadOfNoElementStillFillsTheWorkingRecord)
+{
+    struct Case {
+        int deviceType;
+        const char *address;
+        int count; // as the host counts
+        int start; // in list form
+    } const cases[] = {
+        {DevD, "100", 0, 100},
+        {DevD, "100", -5, 100},
+        {DevM, "13", 0, 8},
+        {DevCV32, "201", 1, 1}, // half a counter
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.deviceType << " " << c.address << " " << c.count);
+        VarRequest request = Request(DevD, 0, 0, 9).Aux(7, 8);
+        request.deviceType = c.deviceType;
+        request.addressText = QString::fromLatin1(c.address);
+        request.count = c.count;
+        EXPECT_EQ(driver->AddListOnceReadVar(&request, AddMerged), 0);
+        EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
+        EXPECT_EQ(request.start, c.start);
+        EXPECT_EQ(request.station, info.Station);
+        EXPECT_EQ(request.auxValue1, 0);
+        EXPECT_EQ(request.auxValue2, 0);
+        EXPECT_LT(request.count, 1);
+    }
+}
+
 TEST_F(ListAdditionsTest, RebuildReplacesTheReadList)
 {
     EXPECT_EQ(Rebuild({Item(DevD, QStringLiteral("0"), 4), Item(DevM, QStringLiteral("0"), 8)}), 0);
