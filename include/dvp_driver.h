@@ -54,10 +54,15 @@ struct ComInfo {
     int32_t MaxBlockLength; // largest words or 8-point groups per request
     int32_t reserved20;
     int32_t Station;             // station of every request in single-station mode
-    int32_t RetryLimit;          // resends after a failed reply: rejected, of the wrong
-                                 // length, or nothing received (a time-out)
-    int32_t RetryCount;          // driver: failed replies since the last abandoned job;
-                                 // an accepted reply does not reset it
+    int32_t RetryLimit;          // a job is given up at the failed reply that takes
+                                 // RetryCount past it: rejected, of the wrong length,
+                                 // or nothing received (a time-out)
+    int32_t RetryCount;          // driver: failed replies since the last abandoned job,
+                                 // across frames and jobs; an accepted reply does not
+                                 // reset it, so failures scattered over minutes add up.
+                                 // For RetryLimit resends of each request, set it to 0
+                                 // after every accepted reply (status 1 or 100), on the
+                                 // communication thread, as dvp-host does
     int32_t MultiStation;        // 0: single-station image; otherwise per-station store
     int32_t reserved40;          // zeroed by SetComInfo
     int32_t JobFrameCount;       // driver: frames of the current job, set by every job
@@ -75,13 +80,14 @@ struct ComInfo {
 };
 
 // Told of finished once-read jobs: (CallbackHandle, hostCode, hostRef,
-// OnceReadOutcome). Called by DataCom, on
-// the communication thread, at the end of a once-read whose request carries
-// the current RequestTag, unless another waiting once-read has the same
-// hostCode and hostRef (that one reports instead). Runs with the driver's list
-// lock held: it must not call the list functions, ReCreatReadVarList,
-// ComCommunication, DataCom or SetRegisterData (WriteModeQueued); reading values
-// with GetRegisterData is allowed.
+// OnceReadOutcome). Called by DataCom, on the communication thread, at the
+// end of a once-read whose request carries the current RequestTag, and for
+// each such once-read discarded because another job was given up (outcome:
+// that job's failure code), unless another waiting once-read has the same
+// hostCode and hostRef (that one reports instead). Runs with the driver's
+// list lock held: it must not call the list functions, ReCreatReadVarList,
+// ComCommunication, DataCom or SetRegisterData (WriteModeQueued); reading
+// values with GetRegisterData is allowed.
 typedef void(DVP_CALL *StatusCallback)(int32_t handle, int32_t hostCode, int32_t hostRef,
                                        int32_t outcome);
 
@@ -122,7 +128,9 @@ enum AddMode : int32_t {
     AddAsGiven = 1, // appended as it is
 };
 
-// The outcome StatusCallback reports.
+// The outcome StatusCallback reports. A once-read discarded unsent reports
+// instead the StatusCode failure (11 and up) of the job whose abandonment
+// discarded it.
 enum OnceReadOutcome : int32_t {
     OnceReadAccepted = 1,
     OnceReadAbandoned = 2, // after its retries
@@ -261,9 +269,22 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 // requestTag no longer equals RequestTag: checked, not stored);
 // StatusResendPending, the frame is resent; else the job's failure after its
 // retries (StatusCode says how it is made up). The result of a frame that is
-// not the job's last carries the status and the previous record's fields. An
-// abandoned job discards the waiting writes and once-reads (in multi-station
-// mode, those of its station). A reply is accepted when it
+// not the job's last carries the status and the previous record's fields.
+//
+// An abandoned job, of any kind, discards every write and once-read waiting
+// at that moment: in multi-station mode those whose station is the abandoned
+// job's, in single-station mode all. A discarded once-read is told to the
+// status callback (above). A discarded write is never sent and no result
+// record ever comes for it (values SetRegisterData stored in the image at
+// once, while the link was failing, stay until a read replaces them). So a
+// host that must know which writes reached the PLC takes a failure status
+// from DataCom as the end of every write it queued, and has not seen come
+// back accepted, for the station of the frame it sent (request.station of
+// the ComFrame; in single-station mode, every station). dvp-host writes one
+// variable at a time and reports one whose job failed, or that got no
+// result, as failed.
+//
+// A reply is accepted when it
 // has the frame's replyLength, a good LRC, the frame's station, the function
 // code the frame sent (binary frames send none) and, for a read, a byte count
 // equal to the data it carries; any other is rejected as a bad LRC is. For a
@@ -275,11 +296,15 @@ DVP_EXPORT VarRequest *DVP_CALL DataCom(QByteArray *reply, int32_t length);
 
 // The device offset of an address text as the host's own tables write it, or
 // -1. Unlike every other export, which take X and Y numbers in octal ("17"),
-// it takes X and Y texts as group.bit in decimal: "1.7" is X17 (offset 15);
-// a text without "." gives -1. DevCV32 takes the counter number (200 gives 0,
-// below 200 gives -1); the other devices a decimal number. A text that is no
-// number reads as 0 (so -1 for DevCV32). Needs no settings, takes no lock;
-// any thread.
+// it takes X and Y texts as group.bit, two decimal numbers, the bit 0 to 7:
+// "1.7" is X17 (offset 15); "17", "1.8" and "1.2.3" give -1. DevCV32 takes
+// the counter number (200 gives 0, below 200 gives -1); the other devices a
+// decimal number. Needs no settings, takes no lock; any thread.
+//
+// Every export that takes an address text refuses one that is not wholly a
+// number of its device's base (octal for X and Y, decimal otherwise; blanks
+// around it may stay), as it refuses -1: "1O0" (a letter O), "D100", "" and,
+// for X and Y, "8" or "1.7" name no element.
 DVP_EXPORT int32_t DVP_CALL PLCAddressChangeIntef(int32_t deviceType, QString &addressText);
 
 // Lists: any thread (they take the list lock), never from the callback ------
@@ -322,13 +347,17 @@ DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
 // (same hostCode, hostRef, station, device, start, count) is added while the
 // list holds fewer than 1024; the caller's record is left holding the last
 // piece. Returns the list size; 0 when refused or when the text gives no
-// offset; less than one element queues nothing and returns the size.
+// offset (the record untouched); less than one element queues nothing and
+// returns the size, the record holding the list-form start, station and
+// zeroed auxiliary values.
 DVP_EXPORT int32_t DVP_CALL AddListOnceReadVar(VarRequest *request, int32_t mode);
 
 // Replaces the read list with the host's variables (X and Y numbers in octal,
 // counts in points, words or counters), merged and cut into blocks of at most
-// MaxBlockLength units and one frame each; items of no element, of elements
-// the PLC does not have, or of station 0 are skipped. Single-station mode:
+// MaxBlockLength units and one frame each; items whose text gives no offset,
+// of no element, of elements the PLC does not have, or of station 0 are
+// skipped (in multi-station mode an item of no element still places its
+// device and station in the read order). Single-station mode:
 // every block goes to Station, and the result is 0. Multi-station mode:
 // blocks keep each item's station, and the result is the number of blocks. An
 // empty or null list empties the read list and returns 0. Clears ReadPassDone
@@ -342,24 +371,26 @@ DVP_EXPORT int32_t DVP_CALL ReCreatReadVarList(QList<ReadVarItem> *items);
 // (ignored otherwise). Host encoding: one byte per point (0 or 1), two per
 // word and four per DevCV32 counter, least significant first; for DevCV32,
 // count is in 16-bit words, two per counter. Bytes of values past those
-// written stay. Returns 1, or 0 when the text gives no offset or the range
-// leaves the image (values untouched); for DevCV32 the image reaches C311,
-// past the PLC's C255, for values kept locally. The first argument is not read.
-// Takes the image lock; allowed in the status callback.
+// written stay. Returns 1, or 0 when the device code names no device, the
+// text gives no offset or the range leaves the image (values untouched); for
+// DevCV32 the image reaches C311, past the PLC's C255, for values kept
+// locally. The first argument is not read. Takes the image lock; allowed in
+// the status callback.
 DVP_EXPORT int32_t DVP_CALL GetRegisterData(void *unused, int32_t deviceType, QString &addressText,
                                             int32_t station, QByteArray &values, int32_t count);
 
 // Writes count elements from addressText on (as GetRegisterData counts them),
-// values in its host encoding; 0 when the text gives no offset or the range
-// leaves the image, and nothing changes. WriteMode other than WriteModeQueued:
-// the local image only, any device; returns 1. WriteModeQueued: cut into
-// write jobs (bit devices one point each, words in blocks of MaxBlockLength)
-// queued with AddListWriteVar (AddMerged) under name, hostCode and hostRef;
-// the image takes the values when a job is encoded for sending, or at once
-// while the link is failing (except word writes with hostCode 13, which wait
-// for the PLC); returns the write list's size, or 0 with nothing queued for
-// DevX, a count below 1 or a write the lists refuse. WriteModeQueued takes the
-// list lock: not from the status callback.
+// values in its host encoding; 0 when the device code names no device, the
+// text gives no offset or the range leaves the image, and nothing changes.
+// WriteMode other than WriteModeQueued: the local image only, DevX included;
+// returns 1. WriteModeQueued: cut into write jobs (bit devices one point
+// each, words in blocks of MaxBlockLength) queued with AddListWriteVar
+// (AddMerged) under name, hostCode and hostRef; the image takes the values
+// when a job is encoded for sending, or at once while the link is failing
+// (except word writes with hostCode 13, which wait for the PLC); returns the
+// write list's size, or 0 with nothing queued for DevX, a count below 1 or a
+// write the lists refuse. WriteModeQueued takes the list lock: not from the
+// status callback.
 DVP_EXPORT int32_t DVP_CALL SetRegisterData(QString &nameText, int32_t deviceType,
                                             QString &addressText, int32_t station,
                                             QByteArray &values, int32_t count, int32_t hostCode,
