@@ -49,10 +49,14 @@ QByteArray Exchange(QTcpSocket &link, const ComFrame &frame)
     return reply;
 }
 
+bool IsAccepted(int32_t status)
+{
+    return status == StatusAccepted || status == StatusAcceptedOutdated;
+}
+
 bool IsFailure(int32_t status)
 {
-    return status != StatusResendPending && status != StatusAccepted
-        && status != StatusAcceptedOutdated;
+    return status != StatusResendPending && !IsAccepted(status);
 }
 
 // The communication thread: the only caller of ComCommunication and DataCom,
@@ -75,6 +79,11 @@ void Communicate(const QString &host, quint16 port)
         }
         QByteArray reply = Exchange(link, *frame);
         const VarRequest *result = DataCom(&reply, int32_t(reply.size()));
+        // The driver counts failed replies across requests until it gives a
+        // job up; counted afresh after each accepted reply, RetryLimit is the
+        // resends of each request.
+        if (result && IsAccepted(result->status))
+            g_info.RetryCount = 0;
         if (result && IsFailure(result->status))
             std::fprintf(stderr, "%s failed with status %d\n", qPrintable(result->nameText),
                          result->status);

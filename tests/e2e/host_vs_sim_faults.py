@@ -117,5 +117,64 @@ class StalePassTest(HostTestCase):
                 self.assertEqual(failed, set(good) - set(shown_good(p)))
                 self.assertFalse(any(v.get("stale") for v in p["variables"]))
 
+class RegisterPeer:
+    """A station 1 of data registers: answers register reads and writes,
+    keeps what it was written, and lets a test spoil a reply by its number."""
+
+    def __init__(self, spoil=lambda n: None):
+        self.registers = {}
+        self.spoil = spoil  # request number -> None (answer), "silent" or "corrupt"
+        self.requests_seen = 0  # requests received
+
+    def __call__(self, connection, request):
+        self.requests_seen += 1
+        spoiled = self.spoil(self.requests_seen)
+        if spoiled == "silent":  # switched off: nothing done, nothing said
+            return
+        message = bytes.fromhex(request[1:-4].decode())
+        address = int.from_bytes(message[2:4], "big") - 0x1000  # D0 is at 0x1000
+        count = int.from_bytes(message[4:6], "big")
+        if message[1] == 0x10:
+            for i in range(count):
+                self.registers[address + i] = int.from_bytes(message[7 + 2 * i:9 + 2 * i], "big")
+            answer = ascii_frame(message[:6])
+        else:
+            data = b"".join(self.registers.get(address + i, 1000 + address + i).to_bytes(2, "big")
+                            for i in range(count))
+            answer = ascii_frame([message[0], 0x03, len(data), *data])
+        if spoiled == "corrupt":
+            answer = answer[:-3] + (b"0" if answer[-3:-2] != b"0" else b"1") + answer[-2:]
+        connection.sendall(answer)
+
+
+class ServedPeerTest(HostTestCase):
+    def run_against(self, peer, arguments, status):
+        server = ScriptedPeer(peer)
+        try:
+            return self.assertHost(["--tcp", f"127.0.0.1:{server.port}", "--timeout", "300",
+                                    *arguments], status=status)
+        finally:
+            server.close()
+
+    def test_retries_are_resends_of_each_request(self):
+        # Every other reply is corrupt: each request needs one resend, never
+        # more, however many failures went before.
+        peer = RegisterPeer(lambda n: "corrupt" if n % 2 else None)
+        names = [f"D{n}" for n in range(6)]
+        out = self.run_against(peer, ["--retries", "1", "read", *names], status=0)
+        self.assertEqual(values_of(out), {name: str(1000 + n) for n, name in enumerate(names)})
+        self.assertEqual(peer.requests_seen, 12)
+
+    def test_a_write_cut_short_reports_every_variable_not_written(self):
+        # Four registers a frame; the station stops answering at the third
+        # frame of D0, half-way through its twelve values.
+        peer = RegisterPeer(lambda n: "silent" if n >= 4 else None)
+        out = self.run_against(
+            peer, ["--block", "4", "--retries", "1", "--offline-retry", "0", "write", "D50=9",
+                   "D0=" + ",".join(str(v) for v in range(1, 13)), "D100=5"], status=1)
+        self.assertEqual(out, "D50 ok\nD0:12 failed: no reply (41)\nD100 failed: no reply (41)\n")
+        self.assertEqual(peer.registers, {50: 9, **{n: n + 1 for n in range(8)}})
+
+
 if __name__ == "__main__":
     unittest.main(argv=configure_from_argv())

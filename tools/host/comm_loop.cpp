@@ -170,6 +170,11 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
     if (!result)
         return done;
     done.status = result->status;
+    // The driver counts failed replies across requests until a job is given
+    // up; counted afresh after each accepted reply, --retries N is N resends
+    // of each request, and failures scattered over minutes never add up.
+    if (IsAccepted(done.status))
+        info_.RetryCount = 0;
     done.jobEnded = IsFailure(result->status)
         || (IsAccepted(result->status) && info_.CompletedFrameCount >= info_.JobFrameCount);
     const QString loss = link.lossReason();

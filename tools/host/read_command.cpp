@@ -75,8 +75,7 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
             }
             return report;
         }
-        // A split read given up before its last piece is not reported
-        // through the callback: its result record tells.
+        // The result record of the job given up tells as well.
         if (IsFailure(done.status) && done.hostRef == hostRef) {
             MarkGivenUp(report, done);
             return report;
