@@ -22,6 +22,16 @@ string(REGEX REPLACE "/$" "" DVP_PC_PREFIX_FROM_PCFILEDIR "${DVP_PC_PREFIX_FROM_
 configure_file(${CMAKE_CURRENT_LIST_DIR}/dvpdriver.pc.in ${PROJECT_BINARY_DIR}/dvpdriver.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/dvpdriver.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# The version and the Qt major version the library is built with, beside
+# dvp_driver.h, which refuses to compile against the other Qt. Builds with
+# neither CMake nor pkg-config meet the refusal there. It stays out of the
+# build tree's include path, so that the source tree's header compiles alone
+# under either Qt.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/dvp_driver_config.h.in
+  ${PROJECT_BINARY_DIR}/include/dvp_driver_config.h @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/include/dvp_driver_config.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -29,6 +29,28 @@
 #include <cstddef>
 #include <cstdint>
 
+// An installed header has dvp_driver_config.h beside it: the library's
+// version (DVP_DRIVER_VERSION_MAJOR, _MINOR, _PATCH, _STRING, and
+// DVP_DRIVER_VERSION, 0x010000 for 1.0.0) and DVP_DRIVER_QT_MAJOR, the Qt
+// major version it was built with. The records hold Qt types whose layout
+// differs between Qt 5 and Qt 6: a host of the other Qt would link and then
+// crash, so it is stopped here. The source tree's header has no such file
+// and compiles under either Qt.
+#if defined(__has_include)
+#  if __has_include("dvp_driver_config.h")
+#    include "dvp_driver_config.h"
+#  endif
+#endif
+#if defined(DVP_DRIVER_QT_MAJOR) && DVP_DRIVER_QT_MAJOR != QT_VERSION_MAJOR
+#  if DVP_DRIVER_QT_MAJOR == 6
+#    error "dvpdriver was built with Qt 6, but this program is compiled against Qt 5"
+#    error "build the program with Qt 6, or dvpdriver with -DDVP_QT_MAJOR=5"
+#  else
+#    error "dvpdriver was built with Qt 5, but this program is compiled against Qt 6"
+#    error "build the program with Qt 5, or dvpdriver with -DDVP_QT_MAJOR=6"
+#  endif
+#endif
+
 #if defined(_WIN32)
 #  if defined(DVP_BUILDING_DRIVER)
 #    define DVP_EXPORT __declspec(dllexport)

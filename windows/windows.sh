@@ -204,7 +204,8 @@ package_windows() {
   zip="$ROOT/out/$name.zip"
   rm -rf "$stage" "$zip"
   mkdir -p "$stage"
-  cp "$dir/dvpdriver.dll" "$dir/dvp-host.exe" "$dir/dvp-sim.exe" "$ROOT/include/dvp_driver.h" "$stage/"
+  cp "$dir/dvpdriver.dll" "$dir/dvp-host.exe" "$dir/dvp-sim.exe" "$ROOT/include/dvp_driver.h" \
+    "$dir/include/dvp_driver_config.h" "$stage/"
   windows_dll_closure "$dir/dvpdriver.dll" "$dir/dvp-host.exe" "$dir/dvp-sim.exe" \
     | xargs -r cp -t "$stage/"
   "$WINDOWS_TRIPLE-strip" "$stage"/*.dll "$stage"/*.exe

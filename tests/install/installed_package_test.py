@@ -98,6 +98,45 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertExampleTalksToSim(example)
 
+    def test_header_refuses_the_other_qt_major_without_cmake(self):
+        environment = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, "lib", "pkgconfig"))
+        version = run(["pkg-config", "--modversion", "dvpdriver"], env=environment).stdout.strip()
+        program = os.path.join(self.scratch.name, "qt_guard.cpp")
+        with open(program, "w") as source:
+            source.write("#include <dvp_driver.h>\n"
+                         "#include <cstring>\n"
+                         f"static_assert(DVP_DRIVER_QT_MAJOR == {QT_MAJOR}, \"built with\");\n"
+                         "int main() { return std::strcmp(DVP_DRIVER_VERSION_STRING, "
+                         f"\"{version}\") == 0 ? QueryFinishFlag() : 2; }}\n")
+        installed = ["-I" + os.path.join(self.prefix, "include")]
+        # (Qt of the program, how it finds the driver, whether it compiles)
+        cases = [(QT_MAJOR, "-I", True), (OTHER_QT_MAJOR, "-I", False),
+                 (OTHER_QT_MAJOR, "pkg-config", False)]
+        compiler = shlex.split(os.environ.get("CXX", "c++"))
+        for qt, how, compiles in cases:
+            with self.subTest(qt=qt, how=how):
+                packages = [f"Qt{qt}Core"] + (["dvpdriver"] if how == "pkg-config" else [])
+                flags = run(["pkg-config", "--cflags", *packages], env=environment)
+                self.assertEqual(flags.returncode, 0, flags.stderr)
+                extra = installed if how == "-I" else []
+                done = run([*compiler, "-std=c++17", "-fPIC", "-fsyntax-only", program,
+                            *shlex.split(flags.stdout), *extra])
+                if compiles:
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                else:
+                    self.assertNotEqual(done.returncode, 0)
+                    self.assertIn(f"dvpdriver was built with Qt {QT_MAJOR}, but this program "
+                                  f"is compiled against Qt {OTHER_QT_MAJOR}", done.stderr)
+        # Without the configured header, as in the source tree, either Qt compiles.
+        with open(program, "w") as source:
+            source.write("#include <dvp_driver.h>\nint main() { return QueryFinishFlag(); }\n")
+        for qt in [QT_MAJOR, OTHER_QT_MAJOR]:
+            with self.subTest(qt=qt, how="source tree"):
+                flags = run(["pkg-config", "--cflags", f"Qt{qt}Core"])
+                done = run([*compiler, "-std=c++17", "-fPIC", "-fsyntax-only", program,
+                            *shlex.split(flags.stdout), "-I" + os.path.join(SOURCE, "include")])
+                self.assertEqual(done.returncode, 0, done.stderr)
+
     def test_consumer_on_the_other_qt_major_is_refused(self):
         consumer = os.path.join(SOURCE, "tests", "install", "other_qt_consumer")
         refusal = f"was built with Qt {QT_MAJOR}, but this project uses Qt {OTHER_QT_MAJOR}"
