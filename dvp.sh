@@ -19,7 +19,7 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang clang-format
           qt6-base-dev qt6-serialport-dev qtbase5-dev libqt5serialport5-dev
           libgtest-dev libgmock-dev libbenchmark-dev socat tmux python3 python3-pymodbus
-          help2man pkgconf qtbase5-dev:i386 libgtest-dev:i386 googletest wine wine32:i386)
+          help2man man-db groff-base pkgconf qtbase5-dev:i386 libgtest-dev:i386 googletest wine wine32:i386)
 # Only the benchmark counts instructions and system calls.
 PACKAGES_BENCH=(valgrind strace)
 # The demo builds the library and the two tools alone: a compiler, Ninja,

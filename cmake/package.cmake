@@ -32,6 +32,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/dvp_driver_config.h.in
 install(FILES ${PROJECT_BINARY_DIR}/include/dvp_driver_config.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
+if(DVP_BUILD_MAN)
+  include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
+  dvp_add_library_man_pages()
+endif()
+
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -9,16 +9,16 @@
 //
 // One driver lives in each loaded library: every export works on it, none
 // takes an object. The driver starts no thread, opens no file and reports
-// nothing but results, status codes and the callback.
-//
-// Thread rules, in short: SetComInfo and RegistCallBackFuncIntf at setup,
-// before the other threads start; ComCommunication and DataCom on one
-// communication thread, strictly one after the other; everything else on any
-// thread at any time. The driver's list lock guards the lists and the job, its
-// image lock the values; the status callback runs inside the list lock.
+// nothing but results, status codes and the callback. The link to the PLC is
+// the host's: the driver builds the frames and judges the replies.
 //
 // The records below are shared with the host byte for byte: keep field order
 // and types exactly as they are.
+//
+// The comments of this header are also its manual pages, dvp_driver(3) and
+// one page per export: a comment whose first line is in capitals is a section
+// of dvp_driver(3); the comment above an export gives its page, with the
+// paragraphs Returns:, Errors:, Example: and See also:.
 #ifndef DVP_DRIVER_H
 #define DVP_DRIVER_H
 
@@ -29,13 +29,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// VERSIONS
+//
 // An installed header has dvp_driver_config.h beside it: the library's
 // version (DVP_DRIVER_VERSION_MAJOR, _MINOR, _PATCH, _STRING, and
 // DVP_DRIVER_VERSION, 0x010000 for 1.0.0) and DVP_DRIVER_QT_MAJOR, the Qt
 // major version it was built with. The records hold Qt types whose layout
 // differs between Qt 5 and Qt 6: a host of the other Qt would link and then
-// crash, so it is stopped here. The source tree's header has no such file
-// and compiles under either Qt.
+// crash, so this header stops its compile with an #error that says which Qt
+// the library wants. The source tree's header has no such file and compiles
+// under either Qt.
 #if defined(__has_include)
 #  if __has_include("dvp_driver_config.h")
 #    include "dvp_driver_config.h"
@@ -50,6 +53,69 @@
 #    error "build the program with Qt 5, or dvpdriver with -DDVP_QT_MAJOR=6"
 #  endif
 #endif
+
+// THREADS AND LOCKS
+//
+// SetComInfo and RegistCallBackFuncIntf at setup, before the other threads
+// start; ComCommunication and DataCom on one communication thread, strictly
+// one after the other, never overlapping; everything else on any thread at any
+// time.
+//
+// The driver has two locks, neither recursive. Its list lock guards the three
+// lists, the frame queue and the job: ComCommunication holds it for its whole
+// call, DataCom while it ends a job, the list functions and ReCreatReadVarList
+// while they change a list (the rebuild builds its new list outside the lock
+// and only swaps it in). Its image lock guards the values: DataCom holds it
+// while it stores a reply, GetRegisterData and SetRegisterData while they copy
+// values. The list lock is always taken first.
+//
+// The status callback runs on the communication thread inside the list lock:
+// it must not call the list functions, ReCreatReadVarList, ComCommunication,
+// DataCom or SetRegisterData in WriteModeQueued; GetRegisterData is allowed.
+//
+// The fields of ComInfo that the driver writes (RetryCount, JobFrameCount,
+// CompletedFrameCount, ReadPassDone) are written on the communication thread
+// without a lock against the host's reads: read them there.
+
+// THE HOST'S DUTIES ON THE LINK
+//
+// The driver never sees the link. What it cannot do, the host does; in each
+// duty below dvp-host(1), which loads this library, is the worked example.
+//
+// - Time-out. Wait for the reply until its LF, or until replyLength
+//   characters have come, but no longer than the slowest answer of the line,
+//   then pass what came to DataCom (length 0 when nothing did): it counts a
+//   reply that did not come as a failure and resends up to RetryLimit.
+//   dvp-host waits --timeout (1000 ms) for every reply.
+// - Late replies after a failure. Modbus ASCII carries no transaction number:
+//   a reply that comes after its time-out passes for the answer to the next
+//   request of the same shape (station, function, length), and its data would
+//   be stored as that request's. After a failed reply, send nothing until the
+//   line has been quiet for a while, and throw away what arrives meanwhile.
+//   dvp-host throws away whatever is waiting before each send, and after a
+//   missed or refused reply waits until the line has been quiet for --settle
+//   (the time-out by default; a line that never goes quiet ends the wait after
+//   twice that).
+// - Reconnecting. A lost link (a TCP peer that closes, a serial adapter
+//   pulled) is not the driver's to notice: pass what came for the frame on
+//   the wire (usually nothing), reopen the link, and go on calling
+//   ComCommunication, which hands out the job's frame again. Values the image
+//   holds from before the loss are old until their blocks are read again.
+//   dvp-host reopens after 1 s, then 2, 4, 8, 16 and 30 s between tries, and
+//   shows the values not read since as stale.
+// - Broadcasts. A frame to station 0 (replyLength 0) is executed by every
+//   station and answered by none: send it, give the stations time to act, and
+//   pass length 0, which is its success. dvp-host waits its time-out for
+//   nothing, then passes what came, and never counts the silence against a
+//   station.
+// - Dead stations. A station that does not answer costs a time-out and a
+//   settle for each try of each of its jobs in every pass, and each abandoned
+//   job discards its queued writes and once-reads. Keep it off the line for a
+//   while and probe it now and then. dvp-host takes a station off scan when a
+//   job of it was given up for want of any reply: its requests are passed to
+//   DataCom as nothing received without being sent, one goes out as a probe
+//   after --offline-retry (1 s), then twice as long each time it stays silent,
+//   up to --offline-max (30 s), and its first good reply puts it back on scan.
 
 #if defined(_WIN32)
 #  if defined(DVP_BUILDING_DRIVER)
@@ -68,6 +134,17 @@
 // reads it. Offsets 0 to 15 and 20 belong to the host; the driver writes only
 // the fields marked "driver", on the communication thread (ReadPassDone also
 // in ReCreatReadVarList), and without a lock against the host's reads.
+//
+// RequestTag marks the requests of one generation of the host's set-up. The
+// driver copies it into the requests it builds (the blocks of
+// ReCreatReadVarList, the writes of SetRegisterData); the host gives its own
+// requests theirs. A reply is stored only while its request's tag equals
+// RequestTag: after a change, replies to requests made before it (queued or
+// on the wire) are checked but not stored (StatusAcceptedOutdated, 100), their
+// failures are reported 100 higher, their once-reads call no callback, and
+// ReadPassDone stays 0. So the read list must be rebuilt after every change:
+// until then every cyclic reply is "accepted, nothing stored" (status 100)
+// and the image stays frozen.
 struct ComInfo {
     int32_t reserved0;
     int32_t reserved4;
@@ -91,7 +168,7 @@ struct ComInfo {
     int32_t CompletedFrameCount; // driver: frames of the current job answered
     int32_t reserved52;          // zeroed by SetComInfo
     int32_t FrameVariant;        // 0: Modbus ASCII; otherwise the binary variant
-    int32_t RequestTag;          // replies decode only while a request carries this tag
+    int32_t RequestTag;          // the generation of the host's requests, see below
     int32_t WriteMode;           // WriteModeQueued: SetRegisterData queues writes for
                                  // the PLC; otherwise it changes the local image only
     int32_t ReadPassDone;        // driver: 1 once ReadList-size + 1 jobs in a row were
@@ -101,15 +178,17 @@ struct ComInfo {
     int32_t CallbackHandle;      // first argument of every StatusCallback call
 };
 
-// Told of finished once-read jobs: (CallbackHandle, hostCode, hostRef,
-// OnceReadOutcome). Called by DataCom, on the communication thread, at the
-// end of a once-read whose request carries the current RequestTag, and for
-// each such once-read discarded because another job was given up (outcome:
-// that job's failure code), unless another waiting once-read has the same
-// hostCode and hostRef (that one reports instead). Runs with the driver's
-// list lock held: it must not call the list functions, ReCreatReadVarList,
-// ComCommunication, DataCom or SetRegisterData (WriteModeQueued); reading
-// values with GetRegisterData is allowed.
+// Told of finished once-read jobs: (handle, hostCode, hostRef, outcome).
+// handle is ComInfo::CallbackHandle, read at each call, not the value given to
+// RegistCallBackFuncIntf; hostCode and hostRef are the once-read's own;
+// outcome is an OnceReadOutcome, or a failure code. Called by DataCom, on the
+// communication thread, at the end of a once-read whose request carries the
+// current RequestTag, and for each such once-read discarded because another
+// job was given up (outcome: that job's failure code), unless another waiting
+// once-read has the same hostCode and hostRef (that one reports instead).
+// Runs with the driver's list lock held: it must not call the list functions,
+// ReCreatReadVarList, ComCommunication, DataCom or SetRegisterData
+// (WriteModeQueued); reading values with GetRegisterData is allowed.
 typedef void(DVP_CALL *StatusCallback)(int32_t handle, int32_t hostCode, int32_t hostRef,
                                        int32_t outcome);
 
@@ -168,11 +247,11 @@ enum StatusCode : int32_t {
     StatusAccepted = 1,           // reply accepted, its data stored
     StatusAcceptedOutdated = 100, // reply accepted, nothing stored
     StatusRejected = 10,          // bad LRC, or not the answer to the frame
-    StatusNothingReceived = 40,
-    StatusWrongLength = 70,
-    StatusOutdatedOffset = 100,
-    StatusHostCodeLast = 11,
-    StatusUnknownFailure = 200, // a failure of no known kind
+    StatusNothingReceived = 40,   // nothing came (length 0): a time-out
+    StatusWrongLength = 70,       // not the frame's replyLength characters
+    StatusOutdatedOffset = 100,   // added for a request of an older RequestTag
+    StatusHostCodeLast = 11,      // the highest hostCode that refines a code
+    StatusUnknownFailure = 200,   // a failure of no known kind
 };
 
 // One PLC variable request: list entry, frame request copy and result record.
@@ -250,86 +329,202 @@ extern "C" {
 
 // Set-up ------------------------------------------------------------------
 
-// Lends the driver the host's settings record for the rest of its life (the
-// driver never copies it) and zeroes its reserved40 and reserved52; nothing
-// else is reset. Call it first: until then the functions that read the
-// settings do nothing and return 0 or null. A second call switches to the new
-// record. Setup only: it takes no lock.
+// Lends the driver the host's settings record.
+//
+// The driver keeps the pointer for the rest of its life and never copies the
+// record: it reads the host's fields at every use and writes its own into it.
+// It zeroes reserved40 and reserved52; nothing else is reset (lists, job,
+// image and the record's other fields stay as they are). A second call
+// switches to the new record, and the first is no longer touched. Setup only:
+// it takes no lock.
+//
+// Returns: nothing.
+//
+// Errors: none. Until it is called, the functions that read the settings
+// (ComCommunication, DataCom, the list functions, ReCreatReadVarList,
+// GetRegisterData, SetRegisterData) do nothing and return 0 or null.
+//
+// Example:
+//     static ComInfo info{}; // lives as long as the driver may use it
+//     info.MaxBlockLength = 32;
+//     info.Station = 1;
+//     info.RetryLimit = 3;
+//     info.WriteMode = WriteModeQueued;
+//     SetComInfo(&info);
+//
+// See also: RegistCallBackFuncIntf, ReCreatReadVarList, ComCommunication
 DVP_EXPORT void DVP_CALL SetComInfo(ComInfo *info);
 
-// Registers the status callback (null: none), replacing any earlier one;
-// value is kept and not used. Before the first once-read is queued; setup
-// only, it takes no lock.
+// Registers the status callback.
+//
+// callback (null: none) replaces any earlier registration; it is told of
+// every finished once-read (see StatusCallback in dvp_driver(3)). value is
+// stored and never read: it is not passed to the callback, whose first
+// argument is ComInfo::CallbackHandle at the time of the call. Register
+// before the first once-read is queued; setup only, it takes no lock.
+//
+// Returns: nothing.
+//
+// Errors: none. Without a callback, once-reads end without a word.
+//
+// Example:
+//     std::atomic<int32_t> lastDone{0};
+//     void DVP_CALL OnOnceRead(int32_t handle, int32_t hostCode, int32_t hostRef,
+//                              int32_t outcome)
+//     {
+//         // Inside the list lock: note the outcome, call back into nothing.
+//         lastDone = outcome == OnceReadAccepted ? hostRef : -hostRef;
+//     }
+//     ...
+//     info.CallbackHandle = 7; // what OnOnceRead receives as handle
+//     RegistCallBackFuncIntf(OnOnceRead, 0);
+//
+// See also: AddListOnceReadVar, DataCom, SetComInfo
 DVP_EXPORT void DVP_CALL RegistCallBackFuncIntf(StatusCallback callback, int32_t value);
 
-// Does nothing but store its three values, which nothing reads; kept for hosts
-// that call it. Any thread.
+// Stores three values that nothing reads.
+//
+// Kept for hosts that call it: it has no effect on any other export. Any
+// thread.
+//
+// Returns: nothing.
+//
+// Errors: none.
+//
+// Example:
+//     FlashLocalRegister(0, 0, 0); // no effect
+//
+// See also: QueryFinishFlag
 DVP_EXPORT void DVP_CALL FlashLocalRegister(int32_t a, int32_t b, int32_t c);
 
-// Does nothing and returns 1, always; kept for hosts that call it. Any thread.
+// Tells a host that the driver is ready, always.
+//
+// Kept for hosts that call it; it does nothing else, before SetComInfo as
+// after it. Any thread.
+//
+// Returns: 1, on every call.
+//
+// Errors: none.
+//
+// Example:
+//     const bool ready = QueryFinishFlag() == 1; // always true
+//
+// See also: FlashLocalRegister
 DVP_EXPORT int32_t DVP_CALL QueryFinishFlag();
 
 // Communication: one thread, ComCommunication then DataCom, never overlapping -
 
-// The frame to send now, or null when there is nothing to send. With no job
-// under way it starts one: the head of the write list first, then of the
-// once-read list (at most 5 of each between two read blocks), then the next
-// block of the read list, in rotation; the job is encoded into one or more
-// frames (JobFrameCount; CompletedFrameCount goes to 0). Until DataCom has
-// accepted the head frame or abandoned its job, every call returns that frame
-// again: that is the resend. Send frame.left(sendLength); the reply is
-// complete at replyLength characters. The pointer stays valid until DataCom
-// removes the entry. Requests that give no frame are passed over. Takes the
-// list lock for its whole call.
+// Gives the frame to send now.
+//
+// With no job under way it starts one: the head of the write list first, then
+// of the once-read list (at most 5 of each between two read blocks), then the
+// next block of the read list, in rotation; the job is encoded into one or
+// more frames (JobFrameCount; CompletedFrameCount goes to 0). Until DataCom
+// has accepted the head frame or abandoned its job, every call returns that
+// frame again: that is the resend. Send frame.left(sendLength); the reply is
+// complete at replyLength characters (0 for a broadcast, which no station
+// answers). The pointer stays valid until DataCom removes the entry. Requests
+// that give no frame are passed over. Takes the list lock for its whole call.
+//
+// Returns: a pointer to the ComFrame at the head of the frame queue, or null.
+//
+// Errors: null when there is nothing to send (every list empty) or before
+// SetComInfo; wait a little, or until the host adds work, and call again.
+//
+// Example:
+//     for (;;) {
+//         ComFrame *frame = ComCommunication();
+//         if (!frame) {
+//             QThread::msleep(10);
+//             continue;
+//         }
+//         link.write(frame->frame.left(frame->sendLength));
+//         QByteArray reply = ReceiveReply(link, frame->replyLength, timeoutMs);
+//         DataCom(&reply, int32_t(reply.size()));
+//     }
+//
+// See also: DataCom, ReCreatReadVarList, AddListWriteVar, AddListOnceReadVar
 DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 
-// Hands the driver what came back for the head frame: reply holds the
-// characters, length says how many were received (0: nothing came; a null
-// reply counts as empty). Returns the result record, a copy of the request
-// with the status code (valid until the next call), or null when no frame was
-// pending. Status: StatusAccepted (StatusAcceptedOutdated for a request whose
-// requestTag no longer equals RequestTag: checked, not stored);
-// StatusResendPending, the frame is resent; else the job's failure after its
-// retries (StatusCode says how it is made up). The result of a frame that is
-// not the job's last carries the status and the previous record's fields.
+// Hands the driver what came back for the head frame.
+//
+// reply holds the characters, length says how many were received (0: nothing
+// came; a null reply counts as empty). A reply is accepted when it has the
+// frame's replyLength, a good LRC, the frame's station, the function code the
+// frame sent (binary frames send none) and, for a read, a byte count equal to
+// the data it carries; any other is rejected as a bad LRC is. An accepted
+// read reply is stored in the image when its request's requestTag equals
+// RequestTag. For a frame to station 0, a broadcast that no station answers,
+// a length of 0 is its success. When the job's last frame is answered, the
+// write or once-read leaves its list and the read block goes to the back of
+// the read list.
+//
+// Returns: the result record, a copy of the request with the status code,
+// valid until the next call; null when no frame was pending (or before
+// SetComInfo). The result of a frame that is not the job's last carries the
+// status and the previous record's fields.
+//
+// Errors: the status tells the outcome. StatusAccepted: accepted and stored
+// (StatusAcceptedOutdated for a request whose requestTag no longer equals
+// RequestTag: checked, not stored). StatusResendPending: the reply failed and
+// the frame goes out again on the next ComCommunication. Any other code: the
+// job failed after its retries and was abandoned (StatusCode says how the code
+// is made up).
 //
 // An abandoned job, of any kind, discards every write and once-read waiting
 // at that moment: in multi-station mode those whose station is the abandoned
 // job's, in single-station mode all. A discarded once-read is told to the
-// status callback (above). A discarded write is never sent and no result
-// record ever comes for it (values SetRegisterData stored in the image at
-// once, while the link was failing, stay until a read replaces them). So a
-// host that must know which writes reached the PLC takes a failure status
-// from DataCom as the end of every write it queued, and has not seen come
-// back accepted, for the station of the frame it sent (request.station of
-// the ComFrame; in single-station mode, every station). dvp-host writes one
-// variable at a time and reports one whose job failed, or that got no
-// result, as failed.
+// status callback. A discarded write is never sent and no result record ever
+// comes for it (values SetRegisterData stored in the image at once, while the
+// link was failing, stay until a read replaces them). So a host that must
+// know which writes reached the PLC takes a failure status from DataCom as
+// the end of every write it queued, and has not seen come back accepted, for
+// the station of the frame it sent (request.station of the ComFrame; in
+// single-station mode, every station). dvp-host writes one variable at a time
+// and reports one whose job failed, or that got no result, as failed.
 //
-// A reply is accepted when it
-// has the frame's replyLength, a good LRC, the frame's station, the function
-// code the frame sent (binary frames send none) and, for a read, a byte count
-// equal to the data it carries; any other is rejected as a bad LRC is. For a
-// frame to station 0, a broadcast that no station answers, a length of 0 is
-// its success.
+// Example:
+//     const VarRequest *result = DataCom(&reply, int32_t(reply.size()));
+//     if (result && result->status != StatusAccepted
+//         && result->status != StatusAcceptedOutdated
+//         && result->status != StatusResendPending)
+//         qWarning("%s failed: %d", qPrintable(result->nameText), result->status);
+//
+// See also: ComCommunication, RegistCallBackFuncIntf, GetRegisterData
 DVP_EXPORT VarRequest *DVP_CALL DataCom(QByteArray *reply, int32_t length);
 
 // Addresses ---------------------------------------------------------------
 
-// The device offset of an address text as the host's own tables write it, or
-// -1. Unlike every other export, which take X and Y numbers in octal ("17"),
-// it takes X and Y texts as group.bit, two decimal numbers, the bit 0 to 7:
-// "1.7" is X17 (offset 15); "17", "1.8" and "1.2.3" give -1. DevCV32 takes
-// the counter number (200 gives 0, below 200 gives -1); the other devices a
-// decimal number. Needs no settings, takes no lock; any thread.
+// Converts an address text of the host's tables into a device offset.
+//
+// Unlike every other export, which take X and Y numbers in octal ("17"), it
+// takes X and Y texts as group.bit, two decimal numbers, the bit 0 to 7:
+// "1.7" is X17 (offset 15). DevCV32 takes the counter number (200 gives 0);
+// the other devices a decimal number. Needs no settings, takes no lock; any
+// thread.
 //
 // Every export that takes an address text refuses one that is not wholly a
 // number of its device's base (octal for X and Y, decimal otherwise; blanks
 // around it may stay), as it refuses -1: "1O0" (a letter O), "D100", "" and,
 // for X and Y, "8" or "1.7" name no element.
+//
+// Returns: the device offset, or -1.
+//
+// Errors: -1 for a text that is not wholly a number: for X and Y "17", "1.8"
+// and "1.2.3"; for DevCV32 a number below 200.
+//
+// Example:
+//     QString input = "1.7";
+//     const int32_t x17 = PLCAddressChangeIntef(DevX, input); // 15
+//     QString counter = "205";
+//     const int32_t c205 = PLCAddressChangeIntef(DevCV32, counter); // 5
+//
+// See also: GetRegisterData, ReCreatReadVarList
 DVP_EXPORT int32_t DVP_CALL PLCAddressChangeIntef(int32_t deviceType, QString &addressText);
 
 // Lists: any thread (they take the list lock), never from the callback ------
+
+// WHAT THE LISTS REFUSE
 //
 // The list functions refuse what no PLC can serve, so that nothing queued
 // fails on every pass or leaves the image apart from the PLC:
@@ -342,77 +537,186 @@ DVP_EXPORT int32_t DVP_CALL PLCAddressChangeIntef(int32_t deviceType, QString &a
 // - a bit write of other than one point, a word write of 0 or more than 123
 //   words, a 32-bit counter write of less than one value (an odd last word
 //   is dropped).
+//
 // A write's value bytes short of its count are queued padded with zeros,
 // which the PLC and the image then both get.
 
-// Appends a read block to the read list as given, in list form (a bit start
-// is rounded down to a multiple of 8, one group more when that moved it).
-// Returns the list size, or 0 when refused. Hosts normally use
-// ReCreatReadVarList instead.
+// Appends a read block to the read list as given.
+//
+// The block is taken in list form (a bit start is rounded down to a multiple
+// of 8, one group more when that moved it) and read in rotation with the
+// others. Give it the current RequestTag, or its replies are not stored.
+// Hosts normally use ReCreatReadVarList instead.
+//
+// Returns: the size of the read list.
+//
+// Errors: 0 when the block is refused (see WHAT THE LISTS REFUSE in
+// dvp_driver(3)), or before SetComInfo; the list is then unchanged.
+//
+// Example:
+//     VarRequest block{};
+//     block.requestTag = info.RequestTag;
+//     block.deviceType = DevD;
+//     block.start = 0;
+//     block.station = 1;
+//     block.count = 10; // D0 to D9
+//     if (AddListReadVar(&block) == 0)
+//         qWarning("D0:10 refused");
+//
+// See also: ReCreatReadVarList, AddListOnceReadVar
 DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
 
-// Queues a write (count: points, words, or for DevCV32 16-bit words, two per
-// counter; valueBytes in the host encoding of GetRegisterData). AddAsGiven:
-// appended as it is. Any other mode (AddMerged): it replaces a waiting entry (not the
+// Queues a write for the PLC.
+//
+// count is in points, words, or for DevCV32 16-bit words, two per counter;
+// valueBytes in the host encoding of GetRegisterData. AddAsGiven: appended as
+// it is. Any other mode (AddMerged): it replaces a waiting entry (not the
 // head, which is on the wire) with the same station, device, start and count,
 // so the newest values go out in the oldest's place; otherwise it is appended
-// while the list holds fewer than 1024 entries, else dropped. Returns the list
-// size, also when refused or dropped.
+// while the list holds fewer than 1024 entries, else dropped. Writes have no
+// callback: the result record of its job's last DataCom tells its outcome.
+//
+// Returns: the size of the write list, also when the write is refused or
+// dropped.
+//
+// Errors: a write the lists refuse (see WHAT THE LISTS REFUSE in
+// dvp_driver(3)) or dropped on a full list leaves the list as it was; before
+// SetComInfo the result is 0. A queued write is discarded, with no result
+// record ever, when a job of its station is abandoned before it is sent.
+//
+// Example:
+//     VarRequest write{};
+//     write.accessKind = AccessWrite;
+//     write.requestTag = info.RequestTag;
+//     write.deviceType = DevD;
+//     write.start = 100;
+//     write.station = 1;
+//     write.count = 2;
+//     write.valueBytes = QByteArray("\x01\x00\x02\x00", 4); // D100 = 1, D101 = 2
+//     AddListWriteVar(&write, AddMerged);
+//
+// See also: SetRegisterData, DataCom, ComCommunication
 DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
 
-// Queues a read made once. AddAsGiven: the request as given, in list form
-// (bit start rounded as for AddListReadVar), with no duplicate test; 0 when
-// refused. Any other mode (AddMerged): addressText (X and Y in octal) and count (points,
-// words, or for DevCV32 16-bit words) are brought into list form, station is
-// Station in single-station mode, the range is cut into pieces of at most
-// MaxBlockLength units and one frame, and each piece not already waiting
-// (same hostCode, hostRef, station, device, start, count) is added while the
-// list holds fewer than 1024; the caller's record is left holding the last
-// piece. Returns the list size; 0 when refused or when the text gives no
-// offset (the record untouched); less than one element queues nothing and
-// returns the size, the record holding the list-form start, station and
-// zeroed auxiliary values.
+// Queues a read made once.
+//
+// AddAsGiven: the request as given, in list form (bit start rounded as for
+// AddListReadVar), with no duplicate test. Any other mode (AddMerged):
+// addressText (X and Y in octal) and count (points, words, or for DevCV32
+// 16-bit words) are brought into list form, station is Station in
+// single-station mode, the range is cut into pieces of at most MaxBlockLength
+// units and one frame, and each piece not already waiting (same hostCode,
+// hostRef, station, device, start, count) is added while the list holds fewer
+// than 1024; the caller's record is left holding the last piece. The status
+// callback tells when it is done.
+//
+// Returns: the size of the once-read list.
+//
+// Errors: 0 when refused (see WHAT THE LISTS REFUSE in dvp_driver(3)), when
+// the text gives no offset (the record untouched), or before SetComInfo. Less
+// than one element queues nothing and returns the size, the record holding
+// the list-form start, station and zeroed auxiliary values.
+//
+// Example:
+//     VarRequest once{};
+//     once.hostCode = 1;
+//     once.hostRef = 42; // told back to the callback
+//     once.requestTag = info.RequestTag;
+//     once.deviceType = DevD;
+//     once.addressText = "200";
+//     once.count = 4; // D200 to D203
+//     AddListOnceReadVar(&once, AddMerged);
+//
+// See also: RegistCallBackFuncIntf, GetRegisterData, AddListReadVar
 DVP_EXPORT int32_t DVP_CALL AddListOnceReadVar(VarRequest *request, int32_t mode);
 
-// Replaces the read list with the host's variables (X and Y numbers in octal,
-// counts in points, words or counters), merged and cut into blocks of at most
-// MaxBlockLength units and one frame each; items whose text gives no offset,
-// of no element, of elements the PLC does not have, or of station 0 are
-// skipped (in multi-station mode an item of no element still places its
-// device and station in the read order). Single-station mode:
-// every block goes to Station, and the result is 0. Multi-station mode:
-// blocks keep each item's station, and the result is the number of blocks. An
-// empty or null list empties the read list and returns 0. Clears ReadPassDone
+// Replaces the read list with the host's variables.
+//
+// Addresses are X and Y numbers in octal, counts in points, words or
+// counters. The items are merged and cut into blocks of at most
+// MaxBlockLength units and one frame each, with the current RequestTag.
+// Single-station mode: every block goes to Station. Multi-station mode:
+// blocks keep each item's station. The new list is built outside the list
+// lock, so the communication thread goes on meanwhile. Clears ReadPassDone
 // (not for an empty list).
+//
+// Returns: 0 in single-station mode; in multi-station mode the number of
+// blocks.
+//
+// Errors: items whose text gives no offset, of no element, of elements the
+// PLC does not have, or of station 0 are skipped (see WHAT THE LISTS REFUSE
+// in dvp_driver(3)); in multi-station mode an item of no element still places
+// its device and station in the read order. An
+// empty or null list empties the read list and returns 0; before SetComInfo
+// nothing changes and the result is 0.
+//
+// Example:
+//     QList<ReadVarItem> items;
+//     ReadVarItem d100{};
+//     d100.deviceType = DevD;
+//     d100.addressText = "100";
+//     d100.count = 10; // D100 to D109
+//     items.append(d100);
+//     ReCreatReadVarList(&items);
+//
+// See also: AddListReadVar, GetRegisterData, ComCommunication
 DVP_EXPORT int32_t DVP_CALL ReCreatReadVarList(QList<ReadVarItem> *items);
 
 // Values: any thread, no traffic on the link ----------------------------
 
-// Copies count elements from the local image into values, from addressText on
-// (X and Y in octal, DevCV32 from 200), of station in multi-station mode
-// (ignored otherwise). Host encoding: one byte per point (0 or 1), two per
-// word and four per DevCV32 counter, least significant first; for DevCV32,
-// count is in 16-bit words, two per counter. Bytes of values past those
-// written stay. Returns 1, or 0 when the device code names no device, the
-// text gives no offset or the range leaves the image (values untouched); for
-// DevCV32 the image reaches C311, past the PLC's C255, for values kept
-// locally. The first argument is not read. Takes the image lock; allowed in
-// the status callback.
+// Copies values from the local image.
+//
+// count elements from addressText on (X and Y in octal, DevCV32 from 200), of
+// station in multi-station mode (ignored otherwise). Host encoding: one byte
+// per point (0 or 1), two per word and four per DevCV32 counter, least
+// significant first; for DevCV32, count is in 16-bit words, two per counter.
+// Bytes of values past those written stay. For DevCV32 the image reaches
+// C311, past the PLC's C255, for values kept locally. The first argument is
+// not read. Takes the image lock; allowed in the status callback.
+//
+// Returns: 1 when the values were copied.
+//
+// Errors: 0 when the device code names no device, the text gives no offset,
+// the range leaves the image, or before SetComInfo; values is then untouched.
+//
+// Example:
+//     QString address = "100";
+//     QByteArray values;
+//     if (GetRegisterData(nullptr, DevD, address, 0, values, 2)) {
+//         const int d100 = quint8(values[0]) | quint8(values[1]) << 8;
+//         const int d101 = quint8(values[2]) | quint8(values[3]) << 8;
+//     }
+//
+// See also: SetRegisterData, ReCreatReadVarList, DataCom
 DVP_EXPORT int32_t DVP_CALL GetRegisterData(void *unused, int32_t deviceType, QString &addressText,
                                             int32_t station, QByteArray &values, int32_t count);
 
-// Writes count elements from addressText on (as GetRegisterData counts them),
-// values in its host encoding; 0 when the device code names no device, the
-// text gives no offset or the range leaves the image, and nothing changes.
-// WriteMode other than WriteModeQueued: the local image only, DevX included;
-// returns 1. WriteModeQueued: cut into write jobs (bit devices one point
-// each, words in blocks of MaxBlockLength) queued with AddListWriteVar
+// Writes values into the image, or queues them for the PLC.
+//
+// count elements from addressText on (as GetRegisterData counts them), values
+// in its host encoding. WriteMode other than WriteModeQueued: the local image
+// only, DevX included. WriteModeQueued: cut into write jobs (bit devices one
+// point each, words in blocks of MaxBlockLength) queued with AddListWriteVar
 // (AddMerged) under name, hostCode and hostRef; the image takes the values
 // when a job is encoded for sending, or at once while the link is failing
-// (except word writes with hostCode 13, which wait for the PLC); returns the
-// write list's size, or 0 with nothing queued for DevX, a count below 1 or a
-// write the lists refuse. WriteModeQueued takes the list lock: not from the
-// status callback.
+// (except word writes with hostCode 13, which wait for the PLC).
+// WriteModeQueued takes the list lock: not from the status callback.
+//
+// Returns: 1 in the image-only modes; in WriteModeQueued the size of the
+// write list.
+//
+// Errors: 0, with nothing changed, when the device code names no device, the
+// text gives no offset, the range leaves the image, or before SetComInfo; in WriteModeQueued also,
+// with nothing queued, for DevX, a count below 1 or a write the lists refuse (see WHAT THE LISTS
+// REFUSE in dvp_driver(3)).
+//
+// Example:
+//     QString name = "setpoint";
+//     QString address = "100";
+//     QByteArray value("\x34\x12", 2); // 0x1234, low byte first
+//     SetRegisterData(name, DevD, address, 0, value, 1, 0, 0);
+//
+// See also: GetRegisterData, AddListWriteVar, SetComInfo
 DVP_EXPORT int32_t DVP_CALL SetRegisterData(QString &nameText, int32_t deviceType,
                                             QString &addressText, int32_t station,
                                             QByteArray &values, int32_t count, int32_t hostCode,

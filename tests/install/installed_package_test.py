@@ -76,6 +76,9 @@ class InstalledPackageTest(unittest.TestCase):
                 text = page.read()
             self.assertIn(f'.TH {tool.upper()} "1"', text)
             self.assertIn("--tcp", text.replace("\\-", "-"))
+        pages = os.listdir(os.path.join(self.prefix, "share", "man", "man3"))
+        for page in ["dvp_driver.3", "DataCom.3", "SetRegisterData.3"]:
+            self.assertIn(page, pages)
 
     def test_example_host_built_with_find_package(self):
         build, done = self.configure(os.path.join(SOURCE, "examples", "host"))

@@ -40,6 +40,7 @@ const char kEpilogue[] =
     "\nFailures are printed in words with the driver's code: no reply (41),\n"
     "bad checksum (11), wrong length (71); codes from 111 on concern requests\n"
     "sent before the request tag changed.\n"
+    "\n"
     "Examples:\n"
     "  dvp-host --tcp 127.0.0.1:5020 read D100:4 M0:8 CV200\n"
     "  dvp-host --serial /dev/ttyUSB0 --baud 19200 write D100=1,2,3 Y0=1\n"
