@@ -37,11 +37,16 @@ using PassValues = QVector<QVector<qint64>>;
 
 // One poll pass: every block of the read list once.
 struct PassRecord {
+    QDateTime started;
     QDateTime ended; // as the communication thread saw it, before the next pass
     long long scanMs = 0;
     bool sentNothing = true; // every frame answered off scan
     long long goodExchanges = 0;
-    long long failedExchanges = 0;
+    long long failedExchanges = 0;  // sent, and not answered as they should be
+    long long offScanExchanges = 0; // not sent: their station off scan
+    // Why the link was lost, when that ended the pass; a pass of a reopen
+    // that failed has no reads at all.
+    QString linkLoss;
     QVector<Exchange> finishedReads; // the pass's read jobs, in their order
     PassValues values;
 };

@@ -127,15 +127,31 @@ bool CommLoop::endPass(PassRecord &pass, long long scanMs)
     done.kind = CommEvent::PassDone;
     done.pass = std::move(pass);
     pass = PassRecord();
+    pass.started = QDateTime::currentDateTime();
     events_.push(std::move(done));
+    if (settings_.passLimit > 0 && ++passesDone_ >= settings_.passLimit) {
+        waitForStop();
+        return false;
+    }
     return true;
+}
+
+bool CommLoop::endLostPass(PassRecord &pass, const QString &reason)
+{
+    if (!settings_.passes)
+        return true;
+    pass.linkLoss = reason;
+    return endPass(pass, pass.started.msecsTo(QDateTime::currentDateTime()));
 }
 
 void CommLoop::notePass(PassRecord &pass, const Exchange &done) const
 {
-    pass.sentNothing = pass.sentNothing && done.fault.kind == ReplyFault::Offline;
+    const bool offScan = done.fault.kind == ReplyFault::Offline;
+    pass.sentNothing = pass.sentNothing && offScan;
     if (IsAccepted(done.status))
         ++pass.goodExchanges;
+    else if (offScan)
+        ++pass.offScanExchanges;
     else
         ++pass.failedExchanges;
     if (done.jobEnded && done.accessKind == AccessRead)
@@ -222,11 +238,16 @@ bool CommLoop::recover(Link &link)
         return false;
     }
     for (int attempt = 0;; ++attempt) {
+        PassRecord down;
+        down.started = QDateTime::currentDateTime();
         if (!pause(ReconnectDelayMs(attempt)))
             return false;
         QString error;
         if (link.open(error))
             break;
+        // A poll of N passes ends while the link stays down.
+        if (!endLostPass(down, lost.error))
+            return false;
     }
     CommEvent restored;
     restored.kind = CommEvent::LinkRestored;
@@ -251,11 +272,17 @@ void CommLoop::run()
     IdleRule idle;
     PassCut cut;
     PassRecord pass;
-    int passesDone = 0;
+    pass.started = QDateTime::currentDateTime();
     bool jobOpen = false; // the next frame continues a job, or resends its frame
     while (!stopping_.load()) {
-        if (!link->lossReason().isEmpty() && !recover(*link))
-            return;
+        if (!link->lossReason().isEmpty()) {
+            // The loss ends the pass: what follows comes after the outage.
+            if (!endLostPass(pass, link->lossReason()) || !recover(*link))
+                return;
+            cut = PassCut();
+            passClock.restart();
+            pass.started = QDateTime::currentDateTime();
+        }
         const unsigned long long epoch = epoch_.load();
         const ComFrame *frame = api_.comCommunication();
         if (!frame) {
@@ -278,10 +305,6 @@ void CommLoop::run()
             const bool passSentNothing = pass.sentNothing;
             if (!endPass(pass, passClock.elapsed()))
                 return;
-            if (settings_.passLimit > 0 && ++passesDone >= settings_.passLimit) {
-                waitForStop();
-                return;
-            }
             qint64 rest = settings_.passIntervalMs - passClock.elapsed();
             // A pass that sent nothing would only come round again unchanged
             // until the first probe is due.
@@ -290,6 +313,7 @@ void CommLoop::run()
             if (rest > 0 && !pause(int(rest)))
                 return;
             passClock.restart();
+            pass.started = QDateTime::currentDateTime();
         }
         const Exchange done = exchange(*link, *frame);
         jobOpen = !done.jobEnded;

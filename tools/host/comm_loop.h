@@ -69,8 +69,11 @@ private:
     // The fault of a frame answered without traffic, its station off scan.
     ReplyFault offlineFault(int station) const;
     bool recover(Link &link);
+    // In passes: the pass the loss cut, then one pass of nothing read per
+    // failed reopen. False when the loop is to end.
+    bool endLostPass(PassRecord &pass, const QString &reason);
     void waitForWork(unsigned long long seenEpoch);
-    // False once stopping.
+    // False once stopping, or once the last pass of passLimit is done.
     bool endPass(PassRecord &pass, long long scanMs);
     void notePass(PassRecord &pass, const Exchange &done) const;
     // False once stopping.
@@ -88,6 +91,7 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable wake_;
     int passesUnconsumed_ = 0;
+    int passesDone_ = 0;
     // A QThread, not a std::thread: Qt's serial port sets up socket notifiers
     // on the thread that opens it and warns on threads Qt did not start.
     std::unique_ptr<QThread> thread_;

@@ -21,7 +21,7 @@ QString Field(const QString &text)
 
 QString CsvHeader(const QList<VariableReport> &reports, const ReportStyle &style)
 {
-    QStringList fields{QStringLiteral("time")};
+    QStringList fields{QStringLiteral("time"), QStringLiteral("started"), QStringLiteral("status")};
     for (const VariableReport &report : reports) {
         for (int i = 0; i < report.variable.count; ++i)
             fields.append(Field(ElementLabel(report, i, style)));
@@ -29,10 +29,27 @@ QString CsvHeader(const QList<VariableReport> &reports, const ReportStyle &style
     return fields.join(QLatin1Char(','));
 }
 
-QString CsvRow(const QDateTime &time, const QList<VariableReport> &reports,
-               const ReportStyle &style)
+QString RowStatus(const QList<VariableReport> &reports)
 {
-    QStringList fields{TimeText(time)};
+    bool all = true;
+    for (const VariableReport &report : reports) {
+        if (report.outcome == VariableReport::Failed && report.fault.kind == ReplyFault::LinkLost)
+            return QStringLiteral("link lost");
+        all = all && report.outcome == VariableReport::Values;
+    }
+    return all ? QStringLiteral("ok") : QStringLiteral("partial");
+}
+
+QString CsvRow(const PassReport &pass, const ReportStyle &style)
+{
+    return CsvRow(pass.started, pass.time, pass.variables, style);
+}
+
+QString CsvRow(const QDateTime &started, const QDateTime &ended,
+               const QList<VariableReport> &reports, const ReportStyle &style)
+{
+    QStringList fields{TimeText(ended), started.isValid() ? TimeText(started) : QString(),
+                       RowStatus(reports)};
     for (const VariableReport &report : reports) {
         const bool read = report.outcome == VariableReport::Values;
         for (int i = 0; i < report.variable.count; ++i) {

@@ -195,6 +195,16 @@ bool ReadCommand(const QString &text, Command &command, QString &error)
 
 } // namespace
 
+QString PeerName(const LinkSettings &settings)
+{
+    if (!settings.tcp)
+        return settings.device;
+    const QString host = settings.host.contains(QLatin1Char(':'))
+        ? QLatin1Char('[') + settings.host + QLatin1Char(']')
+        : settings.host;
+    return host + QLatin1Char(':') + QString::number(settings.port);
+}
+
 ParsedCommandLine ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;

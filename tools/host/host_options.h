@@ -52,6 +52,10 @@ struct ParsedCommandLine {
     QString text; // help text or error sentence
 };
 
+// The other end as the frame log and the live view name it, the way
+// dvp-sim names its peers: /dev/ttyUSB0, 127.0.0.1:5020, [::1]:5020.
+QString PeerName(const LinkSettings &settings);
+
 // arguments as main receives them, the program name first.
 ParsedCommandLine ParseCommandLine(const QStringList &arguments);
 

@@ -27,17 +27,6 @@ std::unique_ptr<Link> MakeLink(const LinkSettings &settings)
     return std::make_unique<PlatformSerialLink>(settings);
 }
 
-// The other end as the frame log names it, the way dvp-sim names its peers.
-QString PeerName(const LinkSettings &settings)
-{
-    if (!settings.tcp)
-        return settings.device;
-    const QString host = settings.host.contains(QLatin1Char(':'))
-        ? QLatin1Char('[') + settings.host + QLatin1Char(']')
-        : settings.host;
-    return host + QLatin1Char(':') + QString::number(settings.port);
-}
-
 CommLoop::LinkFactory LinkFactoryFor(const LinkSettings &settings)
 {
     return [settings]() -> std::unique_ptr<Link> {
@@ -92,6 +81,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     TakeClosedOutputAsAnError();
+    PrepareConsole();
     QCoreApplication::setApplicationName(QStringLiteral("dvp-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DVP_HOST_VERSION));
 
@@ -126,10 +116,13 @@ int main(int argc, char **argv)
     comm.settleMs = options.link.settleMs;
     comm.offline = options.offline;
     // A poll goes on across a lost link; read and write report it and end.
-    comm.passes = comm.reopenLostLink = options.command == Command::Poll;
+    // A read is one pass of the read list.
+    const bool poll = options.command == Command::Poll;
+    comm.reopenLostLink = poll;
+    comm.passes = options.command != Command::Write;
     if (comm.passes) {
-        comm.passIntervalMs = options.intervalMs;
-        comm.passLimit = options.cycles;
+        comm.passIntervalMs = poll ? options.intervalMs : 0;
+        comm.passLimit = poll ? options.cycles : 1;
         comm.passValues = PollValues(api, options);
     }
     CommLoop loop(api, info, LinkFactoryFor(options.link), comm);

@@ -1,12 +1,14 @@
 // dvp-host poll: the variables become the driver's cyclic read list; the
 // communication thread reports each pass with the values it ended with, and
 // a pass is printed while the next one runs.
-#include "tools/host/block_match.h"
 #include "tools/host/csv_table.h"
 #include "tools/host/image_fetch.h"
 #include "tools/host/output.h"
+#include "tools/host/pass_outcome.h"
 #include "tools/host/session.h"
 #include "tools/host/status_text.h"
+#include "tools/host/terminal_view.h"
+#include "tools/host/view_keys.h"
 
 #include <atomic>
 #include <csignal>
@@ -22,76 +24,6 @@ extern "C" void OnInterrupt(int)
     g_interrupted.store(true);
 }
 
-QList<ReadVarItem> ReadItems(const QList<Variable> &variables)
-{
-    QList<ReadVarItem> items;
-    for (const Variable &variable : variables) {
-        ReadVarItem item{};
-        item.deviceType = uint8_t(variable.deviceType);
-        item.station = uint8_t(variable.station);
-        item.addressText = AddressText(variable);
-        item.nameText = VariableName(variable);
-        item.count = ListCount(variable); // the list counts 32-bit counters, not words
-        items.append(item);
-    }
-    return items;
-}
-
-// What the jobs of the running pass said of one variable.
-struct PassMarks {
-    QVector<bool> read; // per element: served by an accepted block this pass
-    bool failed = false;
-    int status = 0;
-    ReplyFault fault;
-};
-
-QVector<PassMarks> FreshMarks(const QList<Variable> &variables)
-{
-    QVector<PassMarks> marks(int(variables.size()));
-    for (int i = 0; i < int(variables.size()); ++i)
-        marks[i].read.fill(false, variables.at(i).count);
-    return marks;
-}
-
-void NoteFinishedJob(const Exchange &job, const QList<Variable> &variables, bool multiStation,
-                     QVector<PassMarks> &marks)
-{
-    for (int i = 0; i < int(variables.size()); ++i) {
-        const ElementRange covered = CoveredElements(job, variables.at(i), multiStation);
-        if (covered.isEmpty())
-            continue;
-        PassMarks &mark = marks[i];
-        if (!IsFailure(job.status)) {
-            for (int element = covered.first; element < covered.end; ++element)
-                mark.read[element] = true;
-        } else if (!mark.failed) {
-            mark.failed = true;
-            mark.status = job.status;
-            mark.fault = job.fault;
-        }
-    }
-}
-
-// Only values that a reply of this pass brought are shown as good; the
-// others keep what an earlier pass read, marked stale.
-void UpdateReports(const QVector<PassMarks> &marks, const PassValues &values,
-                   QList<VariableReport> &reports)
-{
-    for (int i = 0; i < int(reports.size()); ++i) {
-        VariableReport &report = reports[i];
-        const PassMarks &mark = marks.at(i);
-        if (mark.failed) {
-            MarkFailed(report, mark.status, mark.fault);
-        } else if (!mark.read.contains(false)) {
-            report.outcome = VariableReport::Values;
-            report.values = values.value(i);
-        } else {
-            report.outcome =
-                report.values.isEmpty() ? VariableReport::NotReadYet : VariableReport::Stale;
-        }
-    }
-}
-
 void MarkAllStale(QList<VariableReport> &reports)
 {
     for (VariableReport &report : reports) {
@@ -100,36 +32,97 @@ void MarkAllStale(QList<VariableReport> &reports)
     }
 }
 
-bool PrintPass(const PassReport &pass, const ReportStyle &style, const HostOptions &options,
-               bool redraw, LiveTable &table)
-{
-    if (options.json)
-        return PrintJson(PassJson(pass, style));
-    if (options.csv)
-        return PrintLines({CsvRow(pass.time, pass.variables, style)});
-    const QStringList lines = PassLines(pass, style);
-    if (redraw)
-        return table.show(lines, kPassHeaderLines);
-    return PrintLines(lines + QStringList{QString()});
-}
-
-// A link event is a line of its own; on a terminal it goes above the table,
-// which is drawn again below it. CSV output keeps to its rows: the event
-// goes to standard error there.
-bool PrintLinkEvent(const QString &lossReason, const PassReport &pass, const ReportStyle &style,
-                    const HostOptions &options, bool redraw, LiveTable &table)
-{
-    if (options.json)
-        return PrintJson(LinkEventJson(lossReason, QDateTime::currentDateTime()));
-    if (options.csv) {
-        PrintError(LinkEventLine(lossReason));
-        return true;
+// The live view on a terminal, or lines that scroll where the terminal
+// takes no cursor movements, or JSON or CSV.
+class PollPrinter {
+public:
+    PollPrinter(const HostOptions &options, const ReportStyle &style)
+        : options_(options), style_(style),
+          view_(options.variables, style,
+                ViewLink{PeerName(options.link), true, QDateTime::currentDateTime(), QString()})
+    {
+        controls_.started = QDateTime::currentDateTime();
+        controls_.unicode = OutputTakesUnicode();
+        live_ = !options.json && !options.csv && OutputIsTerminal() && screen_.enter();
     }
-    if (!redraw)
-        return PrintLines({LinkEventLine(lossReason)});
-    return table.printAbove({LinkEventLine(lossReason)})
-        && (pass.pass == 0 || table.show(PassLines(pass, style), kPassHeaderLines));
-}
+
+    bool pass(const PassReport &pass)
+    {
+        if (options_.json)
+            return PrintJson(PassJson(pass, style_));
+        if (options_.csv)
+            return PrintLines({CsvRow(pass, style_)});
+        if (!live_)
+            return PrintLines(PassLines(pass, style_) + QStringList{QString()});
+        view_.notePass(pass);
+        return draw();
+    }
+
+    // A link event is a line of its own; CSV output keeps to its rows: the
+    // event goes to standard error there.
+    bool linkEvent(const QString &lossReason)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (options_.json)
+            return PrintJson(LinkEventJson(lossReason, now));
+        if (options_.csv) {
+            PrintError(LinkEventLine(lossReason));
+            return true;
+        }
+        if (!live_)
+            return PrintLines({LinkEventLine(lossReason)});
+        if (lossReason.isEmpty())
+            view_.noteLinkRestored(now);
+        else
+            view_.noteLinkLost(lossReason, now);
+        return draw();
+    }
+
+    // Between events: the keys, a resize, the clock of the first pass.
+    // False once the user quits.
+    bool idle()
+    {
+        if (!live_)
+            return true;
+        bool changed = view_.lastPass().pass == 0 || TerminalSize() != size_;
+        for (const ViewKey key : keys_.decode(screen_.pendingKeys())) {
+            changed = true;
+            switch (key) {
+            case ViewKey::Quit: return false;
+            case ViewKey::NextPage: controls_.page = (shownPage_ + 1) % qMax(pages_, 1); break;
+            case ViewKey::PreviousPage:
+                controls_.page = (shownPage_ + pages_ - 1) % qMax(pages_, 1);
+                break;
+            case ViewKey::ToggleTrends: controls_.trends = !controls_.trends; break;
+            }
+        }
+        return !changed || draw();
+    }
+
+    void end() { screen_.leave(); }
+
+private:
+    bool draw()
+    {
+        size_ = TerminalSize();
+        controls_.now = QDateTime::currentDateTime();
+        const ViewScreen screen = LayOutView(view_, size_, controls_);
+        pages_ = screen.pages;
+        shownPage_ = controls_.page = screen.page;
+        return screen_.draw(screen.lines);
+    }
+
+    const HostOptions &options_;
+    ReportStyle style_;
+    PollView view_;
+    ViewControls controls_;
+    LiveScreen screen_;
+    KeyDecoder keys_;
+    bool live_ = false;
+    ScreenSize size_;
+    int pages_ = 1;
+    int shownPage_ = 0;
+};
 
 } // namespace
 
@@ -151,28 +144,33 @@ int RunPoll(Session &session)
     session.api.reCreateReadVarList(&items);
     session.loop.announceWork();
     std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
 
-    const bool redraw = !options.json && !options.csv && OutputIsTerminal();
-    LiveTable table;
     PassReport pass;
     for (const Variable &variable : options.variables) {
         VariableReport report;
         report.variable = variable;
         pass.variables.append(report);
     }
+    // Appended to a file that holds rows already, the rows go on under its header.
+    bool outputOpen =
+        !options.csv || OutputHoldsData() || PrintLines({CsvHeader(pass.variables, session.style)});
+    PollPrinter printer(options, session.style);
     bool anyGivenUp = false;
-    bool outputOpen = !options.csv || PrintLines({CsvHeader(pass.variables, session.style)});
-    while (outputOpen && !g_interrupted.load()) {
+    bool quit = false;
+    while (outputOpen && !quit && !g_interrupted.load()) {
         CommEvent event;
-        if (!session.loop.events().pop(event, kEventWaitMs))
+        if (!session.loop.events().pop(event, kEventWaitMs)) {
+            quit = !printer.idle();
             continue;
+        }
         if (event.kind == CommEvent::LinkLost || event.kind == CommEvent::LinkRestored) {
             const QString reason = event.kind == CommEvent::LinkLost ? event.error : QString();
             if (event.kind == CommEvent::LinkLost) {
                 anyGivenUp = true;
                 MarkAllStale(pass.variables);
             }
-            outputOpen = PrintLinkEvent(reason, pass, session.style, options, redraw, table);
+            outputOpen = printer.linkEvent(reason);
             continue;
         }
         if (event.kind != CommEvent::PassDone)
@@ -182,22 +180,27 @@ int RunPoll(Session &session)
         pass.scanMs = record.scanMs;
         pass.goodExchanges += record.goodExchanges;
         pass.failedExchanges += record.failedExchanges;
+        pass.offScanExchanges += record.offScanExchanges;
+        pass.started = record.started;
         pass.time = record.ended;
-        QVector<PassMarks> marks = FreshMarks(options.variables);
-        for (const Exchange &done : record.finishedReads) {
-            anyGivenUp = anyGivenUp || IsFailure(done.status);
-            NoteFinishedJob(done, options.variables, options.multiStation, marks);
-        }
-        UpdateReports(marks, record.values, pass.variables);
-        outputOpen = PrintPass(pass, session.style, options, redraw, table);
+        pass.linkLoss = record.linkLoss;
+        anyGivenUp = ApplyPass(record, options.multiStation, pass.variables) || anyGivenUp;
+        outputOpen = printer.pass(pass);
+        quit = !printer.idle();
         if (!outputOpen || (options.cycles > 0 && pass.pass >= options.cycles))
             break;
         session.loop.passConsumed();
     }
+    printer.end();
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     // A reader that closed the output (| head) has seen what it wanted.
     if (!outputOpen)
         return kExitOk;
+    if (options.cycles > 0 && pass.pass >= options.cycles && !pass.linkLoss.isEmpty())
+        PrintError(QString("%1 passes done, the last with the link lost: %2")
+                       .arg(pass.pass)
+                       .arg(pass.linkLoss));
     return anyGivenUp ? kExitExchangeFailed : kExitOk;
 }
 

@@ -1,85 +1,24 @@
-// dvp-host read: one once-read per variable, waited for one at a time so
-// that a failure, which makes the driver drop the queued once-reads, costs
-// only the variable that failed.
+// dvp-host read: the variables become the driver's read list and one pass
+// of it is read, as a poll pass reads it: in merged blocks, each once; a
+// block that fails costs only its variables.
 #include "tools/host/csv_table.h"
-#include "tools/host/image_fetch.h"
 #include "tools/host/output.h"
+#include "tools/host/pass_outcome.h"
 #include "tools/host/session.h"
-#include "tools/host/status_text.h"
 
 namespace dvphost {
 
 namespace {
 
-void FailWith(VariableReport &report, int status, const QString &words)
+// The one pass, or the loss of the link before it ended.
+PassRecord ReadPass(Session &session)
 {
-    report.outcome = VariableReport::Failed;
-    report.status = status;
-    report.failure = words;
-}
-
-void MarkGivenUp(VariableReport &report, const Exchange &done)
-{
-    if (IsFailure(done.status))
-        MarkFailed(report, done.status, done.fault);
-    else
-        FailWith(report, done.status, QStringLiteral("given up"));
-}
-
-VariableReport ReadOnce(Session &session, const Variable &variable)
-{
-    VariableReport report;
-    report.variable = variable;
-    if (!session.linkLoss.isEmpty()) {
-        MarkLinkLost(report, session.linkLoss);
-        return report;
-    }
-    VarRequest request{};
-    request.hostRef = session.nextHostRef++;
-    request.accessKind = AccessRead;
-    request.variantFlag = session.info.FrameVariant;
-    request.requestTag = session.info.RequestTag;
-    request.nameText = VariableName(variable);
-    request.addressText = AddressText(variable);
-    request.deviceType = variable.deviceType;
-    request.station = variable.station;
-    request.count = TransferCount(variable);
-    const int hostRef = request.hostRef;
-    if (session.api.addListOnceReadVar(&request, AddMerged) == 0) {
-        FailWith(report, -1, QStringLiteral("refused by the driver"));
-        return report;
-    }
-    const unsigned long long epoch = session.loop.announceWork();
     for (;;) {
         CommEvent event;
         if (!session.loop.events().pop(event, kEventWaitMs))
             continue;
-        if (event.kind == CommEvent::Idle && event.workEpoch >= epoch) {
-            FailWith(report, -1, QStringLiteral("no result from the driver"));
-            return report;
-        }
-        if (event.kind == CommEvent::LinkLost) {
-            session.linkLoss = event.error;
-            MarkLinkLost(report, event.error);
-            return report;
-        }
-        if (event.kind != CommEvent::Exchanged)
-            continue;
-        const Exchange &done = event.exchange;
-        if (done.notified && done.notifiedHostRef == hostRef) {
-            if (done.notifiedOutcome == OnceReadAccepted) {
-                report.outcome = VariableReport::Values;
-                report.values = FetchValues(session.api, variable, session.style.values.wordOrder);
-            } else {
-                MarkGivenUp(report, done);
-            }
-            return report;
-        }
-        // The result record of the job given up tells as well.
-        if (IsFailure(done.status) && done.hostRef == hostRef) {
-            MarkGivenUp(report, done);
-            return report;
-        }
+        if (event.kind == CommEvent::PassDone)
+            return event.pass;
     }
 }
 
@@ -87,29 +26,35 @@ VariableReport ReadOnce(Session &session, const Variable &variable)
 
 int RunRead(Session &session)
 {
+    const HostOptions &options = session.options;
+    QList<ReadVarItem> items = ReadItems(options.variables);
+    session.api.reCreateReadVarList(&items);
+    session.loop.announceWork();
+    QList<VariableReport> reports;
+    for (const Variable &variable : options.variables) {
+        VariableReport report;
+        report.variable = variable;
+        reports.append(report);
+    }
+    const PassRecord pass = ReadPass(session);
+    ApplyPass(pass, options.multiStation, reports);
     int status = kExitOk;
-    QList<VariableReport> reports; // --csv prints them in one row at the end
-    for (const Variable &variable : session.options.variables) {
-        VariableReport report = ReadOnce(session, variable);
-        report.time = QDateTime::currentDateTime();
+    for (VariableReport &report : reports) {
+        report.time = pass.ended;
         if (report.outcome != VariableReport::Values)
             status = kExitExchangeFailed;
-        bool outputOpen = true;
-        if (session.options.csv)
-            reports.append(report);
-        else if (session.options.json)
-            outputOpen = PrintJson(ReadJson(report, session.style));
-        else
-            outputOpen = PrintLines(ReadLines(report, session.style));
-        // A reader that closed the output (| head) has seen what it wanted.
-        if (!outputOpen)
-            return kExitOk;
     }
-    if (session.options.csv
-        && !PrintLines({CsvHeader(reports, session.style),
-                        CsvRow(reports.constLast().time, reports, session.style)}))
-        return kExitOk;
-    return status;
+    bool outputOpen = true;
+    if (options.csv) {
+        outputOpen = (OutputHoldsData() || PrintLines({CsvHeader(reports, session.style)}))
+            && PrintLines({CsvRow(pass.started, pass.ended, reports, session.style)});
+    }
+    for (int i = 0; i < int(reports.size()) && outputOpen && !options.csv; ++i) {
+        outputOpen = options.json ? PrintJson(ReadJson(reports.at(i), session.style))
+                                  : PrintLines(ReadLines(reports.at(i), session.style));
+    }
+    // A reader that closed the output (| head) has seen what it wanted.
+    return outputOpen ? status : kExitOk;
 }
 
 } // namespace dvphost

@@ -136,11 +136,15 @@ QString WriteLine(const VariableReport &report, const ReportStyle &style)
 
 QStringList PassLines(const PassReport &pass, const ReportStyle &style)
 {
-    QStringList lines{QString("pass %1  scan %2 ms  good %3  failed %4")
-                          .arg(pass.pass)
-                          .arg(pass.scanMs)
-                          .arg(pass.goodExchanges)
-                          .arg(pass.failedExchanges)};
+    QString header = QString("pass %1  scan %2 ms  good %3  failed %4  off scan %5")
+                         .arg(pass.pass)
+                         .arg(pass.scanMs)
+                         .arg(pass.goodExchanges)
+                         .arg(pass.failedExchanges)
+                         .arg(pass.offScanExchanges);
+    if (!pass.linkLoss.isEmpty())
+        header += QStringLiteral("  cut by the link loss");
+    QStringList lines{header};
     for (const VariableReport &report : pass.variables)
         lines.append(ReadLines(report, style));
     return lines;
@@ -171,9 +175,14 @@ QJsonObject PassJson(const PassReport &pass, const ReportStyle &style)
     object.insert("command", QStringLiteral("poll"));
     object.insert("pass", pass.pass);
     InsertTime(object, pass.time);
+    if (pass.started.isValid())
+        object.insert("started", TimeText(pass.started));
     object.insert("scanMs", double(pass.scanMs));
     object.insert("good", double(pass.goodExchanges));
     object.insert("failed", double(pass.failedExchanges));
+    object.insert("offScan", double(pass.offScanExchanges));
+    if (!pass.linkLoss.isEmpty())
+        object.insert("linkLost", pass.linkLoss);
     object.insert("variables", variables);
     return object;
 }

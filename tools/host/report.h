@@ -35,10 +35,15 @@ void MarkLinkLost(VariableReport &report, const QString &reason);
 struct PassReport {
     int pass = 0;
     qint64 scanMs = 0;
+    // Counted over the whole poll; the off-scan ones went unsent and are
+    // not failed exchanges.
     qint64 goodExchanges = 0;
     qint64 failedExchanges = 0;
+    qint64 offScanExchanges = 0;
     QList<VariableReport> variables;
-    QDateTime time; // when the pass ended
+    QDateTime started;
+    QDateTime time;   // when the pass ended: the time of its row and object
+    QString linkLoss; // why the link was lost, when that ended the pass
 };
 
 struct ReportStyle {
@@ -59,7 +64,6 @@ QStringList ReadLines(const VariableReport &report, const ReportStyle &style);
 // "D100:3 ok", or "D100:3 failed: no reply (41)".
 QString WriteLine(const VariableReport &report, const ReportStyle &style);
 // A header with the pass number, scan time and exchange counts, then ReadLines.
-constexpr int kPassHeaderLines = 1;
 QStringList PassLines(const PassReport &pass, const ReportStyle &style);
 
 QJsonObject ReadJson(const VariableReport &report, const ReportStyle &style);

@@ -1,8 +1,13 @@
-// The poll table on a terminal: fitted to its rows, counted as the screen
-// shows them (a line wider than the terminal takes several rows), so that a
-// redraw never scrolls and the header stays in view. Pure.
+// The live poll view laid out on a terminal of a given size: a header with
+// the link and the pass, each station's elements in as many aligned columns
+// as the width takes under a heading with the station's state, and a footer
+// with the keys; pages when the rows do not fit. Every element keeps its
+// place from pass to pass. Pure.
 #pragma once
 
+#include "tools/host/poll_view.h"
+
+#include <QDateTime>
 #include <QStringList>
 
 namespace dvphost {
@@ -17,11 +22,24 @@ struct ScreenSize {
     bool operator!=(const ScreenSize &other) const { return !(*this == other); }
 };
 
-// Rows the lines take on a screen of that many columns.
-int ScreenRows(const QStringList &lines, int columns);
+struct ViewControls {
+    int page = 0;        // clamped to the pages there are
+    bool trends = false; // per numeric value: lowest, highest, the last passes drawn
+    bool unicode = true; // false: ASCII only, for a console that shows no more
+    QDateTime now;       // for the line shown until the first pass ends
+    QDateTime started;
+};
 
-// The first headerLines lines, then as many of the others as fit in the
-// screen's rows less one (the cursor's), and "… N more" for the rest.
-QStringList FitToScreen(const QStringList &lines, int headerLines, const ScreenSize &screen);
+struct ViewScreen {
+    QStringList lines; // one per row, none wider than the screen
+    int pages = 1;
+    int page = 0; // the page shown
+};
+
+ViewScreen LayOutView(const PollView &view, const ScreenSize &size, const ViewControls &controls);
+
+// The last passes' values as eight-level bars between their lowest and
+// highest: "▁▃▅█"; ASCII "_.-=+*#@" where the console shows no more.
+QString TrendBars(const QVector<double> &values, bool unicode);
 
 } // namespace dvphost

@@ -1,6 +1,5 @@
 #include "tools/host/csv_table.h"
 #include "tools/host/page_file.h"
-#include "tools/host/terminal_view.h"
 
 #include "dvp_driver.h"
 
@@ -8,45 +7,6 @@
 
 namespace dvphost {
 namespace {
-
-QStringList Table(int lines)
-{
-    QStringList table{QStringLiteral("header")};
-    for (int i = 0; i < lines; ++i)
-        table.append(QString("line %1").arg(i));
-    return table;
-}
-
-QString More(int hidden)
-{
-    return QString::fromUtf8("\xE2\x80\xA6 %1 more").arg(hidden);
-}
-
-TEST(TerminalViewTest, CutsTheTableToTheRowsAboveTheCursorKeepingTheHeader)
-{
-    const QString wide(25, QLatin1Char('x')); // three rows of 10 columns
-    const QStringList withWide{QStringLiteral("header"), wide, QStringLiteral("a"),
-                               QStringLiteral("b")};
-    const struct {
-        QStringList lines;
-        ScreenSize screen;
-        QStringList shown;
-    } cases[] = {
-        {Table(3), {5, 80}, Table(3)}, // 4 lines in the 4 rows above the cursor
-        {Table(4), {5, 80}, {"header", "line 0", "line 1", More(2)}},
-        {Table(5), {4, 80}, {"header", "line 0", More(4)}},
-        {withWide, {7, 10}, withWide}, // 1 + 3 + 1 + 1 rows
-        {withWide, {6, 10}, {"header", wide, More(2)}},
-        {withWide, {5, 10}, {"header", More(3)}}, // the wide line and "more" take 4
-        {Table(3), {1, 80}, {"header"}},          // no room at all: the header alone
-    };
-    for (int i = 0; i < int(std::size(cases)); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(FitToScreen(cases[i].lines, 1, cases[i].screen), cases[i].shown);
-    }
-    EXPECT_EQ(ScreenRows(withWide, 10), 6);
-    EXPECT_EQ(ScreenRows({QString(10, QLatin1Char('x')), QString()}, 10), 2);
-}
 
 TEST(PageFileTest, ReadsNamesVariablesAndComments)
 {
@@ -78,10 +38,14 @@ TEST(CsvTableTest, QuotesOnlyWhatMustBeQuotedAndLeavesUnreadCellsEmpty)
     failed.outcome = VariableReport::Failed;
     const ReportStyle style;
     EXPECT_EQ(CsvHeader({named, failed}, style),
-              QStringLiteral("time,\"a,\"\"b\"\"[0]\",\"a,\"\"b\"\"[1]\",M0"));
+              QStringLiteral("time,started,status,\"a,\"\"b\"\"[0]\",\"a,\"\"b\"\"[1]\",M0"));
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(1777898400250, Qt::UTC);
-    EXPECT_EQ(CsvRow(time, {named, failed}, style),
-              QStringLiteral("2026-05-04T12:40:00.250Z,-1,2,"));
+    EXPECT_EQ(CsvRow(time.addMSecs(-250), time, {named, failed}, style),
+              QStringLiteral("2026-05-04T12:40:00.250Z,2026-05-04T12:40:00.000Z,partial,-1,2,"));
+    EXPECT_EQ(CsvRow(QDateTime(), time, {named}, style),
+              QStringLiteral("2026-05-04T12:40:00.250Z,,ok,-1,2"));
+    MarkLinkLost(failed, QStringLiteral("connection closed"));
+    EXPECT_EQ(RowStatus({named, failed}), QStringLiteral("link lost"));
 }
 
 } // namespace

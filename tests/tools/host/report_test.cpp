@@ -82,15 +82,17 @@ TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
     pass.scanMs = 12;
     pass.goodExchanges = 40;
     pass.failedExchanges = 2;
+    pass.offScanExchanges = 7;
     pass.variables = {WithValues(Report("M0"), {1}),
                       Failed(Report("D0"), StatusNothingReceived + 1, "no reply (41)")};
     const QJsonObject json = PassJson(pass, style);
     EXPECT_EQ(json.value("pass").toInt(), 3);
     EXPECT_EQ(json.value("good").toInt(), 40);
     EXPECT_EQ(json.value("failed").toInt(), 2);
+    EXPECT_EQ(json.value("offScan").toInt(), 7);
     EXPECT_EQ(json.value("variables").toArray().size(), 2);
     EXPECT_EQ(PassLines(pass, style),
-              (QStringList{"pass 3  scan 12 ms  good 40  failed 2", "M0 = 1",
+              (QStringList{"pass 3  scan 12 ms  good 40  failed 2  off scan 7", "M0 = 1",
                            "D0 failed: no reply (41)"}));
 }
 
