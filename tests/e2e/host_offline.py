@@ -112,10 +112,10 @@ class OfflineStationTest(HostTestCase):
     def test_read_and_write_report_a_station_off_scan_without_asking_it(self):
         with Sim("--stations", "1") as sim:
             link = [*sim.link(), "--timeout", "200", "--retries", "1"]
-            out = self.assertHost([*link, "read", "D0@2", "D10@2", "D0@1"], status=1)
+            out = self.assertHost([*link, "read", "D0@2", "M0@2", "D0@1"], status=1)
             lines = out.splitlines()
             self.assertEqual(lines[0], "D0@2 failed: no reply (41)")
-            self.assertRegex(lines[1], r"^D10@2 failed: offline \(no reply\), next probe at "
+            self.assertRegex(lines[1], r"^M0@2 failed: offline \(no reply\), next probe at "
                                        r"\d\d:\d\d:\d\d\.\d\d\d$")
             self.assertEqual(lines[2], "D0@1 = 0")
             written = json_lines(self.assertHost([*link, "--json", "write", "D0@2=1", "D1@2=2"],

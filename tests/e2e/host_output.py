@@ -2,6 +2,7 @@
 """What dvp-host prints around the values: a page of named variables, CSV
 rows and JSON objects with their times, the frame log beside dvp-sim's, a
 closed output pipe, and the poll table on a terminal (a tmux pane)."""
+import csv
 import datetime
 import os
 import re
@@ -77,7 +78,7 @@ class TimeAndCsvTest(HostTestCase):
     def test_csv_has_a_header_and_one_row_per_read_or_pass(self):
         page = page_file(PAGE)
         self.addCleanup(os.unlink, page)
-        header = "time,speed,count,D10,D11,flags[0],flags[1],flags[2]"
+        header = "time,started,status,speed,count,D10,D11,flags[0],flags[1],flags[2]"
         with Sim("--set", "D200=0", "--set", "D201=16480", "--set", "D0=7", "--set", "M1=1",
                  "--set", "D11=65535") as sim:
             before = datetime.datetime.now(datetime.timezone.utc)
@@ -87,18 +88,40 @@ class TimeAndCsvTest(HostTestCase):
             after = datetime.datetime.now(datetime.timezone.utc)
         self.assertEqual(read[0], header)
         self.assertEqual(len(read), 2)
-        time_text, *values = read[1].split(",")
+        time_text, started, status, *values = read[1].split(",")
         self.assertRegex(time_text, ISO_TIME)
-        self.assertTrue(before - datetime.timedelta(seconds=1) <= parse_time(time_text) <= after)
+        self.assertTrue(before - datetime.timedelta(seconds=1) <= parse_time(started)
+                        <= parse_time(time_text) <= after)
+        self.assertEqual(status, "ok")
         self.assertEqual(values, ["3.5", "7", "0", "65535", "0", "1", "0"])
         self.assertEqual(polled[0], header + ",D300")
         rows = [row.split(",") for row in polled[1:]]
         self.assertEqual(len(rows), 3)
-        self.assertEqual({tuple(row[1:]) for row in rows},
-                         {("3.5", "0x0007", "0x0000", "0xFFFF", "0", "1", "0", "0x0000")})
+        self.assertEqual({tuple(row[2:]) for row in rows},
+                         {("ok", "3.5", "0x0007", "0x0000", "0xFFFF", "0", "1", "0", "0x0000")})
         times = [parse_time(row[0]) for row in rows]
         self.assertEqual(times, sorted(times))
         self.assertGreaterEqual((times[2] - times[0]).total_seconds(), 0.15)  # 100 ms apart
+        # Each pass starts after the one before it ended.
+        for row, earlier in zip(rows[1:], rows):
+            self.assertLessEqual(parse_time(earlier[0]), parse_time(row[1]))
+            self.assertLessEqual(parse_time(row[1]), parse_time(row[0]))
+
+    def test_csv_appended_to_a_log_keeps_one_header(self):
+        with tempfile.NamedTemporaryFile("w+", suffix=".csv") as log, Sim("--set", "D0=7") as sim:
+            for arguments in (["poll", "D0", "M0", "--interval", "0", "--cycles", "2"],
+                              ["poll", "D0", "M0", "--interval", "0", "--cycles", "1"],
+                              ["read", "D0", "M0"]):
+                command = [e2e_support.HOST, *sim.link(), "--csv", *arguments]
+                done = subprocess.run(" ".join(map(shlex.quote, command)) + " >> " + log.name,
+                                      shell=True, timeout=60)
+                self.assertEqual(done.returncode, 0)
+            log.seek(0)
+            rows = list(csv.DictReader(log))
+        self.assertEqual(len(rows), 4)
+        for row in rows:
+            self.assertRegex(row["time"], ISO_TIME)
+            self.assertEqual((row["status"], row["D0"], row["M0"]), ("ok", "7", "0"))
 
     def test_failed_elements_leave_their_cells_empty(self):
         with Sim("--drop", "1") as sim:
@@ -106,8 +129,8 @@ class TimeAndCsvTest(HostTestCase):
                                     "read", "D0:2", "M0")
         self.assertEqual(code, 1)
         lines = out.splitlines()
-        self.assertEqual(lines[0], "time,D0,D1,M0")
-        self.assertRegex(lines[1], ISO_TIME.pattern + ",,,$")
+        self.assertEqual(lines[0], "time,started,status,D0,D1,M0")
+        self.assertRegex(lines[1], f"^{ISO_TIME.pattern},{ISO_TIME.pattern},partial,,,$")
 
     def test_every_json_object_carries_its_time(self):
         with Sim() as sim:
@@ -191,72 +214,195 @@ class ClosedPipeTest(HostTestCase):
                     self.assertEqual(done.stderr, "")
 
 
+# A commissioning page: every device kind and value type, both D and M
+# segment boundaries, on three stations and a fourth that never answers.
+PLANT_PAGE = """\
+# commissioning page: three stations and one that never answers
+pump_run = Y0@1
+pump_fault = X0@1
+inputs = X10:8@1
+outputs = Y20:4@1
+alarms = M0:8@1
+seg_m = M1535:2@1
+step = S0:4@1
+timer_done = T0@1
+counter_done = C0@1
+timer = TV0@1
+counter = CV0@1
+big_counter = CV200@1
+speed = D200/f32@1
+setpoint = D202/f32@1
+torque = D204/i16@1
+flow = D206/u16@1
+status = D208/hex@1
+energy = D210/i32@1
+hours = D212/u32@1
+seg_d = D4095:2@1
+level = D0@2
+level_hi = D1@2
+temps = D10:4/i16@2
+press = D20/f32@2
+valve = Y0:4@2
+limit = X0:2@2
+mode = M100@2
+run_hours = D30/u32@2
+cycles = CV201@2
+batch = D40@2
+recipe = D41/hex@2
+heater = Y10@2
+fan = Y11@2
+door = X5@2
+ramp = TV1@2
+lot = CV1@2
+spare_w = D50:2@2
+d_hi = D9999@2
+m_hi = M4095@2
+s_hi = S1023@2
+tank = D0@3
+tank_f = D2/f32@3
+mixer = Y0@3
+mixer_fb = X0@3
+dose = D10:3@3
+err = M50:4@3
+alarm_w = D20/hex@3
+time_s = D30/i32@3
+tw = TV10@3
+cw = CV10@3
+ts = T10@3
+cs = C10@3
+seq = S10@3
+pid_out = D40/f32@3
+remote = D0@4
+remote_flag = M0@4
+remote_speed = D10/f32@4
+remote_inputs = X0:4@4
+"""
+
+
+def page_elements(text):
+    """The element names a page's output shows: NAME, or NAME[i] of several."""
+    names = []
+    for line in text.splitlines():
+        if "=" not in line or line.startswith("#"):
+            continue
+        name, variable = (part.strip() for part in line.split("=", 1))
+        count = re.search(r":(\d+)", variable)
+        count = int(count.group(1)) if count else 1
+        names += [name] if count == 1 else [f"{name}[{i}]" for i in range(count)]
+    return names
+
+
 class TerminalViewTest(HostTestCase):
-    ROWS, COLUMNS = 30, 100
+    """The live view in a tmux pane: the whole page on every size, paged."""
+
+    def setUp(self):
+        self.server = f"dvp-view-{os.getpid()}"
+        self.page = page_file(PLANT_PAGE)
+        self.addCleanup(os.unlink, self.page)
+        self.addCleanup(subprocess.run, ["tmux", "-L", self.server, "kill-server"],
+                        capture_output=True)
 
     def tmux(self, *arguments):
         return subprocess.run(["tmux", "-L", self.server, *arguments], capture_output=True,
                               text=True, check=True, timeout=10).stdout
 
     def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "view").rstrip("\n").split("\n")
+        return self.tmux("capture-pane", "-p", "-t", "view").split("\n")[:-1]
 
     def history(self):
         return int(self.tmux("display-message", "-p", "-t", "view", "#{history_size}"))
 
-    def wait_for_pass(self, after):
-        """The screen once its header shows a pass later than `after`."""
+    def wait_for(self, found, what):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             lines = self.screen()
-            found = re.match(r"pass (\d+)  scan", lines[0])
-            if found and int(found.group(1)) > after:
-                return int(found.group(1)), lines
+            if found(lines):
+                return lines
             time.sleep(0.05)
-        self.fail("no new pass on the screen:\n" + "\n".join(self.screen()))
+        self.fail(f"no {what} on the screen:\n" + "\n".join(self.screen()))
 
-    def test_a_page_taller_than_the_screen_keeps_its_header_and_never_scrolls(self):
-        self.server = f"dvp-view-{os.getpid()}"
-        # 40 variables of 2 elements: 80 table lines, and one line wider than
-        # the screen, which takes two rows.
-        page = page_file("".join(f"v{n} = D{2 * n}:2\n" for n in range(40))
-                         + "a_very_long_name_" + "x" * 100 + " = D100\n")
-        self.addCleanup(os.unlink, page)
-        with Sim("--animate") as sim:
-            command = (f"{shlex.quote(e2e_support.HOST)} {' '.join(sim.link())} --page {page} poll "
-                       "--interval 50; sleep 30")
-            self.tmux("new-session", "-d", "-s", "view", "-x", str(self.COLUMNS),
-                      "-y", str(self.ROWS), command)
-            self.addCleanup(subprocess.run, ["tmux", "-L", self.server, "kill-server"],
-                            capture_output=True)
-            shown, lines = self.wait_for_pass(0)
-            history = self.history()
-            for _ in range(5):
-                shown, lines = self.wait_for_pass(shown)
-                self.assertEqual(len(lines), self.ROWS - 1)  # the cursor's row stays free
-                self.assertEqual(lines[1:4], [f"v0[0] = {lines[1].split(' = ')[1]}",
-                                              "v0[1] = 0", f"v1[0] = {lines[3].split(' = ')[1]}"])
-                self.assertEqual(lines[-1], f"… {81 - (self.ROWS - 3)} more")
-                self.assertEqual(self.history(), history)  # nothing scrolled off the top
+    def wait_for_pass(self, after):
+        def later(lines):
+            found = re.match(r"pass (\d+) ended", lines[1])
+            return found and int(found.group(1)) > after
+        lines = self.wait_for(later, f"pass after {after}")
+        return int(re.match(r"pass (\d+)", lines[1]).group(1)), lines
 
-            self.tmux("resize-window", "-t", "view", "-x", "60", "-y", "12")
-            deadline = time.monotonic() + 20
-            while time.monotonic() < deadline:
-                shown, lines = self.wait_for_pass(shown)
-                if lines[-1] == f"… {81 - 9} more":
-                    break
-            self.assertEqual(lines[-1], f"… {81 - 9} more")  # 12 rows: header, 9 lines, "more"
-            self.assertRegex(lines[0], r"^pass \d+  scan")
-            self.assertEqual(len(lines), 11)
+    def start(self, sim, rows, columns):
+        command = (f"{shlex.quote(e2e_support.HOST)} {' '.join(sim.link())} --timeout 200 "
+                   f"--retries 0 --offline-retry 60000 --offline-max 60000 --page {self.page} poll --interval 100; "
+                   "echo exited $?; sleep 30")
+        self.tmux("new-session", "-d", "-s", "view", "-x", str(columns), "-y", str(rows), command)
 
-            self.tmux("resize-window", "-t", "view", "-x", "100", "-y", "100")
-            while time.monotonic() < deadline + 20:
-                shown, lines = self.wait_for_pass(shown)
-                if len(lines) == 83:
-                    break
-            # Everything fits: the header, 81 lines and the long one in two rows.
-            self.assertEqual(len(lines), 83)
-            self.assertTrue(lines[-2].startswith("a_very_long_name_"))
+    def pages(self):
+        """Every page's lines, turning them with Space; back on the first at the end."""
+        shown = [self.screen()]
+        count = int(re.search(r"page \d+/(\d+)", shown[0][-1]).group(1)) if "page " in shown[0][-1] else 1
+        for number in range(2, count + 1):
+            self.tmux("send-keys", "-t", "view", "Space")
+            shown.append(self.wait_for(lambda lines: f"page {number}/{count}" in lines[-1],
+                                       f"page {number}"))
+        if count > 1:
+            self.tmux("send-keys", "-t", "view", "Space")
+            self.wait_for(lambda lines: f"page 1/{count}" in lines[-1], "page 1 again")
+        return shown
+
+    def test_every_element_is_on_a_page_at_each_size_and_nothing_scrolls(self):
+        names = page_elements(PLANT_PAGE)
+        self.assertEqual((PLANT_PAGE.count(" = "), len(names)), (58, 96))
+        with Sim("--stations", "1,2,3", log=False) as sim:
+            for rows, columns, most_pages in [(24, 80, 4), (30, 100, 3), (50, 200, 1)]:
+                with self.subTest(rows=rows, columns=columns):
+                    self.start(sim, rows, columns)
+                    self.wait_for_pass(1)
+                    pages = self.pages()
+                    self.assertLessEqual(len(pages), most_pages)
+                    text = "\n".join("\n".join(page) for page in pages)
+                    for page in pages:
+                        self.assertEqual(len(page), rows)
+                        self.assertTrue(page[0].startswith(f"127.0.0.1:{sim.port}  link up since"))
+                        self.assertRegex(page[1], r"^pass \d+ ended [\d:.]+  scan \d+ ms  good "
+                                                  r"\d+  failed \d  off scan \d+")
+                    missing = [n for n in names
+                               if not re.search(r"(^|  )" + re.escape(n) + r" +\S", text, re.M)]
+                    self.assertEqual(missing, [])
+                    self.assertIn("station 1  on scan  good 20  failed 0", text)
+                    self.assertIn("station 3  on scan  good 14  failed 0", text)
+                    self.assertRegex(text, r"station 4  off scan, next probe \d\d:\d\d:\d\d  good 0"
+                                           r"  failed 4")
+                    self.assertEqual(self.history(), 0)
+                    self.tmux("kill-session", "-t", "view")
+
+    def test_rows_stay_across_a_failing_pass_and_the_keys_work(self):
+        sim = Sim("--stations", "1,2,3", log=False)
+        self.addCleanup(sim.stop)
+        self.start(sim, 24, 80)
+        shown, before = self.wait_for_pass(1)
+        self.assertIn("page 1/", before[-1])
+        sim.stop()  # the link goes: the pass ends, what it left unread fails
+        after = self.wait_for(lambda lines: "LINK LOST" in lines[0], "lost link")
+        after = self.wait_for(lambda lines: "link lost" in "\n".join(lines[3:]), "failed value")
+        def cells(lines):
+            return [(row, m.start(), m.group(1)) for row, line in enumerate(lines[3:-1])
+                    for m in re.finditer(r"(?:^|(?<=  ))([a-z_]+(?:\[\d\])?) ", line)]
+        self.assertEqual(cells(after), cells(before))
+        self.assertRegex("\n".join(after), r"pump_run +0 link lost")  # the last good value
+
+        self.tmux("send-keys", "-t", "view", "j")
+        self.wait_for(lambda lines: "page 2/" in lines[-1], "page 2")
+        self.tmux("send-keys", "-t", "view", "k")
+        self.wait_for(lambda lines: "page 1/" in lines[-1], "page 1")
+        self.tmux("send-keys", "-t", "view", "NPage")
+        self.wait_for(lambda lines: "page 2/" in lines[-1], "page 2 by PgDn")
+        self.tmux("send-keys", "-t", "view", "PPage")
+        self.wait_for(lambda lines: "page 1/" in lines[-1], "page 1 by PgUp")
+        self.tmux("send-keys", "-t", "view", "t")
+        self.wait_for(lambda lines: "t: no trends" in lines[-1] and "(va" in lines[2], "trends")
+        self.tmux("send-keys", "-t", "view", "q")
+        # The screen as it was before the view, and the status of a lost link.
+        lines = self.wait_for(lambda lines: "exited" in "\n".join(lines), "exit")
+        self.assertEqual([line for line in lines if line], ["exited 1"])
+        self.assertEqual(self.history(), 0)
 
 
 if __name__ == "__main__":

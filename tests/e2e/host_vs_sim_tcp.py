@@ -125,7 +125,9 @@ class PollTest(HostTestCase):
         d0, d100 = ":010310000001EB\\r\\n", ":01031064000187\\r\\n"
         dead = ":020310000001EA\\r\\n"
         self.assertEqual(requests, [d0, d100, dead, dead] + [d0, d100] * 2, log)
-        self.assertEqual([(p["good"], p["failed"]) for p in passes], [(2, 2), (4, 4), (6, 6)])
+        # Off scan, nothing was sent: not a failed exchange.
+        self.assertEqual([(p["good"], p["failed"], p["offScan"]) for p in passes],
+                         [(2, 2, 0), (4, 2, 2), (6, 2, 4)])
         for p in passes:
             self.assertEqual([v["ok"] for v in p["variables"]], [True, False, True])
 
