@@ -161,7 +161,9 @@ class ServedPeerTest(HostTestCase):
         # more, however many failures went before.
         peer = RegisterPeer(lambda n: "corrupt" if n % 2 else None)
         names = [f"D{n}" for n in range(6)]
-        out = self.run_against(peer, ["--retries", "1", "read", *names], status=0)
+        # One register a block: six requests.
+        out = self.run_against(peer, ["--retries", "1", "--block", "1", "read", *names],
+                               status=0)
         self.assertEqual(values_of(out), {name: str(1000 + n) for n, name in enumerate(names)})
         self.assertEqual(peer.requests_seen, 12)
 
