@@ -85,8 +85,11 @@
 // - Time-out. Wait for the reply until its LF, or until replyLength
 //   characters have come, but no longer than the slowest answer of the line,
 //   then pass what came to DataCom (length 0 when nothing did): it counts a
-//   reply that did not come as a failure and resends up to RetryLimit.
-//   dvp-host waits --timeout (1000 ms) for every reply.
+//   reply that did not come as a failure and resends up to RetryLimit
+//   (counted across jobs unless the host clears RetryCount after each
+//   accepted reply, see ComInfo). dvp-host waits --timeout (1000 ms) for
+//   every reply, and clears RetryCount so that --retries N is N resends of
+//   each request.
 // - Late replies after a failure. Modbus ASCII carries no transaction number:
 //   a reply that comes after its time-out passes for the answer to the next
 //   request of the same shape (station, function, length), and its data would
@@ -485,9 +488,11 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 //
 // Example:
 //     const VarRequest *result = DataCom(&reply, int32_t(reply.size()));
-//     if (result && result->status != StatusAccepted
-//         && result->status != StatusAcceptedOutdated
-//         && result->status != StatusResendPending)
+//     if (!result)
+//         return;
+//     if (result->status == StatusAccepted || result->status == StatusAcceptedOutdated)
+//         info.RetryCount = 0; // RetryLimit resends of each request, not in all
+//     else if (result->status != StatusResendPending)
 //         qWarning("%s failed: %d", qPrintable(result->nameText), result->status);
 //
 // See also: ComCommunication, RegistCallBackFuncIntf, GetRegisterData
@@ -510,8 +515,9 @@ DVP_EXPORT VarRequest *DVP_CALL DataCom(QByteArray *reply, int32_t length);
 //
 // Returns: the device offset, or -1.
 //
-// Errors: -1 for a text that is not wholly a number: for X and Y "17", "1.8"
-// and "1.2.3"; for DevCV32 a number below 200.
+// Errors: -1 for a text that names no element: one that is not wholly a
+// number ("1O0", ""); for X and Y one that is not group.bit ("17", "1.8",
+// "1.2.3"); for DevCV32 a number below 200.
 //
 // Example:
 //     QString input = "1.7";

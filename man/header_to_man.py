@@ -258,7 +258,9 @@ def export_page(export, names, version, date):
             "(\\fBpkg\\-config \\-\\-cflags \\-\\-libs dvpdriver\\fP).", ".SH DESCRIPTION"]
     for paragraph in export["description"]:
         out += roff_block(paragraph, names)
-    out += [".PP", prose(export["group"] + ".", names)]
+    # "Lists: any thread ...": the threads that may call it.
+    if ":" in export["group"]:
+        out += [".PP", prose(export["group"] + ".", names)]
     out += [".SH RETURN VALUE"] + roff_block(sentence(export["tags"]["Returns"]), names)
     out += [".SH ERRORS"] + roff_block(sentence(export["tags"]["Errors"]), names)
     example = export["tags"]["Example"]
