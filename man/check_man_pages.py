@@ -9,9 +9,12 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
 MAN_DIR, EXPORTS_MAP = sys.argv[1:3]
+HERE = os.path.dirname(os.path.abspath(__file__))
+HEADER = os.path.join(HERE, "..", "include", "dvp_driver.h")
 EXPORT_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "RETURN VALUE", "ERRORS", "EXAMPLES",
                    "SEE ALSO"]
 OVERVIEW_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "RECORDS", "STATUS CODES",
@@ -109,6 +112,21 @@ class ManPageTest(unittest.TestCase):
                 for command in commands:
                     self.assertTrue(command.startswith(tool + " "), command)
                     self.assertEqual(command.count(tool + " "), 1, command)
+
+    def test_an_export_comment_without_its_paragraphs_stops_the_pages(self):
+        with open(HEADER, encoding="utf-8") as header:
+            text = header.read()
+        cuts = ["// Errors:", "// Example:", "// See also: GetRegisterData, ReCreatReadVarList"]
+        for cut in cuts:
+            with self.subTest(cut=cut), tempfile.TemporaryDirectory() as scratch:
+                self.assertIn(cut, text)
+                broken = os.path.join(scratch, "dvp_driver.h")
+                with open(broken, "w", encoding="utf-8") as out:
+                    out.write(text.replace(cut, "//", 1))
+                done = subprocess.run([sys.executable, os.path.join(HERE, "header_to_man.py"),
+                                       broken, scratch, "0"], capture_output=True, text=True)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn("lacks", done.stderr)
 
 
 if __name__ == "__main__":
