@@ -287,7 +287,8 @@ def record_entry(record, names):
         return out + [".PP"] + code_block(prototype_lines(typedef.replace("DVP_CALL ", "")))
     members = fields(code)
     if code[0].startswith("struct"):
-        out += [".PP"] + code_block([code[0].strip()] + [f"    {field};" for field, _ in members] + ["};"])
+        layout = [f"    {field};" for field, _ in members]
+        out += [".PP"] + code_block([code[0].strip()] + layout + ["};"])
     for field, note in members:
         if note:
             out += [".TP", ".B " + escape(field, code=True), prose(note, names)]
