@@ -5,6 +5,7 @@
 #include "image/reply_decoding.h"
 #include "image/reply_validation.h"
 #include "protocol/ascii_frame.h"
+#include "protocol/read_frames.h"
 #include "stored_words.h"
 
 #include <benchmark/benchmark.h>
@@ -28,17 +29,15 @@ QByteArray WordReply()
     return dvp::EncodeAsciiFrame(message);
 }
 
+// The driver's frame for kWords words from D100 of station 1.
 ComFrame WordFrame()
 {
-    ComFrame frame{};
-    frame.dataOffset = 7;
-    frame.dataLength = 4 * kWords;
-    frame.replyLength = 4 * kWords + 11;
-    frame.request.deviceType = DevD;
-    frame.request.start = 100;
-    frame.request.station = 1;
-    frame.request.count = kWords;
-    return frame;
+    VarRequest request{};
+    request.deviceType = DevD;
+    request.start = 100;
+    request.station = 1;
+    request.count = kWords;
+    return dvp::EncodeReadRequest(request).front();
 }
 
 void ValidateWordReply(benchmark::State &state)
@@ -46,7 +45,8 @@ void ValidateWordReply(benchmark::State &state)
     const QByteArray reply = WordReply();
     const ComFrame frame = WordFrame();
     for (auto _ : state)
-        benchmark::DoNotOptimize(dvp::ValidateReply(reply, int(reply.size()), frame, 0x03));
+        benchmark::DoNotOptimize(
+            dvp::ValidateReply(reply, int(reply.size()), frame, dvp::FrameVariant::Ascii));
 }
 BENCHMARK(ValidateWordReply);
 

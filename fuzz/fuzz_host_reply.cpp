@@ -26,15 +26,15 @@ void Check(bool sound)
 }
 
 // The frame entry the driver would have made for an ASCII request of
-// station and function: only its station, access kind and whether data
-// comes back matter to the reply check.
-ComFrame FrameOf(int station, int function)
+// station and function, expecting a reply of the length that came.
+ComFrame FrameOf(const QByteArray &request, int station, int function, const QByteArray &reply)
 {
     ComFrame frame{};
     const bool read = function >= 0x01 && function <= 0x04;
+    frame.frame = request;
     frame.request.station = station;
     frame.request.accessKind = read ? 0 : 1;
-    frame.dataLength = read ? 1 : 0;
+    frame.dataLength = read ? int(reply.size()) - 11 : 0;
     return frame;
 }
 
@@ -55,17 +55,17 @@ void CheckAgreement(const QByteArray &request, const QByteArray &reply,
     }
     const int station = request.mid(1, 2).toInt(nullptr, 16);
     const int function = request.mid(3, 2).toInt(nullptr, 16);
-    // A broadcast has no reply to check; function 0 tells the driver's check
-    // that the frame named none.
-    if (station == 0 || function == 0)
+    // A broadcast has no reply to check.
+    if (station == 0)
         return;
     const int verdict =
-        dvp::ValidateReply(reply, int(reply.size()), FrameOf(station, function), function);
+        dvp::ValidateReply(reply, int(reply.size()), FrameOf(request, station, function, reply),
+                           dvp::FrameVariant::Ascii);
     const bool named = fault.kind == Kind::BadChecksum || fault.kind == Kind::ForeignStation
         || fault.kind == Kind::WrongFunction || fault.kind == Kind::WrongByteCount;
     if (named)
         Check(verdict == dvp::ReplyRejected);
-    // The driver looks at neither the start character nor whether digits are hex.
+    // The driver does not look at whether digits are hex.
     if (verdict != dvp::ReplyRejected)
         Check(fault.kind == Kind::None || fault.kind == Kind::Garbled);
 }

@@ -3,10 +3,11 @@
 // the same request, must never crash or touch memory outside the image.
 //
 // Input: flags byte (bit 0 multi-station, bit 1 received length given,
-// bit 2 data offset and length given), station, access kind and device type
-// (one signed byte each), start (int32), then the optional int32 fields in
-// that order, all little-endian; the rest is the reply.
-#include "device/device_map.h"
+// bit 2 data offset and length given, bit 3 request frame given, bit 4 the
+// binary variant), station, access kind and device type (one signed byte
+// each), start (int32), then the optional int32 fields in that order, all
+// little-endian, then the request frame (a length byte and its bytes) when
+// given; the rest is the reply.
 #include "image/data_access.h"
 #include "image/reply_decoding.h"
 #include "image/reply_validation.h"
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int32_t givenLength = (flags & 2) ? input.Int() : 0;
     const int32_t givenOffset = (flags & 4) ? input.Int() : 0;
     const int32_t givenDataLength = (flags & 4) ? input.Int() : 0;
+    frame.frame = (flags & 8) ? input.Bytes(input.UnsignedByte()) : QByteArray();
+    const dvp::FrameVariant variant = dvp::FrameVariantOf(flags & 16);
     const QByteArray reply = input.Rest();
     const bool multiStation = (flags & 1) != 0;
 
@@ -43,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     frame.dataLength = (flags & 4) ? givenDataLength : int(reply.size()) - 11;
     dvp::StationRegisterList store;
 
-    dvp::ValidateReply(reply, length, frame,
-                       dvp::ReadTarget(frame.request.deviceType, frame.request.start).function);
+    dvp::ValidateReply(reply, length, frame, variant);
     dvp::DecodeReply(reply, frame, multiStation, image, store);
 
     // The reply's own bytes as a host write of the same request.

@@ -61,7 +61,7 @@ private:
     JobKind NextJobKind() const;
     // True when the request at the head of the kind's list gave frames.
     bool StartJob(JobKind kind);
-    void QueueFrames(const dvp::RequestFrames &built);
+    void QueueFrames(const dvp::FrameList &frames, dvp::FrameVariant variant);
     JobStep AnswerFrame(bool accepted, bool decodingPath);
     VarRequest *EndJob(int32_t status, bool decodingPath);
     void RestartReadPass();

@@ -7,6 +7,7 @@
 #include "dvp_driver.h"
 #include "device/device_map.h"
 #include "driver/job_frames.h"
+#include "protocol/frame_variant.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,9 +37,8 @@ struct JobState {
     // Of the job's own request: the result record may still describe an
     // earlier job when the job's list was emptied meanwhile.
     int32_t station = 0;
-    // The function code every reply of the job must carry, or kFunctionNone
-    // when its frames named none.
-    int replyFunction = dvp::kFunctionNone;
+    // The encoding of the job's frames, which their replies are held to.
+    dvp::FrameVariant variant = dvp::FrameVariant::Ascii;
     // Jobs each list started since the last cyclic read.
     int32_t writeBurst = 0;
     int32_t onceReadBurst = 0;

@@ -24,11 +24,11 @@ bool Delta_DVP_Series::StartJob(JobKind kind)
     const dvp::FrameVariant variant = frameVariant();
     // A read block keeps its frames from one pass to the next.
     if (kind == JobCyclicRead)
-        QueueFrames(ReadList.frontFrames(variant));
+        QueueFrames(ReadList.frontFrames(variant), variant);
     else if (kind == JobWrite)
-        QueueFrames(dvp::EncodeWriteFrames(request, variant));
+        QueueFrames(dvp::EncodeWriteFrames(request, variant), variant);
     else
-        QueueFrames(dvp::EncodeReadFrames(request, variant));
+        QueueFrames(dvp::EncodeReadFrames(request, variant), variant);
     // Every job starts its frame count afresh, so that one abandoned half-way
     // cannot make the next one wait for replies it will never get.
     if (!job_.frames.empty()) {
@@ -40,10 +40,10 @@ bool Delta_DVP_Series::StartJob(JobKind kind)
     return !job_.frames.empty();
 }
 
-void Delta_DVP_Series::QueueFrames(const dvp::RequestFrames &built)
+void Delta_DVP_Series::QueueFrames(const dvp::FrameList &frames, dvp::FrameVariant variant)
 {
-    job_.frames.assign(built.frames);
-    job_.replyFunction = built.replyFunction;
+    job_.frames.assign(frames);
+    job_.variant = variant;
 }
 
 JobStep Delta_DVP_Series::AnswerFrame(bool accepted, bool decodingPath)

@@ -9,7 +9,7 @@ ReadCycle::ReadCycle(dvp::RequestList blocks)
         blocks_.push_back(Block{std::move(request), {}, {}});
 }
 
-const dvp::RequestFrames &ReadCycle::frontFrames(dvp::FrameVariant variant)
+const dvp::FrameList &ReadCycle::frontFrames(dvp::FrameVariant variant)
 {
     Block &block = blocks_[head_];
     if (block.variant != variant) {

@@ -21,7 +21,7 @@ public:
     const VarRequest &front() const { return blocks_[head_].request; }
     // The head block's frames in the variant asked for, built when the block
     // has none in it yet.
-    const dvp::RequestFrames &frontFrames(dvp::FrameVariant variant);
+    const dvp::FrameList &frontFrames(dvp::FrameVariant variant);
 
     void append(const VarRequest &block);
     void swap(ReadCycle &other) noexcept;
@@ -33,7 +33,7 @@ public:
 private:
     struct Block {
         VarRequest request;
-        dvp::RequestFrames frames;
+        dvp::FrameList frames;
         std::optional<dvp::FrameVariant> variant; // of `frames`; none before the first read
     };
 

@@ -38,7 +38,7 @@ int32_t Delta_DVP_Series::CheckReply(const QByteArray &reply, int32_t length, bo
         return status(dvp::DecodedNothingReceived, dvp::CheckedNothingReceived);
     if (length != head.replyLength && head.replyLength != -1)
         return status(dvp::DecodedWrongLength, dvp::CheckedWrongLength);
-    const int verdict = dvp::ValidateReply(reply, length, head, job_.replyFunction);
+    const int verdict = dvp::ValidateReply(reply, length, head, job_.variant);
     if (verdict != dvp::ReplyReadData && verdict != dvp::ReplyNoData)
         return status(dvp::DecodedRejected, dvp::CheckedRejected);
     if (decode && verdict == dvp::ReplyReadData) {

@@ -4,48 +4,47 @@
 #include "protocol/checksums.h"
 #include "protocol/frame_entry.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace dvp {
 
 namespace {
 
-int DigitAt(const QByteArray &reply, int index)
+// Function codes a reply of the binary variant may carry, besides those the
+// driver's own ASCII frames use.
+constexpr int kReadInputRegisters = 0x04;
+constexpr int kWriteSingleRegister = 0x06;
+constexpr int kWriteMultipleCoils = 0x0F;
+
+// Station, function, address and a 16-bit field: what a write reply repeats.
+constexpr int kWriteEchoBytes = 6;
+constexpr int kAsciiRequestHead = 1 + 2 * kWriteEchoBytes;
+
+int DigitAt(const QByteArray &text, int index)
 {
-    return HexToNibble(uint8_t(reply.at(index)));
+    return HexToNibble(uint8_t(text.at(index)));
 }
 
 // Masked, so lower-case digits count like upper-case ones.
-int MessageByte(const QByteArray &reply, int j)
+int MessageByte(const QByteArray &text, int j)
 {
-    return ((DigitAt(reply, 1 + 2 * j) << 4) + (DigitAt(reply, 2 + 2 * j) & 0xF)) & 0xFF;
+    return ((DigitAt(text, 1 + 2 * j) << 4) + (DigitAt(text, 2 + 2 * j) & 0xF)) & 0xFF;
 }
 
-// A good LRC proves only that the bytes arrived as sent: a reply of another
-// station, to another function, or whose byte count does not describe its
-// data answers some other request (or none).
-bool AnswersFrame(const QByteArray &reply, int length, const ComFrame &frame, int function)
+// ":" first, CR LF last; a host may leave CR and LF out of the array.
+bool HasEnvelope(const QByteArray &reply, int length)
 {
-    const int messageBytes = (length - 5) / 2;
-    if (messageBytes < 2 || MessageByte(reply, 0) != (frame.request.station & 0xFF))
-        return false;
-    if (function != kFunctionNone && MessageByte(reply, 1) != function)
-        return false;
-    if (frame.dataLength <= 0)
-        return true;
-    return messageBytes >= 3 && 2 * MessageByte(reply, 2) == length - kReadReplyOverhead;
+    const int held = int(reply.size());
+    return reply.at(0) == ':' && (held <= length - 2 || reply.at(length - 2) == '\r')
+        && (held <= length - 1 || reply.at(length - 1) == '\n');
 }
 
-} // namespace
-
-int ValidateReply(const QByteArray &reply, int length, const ComFrame &frame, int function)
+bool LrcMatches(const QByteArray &reply, int length)
 {
-    // The host may leave CR and LF out of the array.
-    if (length < 5 || length - 2 > int(reply.size()))
-        return ReplyRejected;
-
     // Unmasked on purpose: a lower-case LRC digit (42 to 47) never matches.
     const int high = DigitAt(reply, length - 4);
     const int low = DigitAt(reply, length - 3);
-
     const int messageBytes = (length - 5) / 2;
     // Cut to its low byte, all the LRC uses, at every step: as a plain
     // running sum the compiler turns the digit lookups into slow gathers.
@@ -53,9 +52,89 @@ int ValidateReply(const QByteArray &reply, int length, const ComFrame &frame, in
     for (int j = 0; j < messageBytes; ++j)
         sum = (sum + MessageByte(reply, j)) & 0xFF;
     const int expected = LrcOfSum(sum);
-    if (high != ((expected >> 4) & 0xF) || low != (expected & 0xF))
+    return high == ((expected >> 4) & 0xF) && low == (expected & 0xF);
+}
+
+bool IsReadFunction(int function)
+{
+    return function >= kReadCoils && function <= kReadInputRegisters;
+}
+
+bool IsWriteFunction(int function)
+{
+    return function == kWriteSingleCoil || function == kWriteSingleRegister
+        || function == kWriteMultipleCoils || function == kWriteMultipleRegisters;
+}
+
+bool FunctionAnswers(int function, const ComFrame &frame, FrameVariant variant)
+{
+    switch (variant) {
+    case FrameVariant::Ascii:
+        return frame.frame.size() >= 5 && function == MessageByte(frame.frame, 1);
+    case FrameVariant::Binary:
+        return frame.request.accessKind == AccessRead ? IsReadFunction(function)
+                                                      : IsWriteFunction(function);
+    }
+    return false;
+}
+
+// The byte count is what the frame asked for, and the reply carries as much.
+bool ByteCountAsked(const QByteArray &reply, int length, const ComFrame &frame)
+{
+    const int count = 2 * MessageByte(reply, 2);
+    return count == frame.dataLength && count == length - kReadReplyOverhead;
+}
+
+// Address and quantity, or address and value, as the request named them.
+bool RepeatsWriteFields(const QByteArray &reply, int length, const ComFrame &frame)
+{
+    if (length != kWriteReplyLength || frame.frame.size() < kAsciiRequestHead)
+        return false;
+    for (int j = 2; j < kWriteEchoBytes; ++j) {
+        if (MessageByte(reply, j) != MessageByte(frame.frame, j))
+            return false;
+    }
+    return true;
+}
+
+// A good LRC proves only that the bytes arrived as sent: a reply of another
+// station, to another function, or whose fields are not the request's
+// answers some other request (or none).
+bool AnswersRequest(const QByteArray &reply, int length, const ComFrame &frame,
+                    FrameVariant variant)
+{
+    const int messageBytes = (length - 5) / 2;
+    if (messageBytes < 3 || MessageByte(reply, 0) != (frame.request.station & 0xFF)
+        || !FunctionAnswers(MessageByte(reply, 1), frame, variant))
+        return false;
+    if (frame.request.accessKind == AccessRead)
+        return ByteCountAsked(reply, length, frame);
+    return variant == FrameVariant::Binary || RepeatsWriteFields(reply, length, frame);
+}
+
+// The line's echo of the request: its first characters, as far as a reply
+// of the expected length reaches. A single write's reply is its request
+// byte for byte, so there the two are one.
+bool IsEcho(const QByteArray &reply, int length, const ComFrame &frame, FrameVariant variant)
+{
+    if (length > frame.frame.size())
+        return false;
+    if (variant == FrameVariant::Ascii && frame.request.accessKind == AccessWrite
+        && length == frame.frame.size())
+        return false;
+    const int compared = std::min(length, int(reply.size()));
+    return std::memcmp(reply.constData(), frame.frame.constData(), size_t(compared)) == 0;
+}
+
+} // namespace
+
+int ValidateReply(const QByteArray &reply, int length, const ComFrame &frame, FrameVariant variant)
+{
+    // The host may leave CR and LF out of the array.
+    if (length < 5 || length - 2 > int(reply.size()))
         return ReplyRejected;
-    if (!AnswersFrame(reply, length, frame, function))
+    if (!HasEnvelope(reply, length) || !LrcMatches(reply, length)
+        || !AnswersRequest(reply, length, frame, variant) || IsEcho(reply, length, frame, variant))
         return ReplyRejected;
 
     switch (frame.request.accessKind) {

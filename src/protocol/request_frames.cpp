@@ -6,23 +6,20 @@
 
 namespace dvp {
 
-RequestFrames EncodeReadFrames(const VarRequest &request, FrameVariant variant)
+FrameList EncodeReadFrames(const VarRequest &request, FrameVariant variant)
 {
     switch (variant) {
-    case FrameVariant::Ascii:
-        return {EncodeReadRequest(request), ReadTarget(request.deviceType, request.start).function};
-    case FrameVariant::Binary: return {FrameList{EncodeBinaryRead(request)}, kFunctionNone};
+    case FrameVariant::Ascii: return EncodeReadRequest(request);
+    case FrameVariant::Binary: return {EncodeBinaryRead(request)};
     }
     return {};
 }
 
-RequestFrames EncodeWriteFrames(const VarRequest &request, FrameVariant variant)
+FrameList EncodeWriteFrames(const VarRequest &request, FrameVariant variant)
 {
     switch (variant) {
-    case FrameVariant::Ascii:
-        return {EncodeWriteRequest(request),
-                WriteTarget(request.deviceType, request.start).function};
-    case FrameVariant::Binary: return {FrameList{EncodeBinaryWrite(request)}, kFunctionNone};
+    case FrameVariant::Ascii: return EncodeWriteRequest(request);
+    case FrameVariant::Binary: return {EncodeBinaryWrite(request)};
     }
     return {};
 }

@@ -8,14 +8,7 @@
 
 namespace dvp {
 
-struct RequestFrames {
-    FrameList frames;
-    // The function code every reply to them must carry; binary frames name
-    // none, so their replies cannot be held to one.
-    int replyFunction = kFunctionNone;
-};
-
-RequestFrames EncodeReadFrames(const VarRequest &request, FrameVariant variant);
-RequestFrames EncodeWriteFrames(const VarRequest &request, FrameVariant variant);
+FrameList EncodeReadFrames(const VarRequest &request, FrameVariant variant);
+FrameList EncodeWriteFrames(const VarRequest &request, FrameVariant variant);
 
 } // namespace dvp

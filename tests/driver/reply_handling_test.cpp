@@ -2,6 +2,7 @@
 
 #include "protocol/ascii_frame.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -316,6 +317,15 @@ std::function<QByteArray(const QByteArray &)> Reframed(std::function<void(QByteA
     };
 }
 
+// The PLC's reply with characters of its envelope changed.
+std::function<QByteArray(const QByteArray &)> Framed(std::function<void(QByteArray &)> change)
+{
+    return [change](QByteArray reply) {
+        change(reply);
+        return reply;
+    };
+}
+
 std::function<QByteArray(const QByteArray &)> Replaced(const QByteArray &reply)
 {
     return [reply](const QByteArray &) { return reply; };
@@ -351,9 +361,20 @@ TEST_F(ReplyHandlingTest, ForeignRepliesAreRejectedLikeABadChecksum)
          kRejected},
         {"binary: byte count 2 for 4 bytes", 1, true, Reframed([](QByteArray &m) { m[2] = 2; }), -1,
          kRejected},
-        // Binary frames name no function, so none is held against the reply.
+        // Binary frames name no function: a read's reply carries one of a read.
         {"binary: function 04", 1, true, Reframed([](QByteArray &m) { m[1] = 4; }), -1,
          StatusAccepted},
+        {"binary: function 10", 1, true, Reframed([](QByteArray &m) { m[1] = 0x10; }), -1,
+         kRejected},
+        {"no \":\" first", 0, true, Framed([](QByteArray &r) { r[0] = ';'; }), -1, kRejected},
+        {"binary: no \":\" first", 1, true, Framed([](QByteArray &r) { r[0] = ' '; }), -1,
+         kRejected},
+        {"LF LF last", 0, true, Framed([](QByteArray &r) { r[r.size() - 2] = '\n'; }), -1,
+         kRejected},
+        {"CR CR last, check-only", 0, false, Framed([](QByteArray &r) { r[r.size() - 1] = '\r'; }),
+         -1, kRejectedOutdated},
+        {"binary: CR and space last", 1, true, Framed([](QByteArray &r) { r[r.size() - 1] = ' '; }),
+         -1, kRejected},
     };
     info.RetryLimit = 0;
     Plc().setValue(dvpsim::Area::D, 0, 0xAAAA);
@@ -382,6 +403,102 @@ TEST_F(ReplyHandlingTest, ForeignRepliesAreRejectedLikeABadChecksum)
         EXPECT_EQ(Get(DevD, address, 2), accepted ? Words({0xAAAA, 0xBBBB}) : before);
         EXPECT_EQ(driver->communicationFailed(), !accepted);
         EXPECT_EQ(driver->onceReadListSnapshot().size(), accepted ? 1 : 0);
+    }
+}
+
+// What an adapter that echoes the request hands back in place of the reply:
+// the request, up to the reply's expected length or its LF.
+TEST_F(ReplyHandlingTest, TheEchoOfEveryRequestShapeIsRefused)
+{
+    struct Case {
+        const char *what;
+        int32_t variant;
+        AccessKind access;
+        int deviceType;
+        int start;
+        int count; // groups of 8 points for bit reads
+        int32_t status;
+    };
+    constexpr int32_t kRejected = StatusRejected + 1;
+    constexpr int32_t kWrongLength = StatusWrongLength + 1;
+    const Case cases[] = {
+        {"bits, 1 group", 0, AccessRead, DevM, 0, 1, kRejected},
+        // The one read whose echo has the reply's length and byte count.
+        {"bits, 3 groups from S768", 0, AccessRead, DevS, 768, 3, kRejected},
+        {"bits, 3 groups from S1000", 0, AccessRead, DevS, 1000, 3, kRejected},
+        {"bits, 4 groups", 0, AccessRead, DevM, 0, 4, kWrongLength},
+        {"1 register", 0, AccessRead, DevD, 0, 1, kRejected},
+        {"2 registers", 0, AccessRead, DevD, 0, 2, kWrongLength},
+        {"a 32-bit counter", 0, AccessRead, DevCV32, 0, 1, kWrongLength},
+        // Its first 17 characters carry a good LRC.
+        {"0x10 write of D220", 0, AccessWrite, DevD, 220, 1, kRejected},
+        {"0x10 write of 2 registers", 0, AccessWrite, DevD, 0, 2, kRejected},
+        {"0x05 write: its reply is its request", 0, AccessWrite, DevY, 0, 1, StatusAccepted},
+        {"binary: bits, 1 group", 1, AccessRead, DevM, 0, 1, kRejected},
+        {"binary: 1 register", 1, AccessRead, DevD, 0, 1, kRejected},
+        {"binary: 3 registers", 1, AccessRead, DevD, 0, 3, kWrongLength},
+        {"binary: write of 1 register", 1, AccessWrite, DevD, 0, 1, kRejected},
+        // 58 bytes long: the length byte is ":".
+        {"binary: write of 18 registers", 1, AccessWrite, DevD, 0, 18, kRejected},
+        {"binary: write of a point", 1, AccessWrite, DevY, 0, 1, kRejected},
+    };
+    info.RetryLimit = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        info.FrameVariant = c.variant;
+        RenewDriver();
+        const bool bits = c.deviceType <= DevC;
+        if (c.access == AccessRead) {
+            ASSERT_EQ(AddOnceRead(c.deviceType, c.start, c.count), 1);
+        } else {
+            const QByteArray values = bits ? QByteArray(1, 1) : QByteArray(2 * c.count, 7);
+            ASSERT_EQ(AddWrite(c.deviceType, c.start, values, c.count), 1);
+        }
+        const QString address = QString::number(c.deviceType == DevCV32 ? 200 : c.start);
+        const ComFrame *frame = driver->ComCommunication();
+        ASSERT_NE(frame, nullptr);
+        const QByteArray before = Get(c.deviceType, address, 8);
+        QByteArray echo = frame->frame.left(std::min(frame->sendLength, frame->replyLength));
+        const VarRequest *result = driver->DataCom(&echo, int32_t(echo.size()));
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(Get(c.deviceType, address, 8), before); // nothing of an echo is stored
+    }
+}
+
+// Each reply is the PLC's answer to the write with one field changed, under
+// a good LRC.
+TEST_F(ReplyHandlingTest, AWriteReplyRepeatsItsRequest)
+{
+    struct Case {
+        const char *what;
+        int deviceType;
+        std::function<void(QByteArray &)> change;
+        int32_t status;
+    };
+    const auto unchanged = [](QByteArray &) {};
+    const Case cases[] = {
+        {"0x10, as the PLC sends it", DevD, unchanged, StatusAccepted},
+        // D221 confirmed by the reply to D220.
+        {"0x10 for the address before", DevD, [](QByteArray &m) { m[3] = char(m[3] - 1); },
+         StatusRejected + 1},
+        {"0x10 for another quantity", DevD, [](QByteArray &m) { m[5] = 2; }, StatusRejected + 1},
+        {"0x05, as the PLC sends it", DevY, unchanged, StatusAccepted},
+        {"0x05 for another point", DevY, [](QByteArray &m) { m[3] = char(m[3] + 1); },
+         StatusRejected + 1},
+        {"0x05 for the other value", DevY, [](QByteArray &m) { m[4] = 0; }, StatusRejected + 1},
+    };
+    info.RetryLimit = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RenewDriver();
+        const QByteArray values = c.deviceType == DevY ? QByteArray(1, 1) : Words({0x1234});
+        ASSERT_EQ(AddWrite(c.deviceType, 221, values, 1), 1);
+        FaultNextReply(Reframed(c.change));
+        const ExchangeResult exchange = Exchange();
+        ASSERT_TRUE(exchange.answered);
+        EXPECT_EQ(exchange.result.status, c.status);
+        EXPECT_EQ(driver->communicationFailed(), c.status != StatusAccepted);
     }
 }
 
