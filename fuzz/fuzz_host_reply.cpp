@@ -3,8 +3,9 @@
 // Nothing may crash; the end, once found, must not move as more bytes come,
 // the fault named must fit the reply, and for a Modbus ASCII request the
 // host and the driver's reply check must agree: a checksum, station,
-// function or byte count the host names as wrong is one the driver refuses,
-// and a reply the driver takes is one the host finds nothing wrong with.
+// function, byte count, echo or write field the host names as wrong is one
+// the driver refuses, and a reply the driver takes is one the host finds
+// nothing wrong with.
 //
 // Input: flags byte (bit 0 the request is of the binary variant), chunk size
 // (1 + a byte), the expected reply length (int16, 0 or less: up to LF only),
@@ -62,7 +63,9 @@ void CheckAgreement(const QByteArray &request, const QByteArray &reply,
         dvp::ValidateReply(reply, int(reply.size()), FrameOf(request, station, function, reply),
                            dvp::FrameVariant::Ascii);
     const bool named = fault.kind == Kind::BadChecksum || fault.kind == Kind::ForeignStation
-        || fault.kind == Kind::WrongFunction || fault.kind == Kind::WrongByteCount;
+        || fault.kind == Kind::WrongFunction || fault.kind == Kind::WrongByteCount
+        || fault.kind == Kind::EchoOfRequest || fault.kind == Kind::WriteOtherAddress
+        || fault.kind == Kind::WriteOtherQuantity || fault.kind == Kind::WriteOtherValue;
     if (named)
         Check(verdict == dvp::ReplyRejected);
     // The driver does not look at whether digits are hex.

@@ -77,6 +77,10 @@ QString FailureMark(const VariableReport &report)
     case ReplyFault::WrongFunction: return QStringLiteral("function");
     case ReplyFault::PlcException: return QStringLiteral("exception");
     case ReplyFault::WrongByteCount: return QStringLiteral("bytes");
+    case ReplyFault::EchoOfRequest: return QStringLiteral("echo");
+    case ReplyFault::WriteOtherAddress:
+    case ReplyFault::WriteOtherQuantity:
+    case ReplyFault::WriteOtherValue: return QStringLiteral("write reply");
     case ReplyFault::None: break;
     }
     return QStringLiteral("failed");

@@ -2,6 +2,8 @@
 
 #include <QVector>
 
+#include <algorithm>
+
 namespace dvphost {
 
 namespace {
@@ -9,7 +11,15 @@ namespace {
 constexpr int kExceptionFlag = 0x80;
 constexpr int kFirstReadFunction = 0x01;
 constexpr int kLastReadFunction = 0x04;
+constexpr int kBinaryAccessAt = 2;
 constexpr int kBinaryStationAt = 4;
+constexpr int kWriteSingleCoil = 0x05;
+constexpr int kWriteSingleRegister = 0x06;
+constexpr int kWriteMultipleCoils = 0x0F;
+constexpr int kWriteMultipleRegisters = 0x10;
+// Station, function, address and a 16-bit field, and the LRC.
+constexpr int kWriteReplyBytes = 7;
+constexpr int kWriteRequestHead = 13;
 
 int HexDigit(char c)
 {
@@ -49,14 +59,33 @@ bool LrcMatches(const QVector<int> &bytes)
 struct Addressee {
     int station = -1;
     int function = -1; // -1: the request names none
+    int access = -1;   // binary requests: 0 read, 1 write
 };
+
+bool IsReadFunction(int function)
+{
+    return function >= kFirstReadFunction && function <= kLastReadFunction;
+}
+
+bool IsSingleWrite(int function)
+{
+    return function == kWriteSingleCoil || function == kWriteSingleRegister;
+}
+
+bool IsWriteFunction(int function)
+{
+    return IsSingleWrite(function) || function == kWriteMultipleCoils
+        || function == kWriteMultipleRegisters;
+}
 
 Addressee AddresseeOf(const QByteArray &request, bool binary)
 {
     Addressee addressee;
     if (binary) {
-        if (request.size() > kBinaryStationAt)
+        if (request.size() > kBinaryStationAt) {
+            addressee.access = quint8(request.at(kBinaryAccessAt));
             addressee.station = quint8(request.at(kBinaryStationAt));
+        }
         return addressee;
     }
     QVector<int> bytes;
@@ -72,6 +101,36 @@ ReplyFault Fault(ReplyFault::Kind kind)
     ReplyFault fault;
     fault.kind = kind;
     return fault;
+}
+
+// What comes back is the request's own first characters, more of them than
+// a reply cut short shares with its request by chance. A single write's
+// reply is its request byte for byte, so there it is the reply.
+bool IsEcho(const QByteArray &request, const Addressee &addressee, const QByteArray &reply)
+{
+    return reply.size() >= std::min<qsizetype>(request.size(), kWriteRequestHead)
+        && request.startsWith(reply) && !IsSingleWrite(addressee.function);
+}
+
+// A binary request names no function: the reply's must be of its access.
+bool FunctionFitsAccess(int function, int access)
+{
+    return access == 0 ? IsReadFunction(function) : access != 1 || IsWriteFunction(function);
+}
+
+// A write reply repeats the address and the quantity (or value) it was sent.
+ReplyFault::Kind WriteFieldsFault(const QByteArray &request, const QVector<int> &reply)
+{
+    QVector<int> asked;
+    if (reply.size() != kWriteReplyBytes || request.size() < kWriteRequestHead
+        || !MessageBytes(request.left(kWriteRequestHead), asked))
+        return ReplyFault::None;
+    if (asked.mid(2, 2) != reply.mid(2, 2))
+        return ReplyFault::WriteOtherAddress;
+    if (asked.mid(4, 2) != reply.mid(4, 2))
+        return IsSingleWrite(asked.at(1)) ? ReplyFault::WriteOtherValue
+                                          : ReplyFault::WriteOtherQuantity;
+    return ReplyFault::None;
 }
 
 const char *ExceptionName(int code)
@@ -99,6 +158,9 @@ ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArra
 {
     if (reply.isEmpty())
         return Fault(ReplyFault::NoReply);
+    const Addressee addressee = AddresseeOf(request, binary);
+    if (IsEcho(request, addressee, reply))
+        return Fault(ReplyFault::EchoOfRequest);
     const bool ended = reply.endsWith("\r\n");
     const QByteArray body = ended ? reply.chopped(2) : reply;
     QVector<int> bytes;
@@ -110,7 +172,6 @@ ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArra
     if (!LrcMatches(bytes))
         return Fault(ended ? ReplyFault::BadChecksum : ReplyFault::Incomplete);
 
-    const Addressee addressee = AddresseeOf(request, binary);
     const int station = bytes.at(0);
     const int function = bytes.at(1);
     if (addressee.station > 0 && station != addressee.station) {
@@ -125,15 +186,17 @@ ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArra
         fault.exception = bytes.at(2);
         return fault;
     }
-    if (addressee.function >= 0 && function != addressee.function) {
+    if ((addressee.function >= 0 && function != addressee.function)
+        || !FunctionFitsAccess(function, addressee.access)) {
         ReplyFault fault = Fault(ReplyFault::WrongFunction);
         fault.function = function;
         return fault;
     }
     // station, function, byte count, data, LRC
-    const bool read = function >= kFirstReadFunction && function <= kLastReadFunction;
-    if (read && (bytes.size() < 4 || bytes.at(2) != int(bytes.size()) - 4))
+    if (IsReadFunction(function) && (bytes.size() < 4 || bytes.at(2) != int(bytes.size()) - 4))
         return Fault(ReplyFault::WrongByteCount);
+    if (IsWriteFunction(addressee.function))
+        return Fault(WriteFieldsFault(request, bytes));
     return Fault(ReplyFault::None);
 }
 
@@ -153,6 +216,10 @@ QString FaultWords(const ReplyFault &fault)
         return name ? words + QString(" (%1)").arg(QLatin1String(name)) : words;
     }
     case ReplyFault::WrongByteCount: return QStringLiteral("wrong byte count");
+    case ReplyFault::EchoOfRequest: return QStringLiteral("echo of the request");
+    case ReplyFault::WriteOtherAddress: return QStringLiteral("write reply for another address");
+    case ReplyFault::WriteOtherQuantity: return QStringLiteral("write reply for another quantity");
+    case ReplyFault::WriteOtherValue: return QStringLiteral("write reply for another value");
     case ReplyFault::LinkLost: return QStringLiteral("link lost: ") + fault.reason;
     case ReplyFault::Offline: return QStringLiteral("offline (no reply)");
     }
@@ -171,6 +238,10 @@ QString FaultKey(ReplyFault::Kind kind)
     case ReplyFault::WrongFunction: return QStringLiteral("wrong-function");
     case ReplyFault::PlcException: return QStringLiteral("plc-exception");
     case ReplyFault::WrongByteCount: return QStringLiteral("wrong-byte-count");
+    case ReplyFault::EchoOfRequest: return QStringLiteral("echo");
+    case ReplyFault::WriteOtherAddress: return QStringLiteral("write-other-address");
+    case ReplyFault::WriteOtherQuantity: return QStringLiteral("write-other-quantity");
+    case ReplyFault::WriteOtherValue: return QStringLiteral("write-other-value");
     case ReplyFault::LinkLost: return QStringLiteral("link-lost");
     case ReplyFault::Offline: return QStringLiteral("offline");
     }

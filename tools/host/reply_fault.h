@@ -19,6 +19,10 @@ struct ReplyFault {
         WrongFunction,
         PlcException,
         WrongByteCount,
+        EchoOfRequest,      // the request itself came back
+        WriteOtherAddress,  // a write reply naming another address
+        WriteOtherQuantity, // ... another number of registers or points
+        WriteOtherValue,    // ... another value of the single coil or register
         LinkLost,
         Offline, // the station was off scan: nothing was sent
     };

@@ -84,6 +84,57 @@ TEST(ReplyFaultTest, BinaryRequestsNameTheirStationButNoFunction)
               ReplyFault::PlcException);
 }
 
+TEST(ReplyFaultTest, NamesAnEchoAndAWriteReplyToAnotherRequest)
+{
+    const QByteArray bitsOfS768 = Frame({0x01, 0x01, 0x03, 0x00, 0x00, 0x18});
+    const QByteArray writeD221 = Frame({0x01, 0x10, 0x10, 0xDD, 0x00, 0x01, 0x02, 0x12, 0x34});
+    const QByteArray coilOn = Frame({0x01, 0x05, 0x05, 0x00, 0xFF, 0x00});
+    // The variant's read of D100 and its write of D100 (access kind at byte 2).
+    const QByteArray binaryRead = QByteArray::fromHex("160000000100060000006400010000000000"
+                                                      "00000000");
+    QByteArray binaryWrite = binaryRead;
+    binaryWrite[2] = 1;
+    const struct {
+        const char *name;
+        QByteArray request;
+        bool binary;
+        QByteArray reply;
+        ReplyFault::Kind kind;
+        const char *words;
+    } cases[] = {
+        {"echo of a bit read", bitsOfS768, false, bitsOfS768, ReplyFault::EchoOfRequest,
+         "echo of the request"},
+        {"echo of a write, cut", writeD221, false, writeD221.left(17), ReplyFault::EchoOfRequest,
+         "echo of the request"},
+        {"echo of a binary read, cut", binaryRead, true, binaryRead.left(15),
+         ReplyFault::EchoOfRequest, "echo of the request"},
+        {"a reply cut where it agrees with its request", bitsOfS768, false, bitsOfS768.left(7),
+         ReplyFault::Incomplete, "incomplete reply"},
+        {"write reply", writeD221, false, Frame({0x01, 0x10, 0x10, 0xDD, 0x00, 0x01}),
+         ReplyFault::None, ""},
+        {"write reply for D220", writeD221, false, Frame({0x01, 0x10, 0x10, 0xDC, 0x00, 0x01}),
+         ReplyFault::WriteOtherAddress, "write reply for another address"},
+        {"write reply for 2 registers", writeD221, false,
+         Frame({0x01, 0x10, 0x10, 0xDD, 0x00, 0x02}), ReplyFault::WriteOtherQuantity,
+         "write reply for another quantity"},
+        {"coil write reply, the request itself", coilOn, false, coilOn, ReplyFault::None, ""},
+        {"coil write reply for off", coilOn, false, Frame({0x01, 0x05, 0x05, 0x00, 0x00, 0x00}),
+         ReplyFault::WriteOtherValue, "write reply for another value"},
+        {"binary: write function for a read", binaryRead, true,
+         Frame({0x01, 0x10, 0x00, 0x64, 0x00, 0x01}), ReplyFault::WrongFunction,
+         "wrong function 10"},
+        {"binary: read function for a write", binaryWrite, true,
+         Frame({0x01, 0x03, 0x02, 0x00, 0x07}), ReplyFault::WrongFunction, "wrong function 03"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReplyFault fault = ClassifyReply(c.request, c.binary, c.reply);
+        EXPECT_EQ(fault.kind, c.kind);
+        EXPECT_EQ(FaultWords(fault), QLatin1String(c.words));
+    }
+    EXPECT_EQ(FaultKey(ReplyFault::EchoOfRequest), QStringLiteral("echo"));
+}
+
 TEST(ReplyFaultTest, FailuresReadAsTheFaultWithTheDriversCode)
 {
     ReplyFault foreign;
