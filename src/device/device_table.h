@@ -58,9 +58,13 @@ inline constexpr DeviceRow kDeviceTable[] = {
      0x0EC8, 0, 0, 8, 10, 200},
 };
 
-// The row of a device type, or null for a code that names no device.
+// The row of a device type, or null for a code that names no device. A row
+// standing at the index of its code is found without a search.
 constexpr const DeviceRow *FindDevice(int deviceType)
 {
+    constexpr int rows = int(sizeof(kDeviceTable) / sizeof(kDeviceTable[0]));
+    if (deviceType >= 0 && deviceType < rows && kDeviceTable[deviceType].deviceType == deviceType)
+        return &kDeviceTable[deviceType];
     for (const DeviceRow &row : kDeviceTable) {
         if (row.deviceType == deviceType)
             return &row;

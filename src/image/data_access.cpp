@@ -182,10 +182,11 @@ void FetchDoubleWords(DoubleWordSpan values, int start, int countWords, QByteArr
 void ApplyWriteToImage(const VarRequest &request, bool multiStation, RegisterImage &image,
                        StationRegisterList &store)
 {
-    const int t = request.deviceType;
-    const ElementKind kind = ElementKindOf(t);
+    const DeviceRow *device = FindDevice(request.deviceType);
+    if (!device)
+        return;
     if (multiStation) {
-        switch (kind) {
+        switch (device->kind) {
         case ElementKind::Bit: StoreStationBits(store, request); break;
         case ElementKind::Word: StoreStationValues(store, request, request.count, 2); break;
         case ElementKind::DoubleWord:
@@ -195,15 +196,16 @@ void ApplyWriteToImage(const VarRequest &request, bool multiStation, RegisterIma
         }
         return;
     }
-    switch (kind) {
+    switch (device->kind) {
     case ElementKind::Bit:
-        StoreBits(BitsOf(image, t), request.start, request.count, request.valueBytes);
+        StoreBits(BitsOf(image, *device), request.start, request.count, request.valueBytes);
         break;
     case ElementKind::Word:
-        StoreWords(WordsOf(image, t), request.start, request.count, request.valueBytes);
+        StoreWords(WordsOf(image, *device), request.start, request.count, request.valueBytes);
         break;
     case ElementKind::DoubleWord:
-        StoreDoubleWords(DoubleWordsOf(image, t), request.start, request.count, request.valueBytes);
+        StoreDoubleWords(DoubleWordsOf(image, *device), request.start, request.count,
+                         request.valueBytes);
         break;
     case ElementKind::None: break;
     }
@@ -212,9 +214,11 @@ void ApplyWriteToImage(const VarRequest &request, bool multiStation, RegisterIma
 void FetchRegisterData(int deviceType, int offset, int station, int count, bool multiStation,
                        RegisterImage &image, StationRegisterList &store, QByteArray &out)
 {
-    const ElementKind kind = ElementKindOf(deviceType);
+    const DeviceRow *device = FindDevice(deviceType);
+    if (!device)
+        return;
     if (multiStation) {
-        switch (kind) {
+        switch (device->kind) {
         case ElementKind::Bit:
             FetchStationBits(store, deviceType, offset, station, count, out);
             break;
@@ -228,11 +232,11 @@ void FetchRegisterData(int deviceType, int offset, int station, int count, bool 
         }
         return;
     }
-    switch (kind) {
-    case ElementKind::Bit: FetchBits(BitsOf(image, deviceType), offset, count, out); break;
-    case ElementKind::Word: FetchWords(WordsOf(image, deviceType), offset, count, out); break;
+    switch (device->kind) {
+    case ElementKind::Bit: FetchBits(BitsOf(image, *device), offset, count, out); break;
+    case ElementKind::Word: FetchWords(WordsOf(image, *device), offset, count, out); break;
     case ElementKind::DoubleWord:
-        FetchDoubleWords(DoubleWordsOf(image, deviceType), offset, count, out);
+        FetchDoubleWords(DoubleWordsOf(image, *device), offset, count, out);
         break;
     case ElementKind::None: break;
     }

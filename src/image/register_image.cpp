@@ -1,40 +1,51 @@
 #include "image/register_image.h"
 
+#include <array>
+#include <cstddef>
+#include <iterator>
+
 namespace dvp {
 
 namespace {
 
-// The device's row when it is of `kind`, else null.
-const DeviceRow *DeviceOfKind(int deviceType, ElementKind kind)
+constexpr size_t kRows = std::size(kDeviceTable);
+
+// Where each row's run starts among the elements of its kind, by row.
+constexpr std::array<int, kRows> FirstElements()
 {
-    const DeviceRow *device = FindDevice(deviceType);
-    return device && device->kind == kind ? device : nullptr;
+    std::array<int, kRows> first{};
+    for (size_t i = 0; i < kRows; ++i)
+        first[i] = FirstElementOfKind(kDeviceTable[i].deviceType);
+    return first;
+}
+constexpr std::array<int, kRows> kFirstElements = FirstElements();
+
+int FirstElementOf(const DeviceRow &device)
+{
+    return kFirstElements[size_t(&device - kDeviceTable)];
 }
 
 } // namespace
 
-BitSpan BitsOf(RegisterImage &image, int deviceType)
+BitSpan BitsOf(RegisterImage &image, const DeviceRow &device)
 {
-    const DeviceRow *device = DeviceOfKind(deviceType, ElementKind::Bit);
-    if (!device)
+    if (device.kind != ElementKind::Bit)
         return {};
-    return {image.bits + FirstElementOfKind(deviceType) / 8, device->elementsHeld};
+    return {image.bits + FirstElementOf(device) / 8, device.elementsHeld};
 }
 
-WordSpan WordsOf(RegisterImage &image, int deviceType)
+WordSpan WordsOf(RegisterImage &image, const DeviceRow &device)
 {
-    const DeviceRow *device = DeviceOfKind(deviceType, ElementKind::Word);
-    if (!device)
+    if (device.kind != ElementKind::Word)
         return {};
-    return {image.words + FirstElementOfKind(deviceType), device->elementsHeld};
+    return {image.words + FirstElementOf(device), device.elementsHeld};
 }
 
-DoubleWordSpan DoubleWordsOf(RegisterImage &image, int deviceType)
+DoubleWordSpan DoubleWordsOf(RegisterImage &image, const DeviceRow &device)
 {
-    const DeviceRow *device = DeviceOfKind(deviceType, ElementKind::DoubleWord);
-    if (!device)
+    if (device.kind != ElementKind::DoubleWord)
         return {};
-    return {image.doubleWords + FirstElementOfKind(deviceType), device->elementsHeld};
+    return {image.doubleWords + FirstElementOf(device), device.elementsHeld};
 }
 
 uint32_t StoredElement(const RegisterImage &image, int deviceType, int index)
@@ -42,7 +53,7 @@ uint32_t StoredElement(const RegisterImage &image, int deviceType, int index)
     const DeviceRow *device = FindDevice(deviceType);
     if (!device || index < 0)
         return 0;
-    const int first = FirstElementOfKind(deviceType);
+    const int first = FirstElementOf(*device);
     switch (device->kind) {
     case ElementKind::Bit:
         return index < device->elementsHeld / 8 ? image.bits[first / 8 + index] : 0;

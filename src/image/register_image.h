@@ -27,10 +27,11 @@ struct RegisterImage {
     uint32_t doubleWords[ElementsOfKind(ElementKind::DoubleWord)] = {};
 };
 
-// Empty spans for device types of another element kind.
-BitSpan BitsOf(RegisterImage &image, int deviceType);
-WordSpan WordsOf(RegisterImage &image, int deviceType);
-DoubleWordSpan DoubleWordsOf(RegisterImage &image, int deviceType);
+// The device's run, found from its row without another lookup; empty spans
+// for a device of another element kind.
+BitSpan BitsOf(RegisterImage &image, const DeviceRow &device);
+WordSpan WordsOf(RegisterImage &image, const DeviceRow &device);
+DoubleWordSpan DoubleWordsOf(RegisterImage &image, const DeviceRow &device);
 
 // Element `index` of a device's run as stored: a byte of 8 points, a word or
 // a 32-bit value; 0 outside the run. For tests and diagnostics.

@@ -1,9 +1,8 @@
 #include "image/reply_decoding.h"
 
-#include "device/device_map.h"
+#include "device/device_table.h"
 #include "image/index_range.h"
 #include "protocol/checksums.h"
-#include "protocol/frame_entry.h"
 
 namespace dvp {
 
@@ -36,19 +35,18 @@ template <typename Value> void DecodeValues(const QByteArray &reply, int dataOff
 // Every element gets its entry, emptied; a complete one then holds its value
 // bytes, least significant first (for bits: the one byte of 8 points).
 void DecodeMultiStation(const QByteArray &reply, int dataOffset, int dataLength,
-                        const VarRequest &request, StationRegisterList &store)
+                        const VarRequest &request, const DeviceRow &row, StationRegisterList &store)
 {
-    const int t = request.deviceType;
-    const int digits = ReplyCharsPerElement(t);
+    const int digits = row.replyChars;
     if (digits == 0)
         return;
-    const int keyStride = IsBitDevice(t) ? 8 : 1;
+    const int keyStride = row.kind == ElementKind::Bit ? 8 : 1;
     const int elements = dataLength / digits;
-    const IndexRange keys = IndicesInside(request.start, elements, ElementsHeld(t), keyStride);
+    const IndexRange keys = IndicesInside(request.start, elements, row.elementsHeld, keyStride);
     const IndexRange complete = CompleteElements(dataOffset, elements, digits, reply.size());
     if (keys.empty())
         return;
-    StationDevice &device = store.device(request.station, t);
+    StationDevice &device = store.device(request.station, request.deviceType);
     for (int i = keys.begin; i < keys.end; ++i) {
         const int key = int(request.start + int64_t(keyStride) * i);
         StationValue &value = store.findOrAdd(device, key);
@@ -90,22 +88,26 @@ void DecodeReply(const QByteArray &reply, const ComFrame &frame, bool multiStati
                  RegisterImage &image, StationRegisterList &store)
 {
     const VarRequest &request = frame.request;
+    // The one lookup of the device: everything below takes its row.
+    const DeviceRow *device = FindDevice(request.deviceType);
+    if (!device)
+        return;
     if (multiStation) {
-        DecodeMultiStation(reply, frame.dataOffset, frame.dataLength, request, store);
+        DecodeMultiStation(reply, frame.dataOffset, frame.dataLength, request, *device, store);
         return;
     }
-    switch (ElementKindOf(request.deviceType)) {
+    switch (device->kind) {
     case ElementKind::Bit:
         DecodeBits(reply, frame.dataOffset, frame.dataLength, request.start,
-                   BitsOf(image, request.deviceType));
+                   BitsOf(image, *device));
         break;
     case ElementKind::Word:
         DecodeWords(reply, frame.dataOffset, frame.dataLength, request.start,
-                    WordsOf(image, request.deviceType));
+                    WordsOf(image, *device));
         break;
     case ElementKind::DoubleWord:
         DecodeDoubleWords(reply, frame.dataOffset, frame.dataLength, request.start,
-                          DoubleWordsOf(image, request.deviceType));
+                          DoubleWordsOf(image, *device));
         break;
     case ElementKind::None: break;
     }

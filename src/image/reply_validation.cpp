@@ -112,15 +112,20 @@ bool AnswersRequest(const QByteArray &reply, int length, const ComFrame &frame,
     return variant == FrameVariant::Binary || RepeatsWriteFields(reply, length, frame);
 }
 
+// A single write's reply is its request byte for byte.
+bool IsSingleWrite(const ComFrame &frame, FrameVariant variant)
+{
+    if (variant != FrameVariant::Ascii || frame.frame.size() < 5)
+        return false;
+    const int function = MessageByte(frame.frame, 1);
+    return function == kWriteSingleCoil || function == kWriteSingleRegister;
+}
+
 // The line's echo of the request: its first characters, as far as a reply
-// of the expected length reaches. A single write's reply is its request
-// byte for byte, so there the two are one.
+// of the expected length reaches.
 bool IsEcho(const QByteArray &reply, int length, const ComFrame &frame, FrameVariant variant)
 {
-    if (length > frame.frame.size())
-        return false;
-    if (variant == FrameVariant::Ascii && frame.request.accessKind == AccessWrite
-        && length == frame.frame.size())
+    if (length > frame.frame.size() || IsSingleWrite(frame, variant))
         return false;
     const int compared = std::min(length, int(reply.size()));
     return std::memcmp(reply.constData(), frame.frame.constData(), size_t(compared)) == 0;

@@ -20,19 +20,19 @@ void MarkEnds(dvp::RegisterImage &image, const dvp::DeviceRow &device)
     const int last = UnitsHeld(device) - 1;
     switch (device.kind) {
     case dvp::ElementKind::Bit: {
-        const dvp::BitSpan bits = dvp::BitsOf(image, device.deviceType);
+        const dvp::BitSpan bits = dvp::BitsOf(image, device);
         ASSERT_EQ(bits.points, device.elementsHeld);
         bits.data[0] = bits.data[last] = 0xFF;
         break;
     }
     case dvp::ElementKind::Word: {
-        const dvp::WordSpan words = dvp::WordsOf(image, device.deviceType);
+        const dvp::WordSpan words = dvp::WordsOf(image, device);
         ASSERT_EQ(words.count, device.elementsHeld);
         words.data[0] = words.data[last] = 0xFFFF;
         break;
     }
     case dvp::ElementKind::DoubleWord: {
-        const dvp::DoubleWordSpan values = dvp::DoubleWordsOf(image, device.deviceType);
+        const dvp::DoubleWordSpan values = dvp::DoubleWordsOf(image, device);
         ASSERT_EQ(values.count, device.elementsHeld);
         values.data[0] = values.data[last] = 0xFFFFFFFFu;
         break;
@@ -62,13 +62,12 @@ TEST_F(RegisterImageTest, EveryDeviceHasARunOfItsOwnOfTheSizeItHolds)
 
 TEST_F(RegisterImageTest, CodesOfNoDeviceHaveNoRun)
 {
-    for (int deviceType : {-1, 10}) {
-        EXPECT_EQ(dvp::BitsOf(image(), deviceType).data, nullptr);
-        EXPECT_EQ(dvp::WordsOf(image(), deviceType).data, nullptr);
-        EXPECT_EQ(dvp::DoubleWordsOf(image(), deviceType).data, nullptr);
+    for (int deviceType : {-1, 10})
         EXPECT_EQ(ElementAt(deviceType, 0), 0u);
-    }
-    EXPECT_EQ(dvp::WordsOf(image(), DevM).data, nullptr); // another kind
+    const dvp::DeviceRow &bits = *dvp::FindDevice(DevM);
+    EXPECT_EQ(dvp::WordsOf(image(), bits).data, nullptr); // another kind
+    EXPECT_EQ(dvp::DoubleWordsOf(image(), bits).data, nullptr);
+    EXPECT_EQ(dvp::BitsOf(image(), *dvp::FindDevice(DevD)).data, nullptr);
 }
 
 } // namespace
