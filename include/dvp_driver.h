@@ -400,7 +400,7 @@ DVP_EXPORT void DVP_CALL RegistCallBackFuncIntf(StatusCallback callback, int32_t
 // See also: QueryFinishFlag
 DVP_EXPORT void DVP_CALL FlashLocalRegister(int32_t a, int32_t b, int32_t c);
 
-// Tells a host that the driver is ready, always.
+// Reports the finish flag, which is always 1.
 //
 // Kept for hosts that call it; it does nothing else, before SetComInfo as
 // after it. Any thread.
