@@ -108,9 +108,10 @@
 //   shows the values not read since as stale.
 // - Broadcasts. A frame to station 0 (replyLength 0) is executed by every
 //   station and answered by none: send it, give the stations time to act, and
-//   pass length 0, which is its success. dvp-host waits its time-out for
-//   nothing, then passes what came, and never counts the silence against a
-//   station.
+//   pass length 0, which is its success. dvp-host sends none (its variables
+//   name stations 1 to 247), but its exchange still serves one: it waits one
+//   time-out for nothing, passes what came, and never counts the silence
+//   against a station.
 // - Dead stations. A station that does not answer costs a time-out and a
 //   settle for each try of each of its jobs in every pass, and each abandoned
 //   job discards its queued writes and once-reads. Keep it off the line for a
