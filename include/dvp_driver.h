@@ -235,7 +235,8 @@ enum AddMode : int32_t {
 
 // The outcome StatusCallback reports. A once-read discarded unsent reports
 // instead the StatusCode failure (11 and up) of the job whose abandonment
-// discarded it.
+// discarded it, or OnceReadAbandoned when that job was a piece of the same
+// once-read (same hostCode and hostRef).
 enum OnceReadOutcome : int32_t {
     OnceReadAccepted = 1,
     OnceReadAbandoned = 2, // after its retries

@@ -37,6 +37,8 @@ struct JobState {
     // Of the job's own request: the result record may still describe an
     // earlier job when the job's list was emptied meanwhile.
     int32_t station = 0;
+    int32_t hostCode = 0;
+    int32_t hostRef = 0;
     // The encoding of the job's frames, which their replies are held to.
     dvp::FrameVariant variant = dvp::FrameVariant::Ascii;
     // Jobs each list started since the last cyclic read.

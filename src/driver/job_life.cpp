@@ -21,6 +21,8 @@ bool Delta_DVP_Series::StartJob(JobKind kind)
         : kind == JobOnceRead                    ? OnceReadList.front()
                                                  : ReadList.front();
     job_.station = request.station;
+    job_.hostCode = request.hostCode;
+    job_.hostRef = request.hostRef;
     const dvp::FrameVariant variant = frameVariant();
     // A read block keeps its frames from one pass to the next.
     if (kind == JobCyclicRead)
@@ -153,7 +155,8 @@ void Delta_DVP_Series::DiscardQueuedRequests(int32_t failure)
 
 // A host waiting for a once-read would otherwise wait for ever. As when a
 // job ends, one report per host variable: a later or a kept request for the
-// same one reports instead.
+// same one reports instead. The rest of a once-read whose own piece was
+// given up reports that, as the piece would have.
 void Delta_DVP_Series::ReportDiscardedOnceReads(const dvp::RequestList &discarded, int32_t failure)
 {
     if (!statusCallback_)
@@ -166,7 +169,10 @@ void Delta_DVP_Series::ReportDiscardedOnceReads(const dvp::RequestList &discarde
         if (it->requestTag != settings_->RequestTag || std::any_of(it + 1, discarded.cend(), same)
             || std::any_of(OnceReadList.cbegin(), OnceReadList.cend(), same))
             continue;
-        statusCallback_(settings_->CallbackHandle, it->hostCode, it->hostRef, failure);
+        const bool ownFailure = job_.kind == JobOnceRead && it->hostCode == job_.hostCode
+            && it->hostRef == job_.hostRef;
+        statusCallback_(settings_->CallbackHandle, it->hostCode, it->hostRef,
+                        ownFailure ? int32_t(OnceReadAbandoned) : failure);
     }
 }
 

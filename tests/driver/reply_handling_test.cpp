@@ -240,6 +240,24 @@ TEST_F(ReplyHandlingTest, DiscardedOnceReadsReportTheFailureThatDiscardedThem)
     }
 }
 
+// The first piece given up ends the host's variable, and its callback comes
+// once, as for a read of one piece.
+TEST_F(ReplyHandlingTest, SplitOnceReadGivenUpReportsOnce)
+{
+    info.RetryLimit = 0;
+    VarRequest request{};
+    request.hostCode = 3;
+    request.hostRef = 4;
+    request.deviceType = DevD;
+    request.addressText = QStringLiteral("0");
+    request.count = 40; // three pieces of 16
+    ASSERT_EQ(driver->AddListOnceReadVar(&request, AddMerged), 3);
+    DropNextReply();
+    EXPECT_EQ(Exchange().result.status, StatusNothingReceived + 3 + 1);
+    EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
+    EXPECT_EQ(Callbacks(), (std::vector<CallbackCall>{{kCallbackHandle, 3, 4, OnceReadAbandoned}}));
+}
+
 TEST_F(ReplyHandlingTest, OnceReadReportsOnceForRepeatedHostVariables)
 {
     ASSERT_GT(AddOnceRead(DevD, 0, 1, 2, 8), 0);
