@@ -1,7 +1,5 @@
 #include "tools/host/output.h"
 
-#include <QJsonDocument>
-
 #include <csignal>
 #include <cstdio>
 
@@ -53,9 +51,9 @@ bool PrintLines(const QStringList &lines)
     return Flushed();
 }
 
-bool PrintJson(const QJsonObject &object)
+bool PrintJson(const QByteArray &json)
 {
-    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     std::fputc('\n', stdout);
     return Flushed();
 }

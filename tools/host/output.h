@@ -6,14 +6,13 @@
 #include "tools/host/terminal_view.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 namespace dvphost {
 
 bool PrintLines(const QStringList &lines);
-bool PrintJson(const QJsonObject &object);
+bool PrintJson(const QByteArray &json);   // one line of JSON text
 void PrintError(const QString &sentence); // "dvp-host: sentence" on standard error
 bool OutputIsTerminal();
 // True when standard output is a regular file with something in it already

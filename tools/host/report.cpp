@@ -1,8 +1,7 @@
 #include "tools/host/report.h"
 
+#include "tools/host/json_text.h"
 #include "tools/host/status_text.h"
-
-#include <QJsonArray>
 
 namespace dvphost {
 
@@ -19,10 +18,10 @@ QString NameOf(const VariableReport &report, const ReportStyle &style)
                                            : report.variable.label;
 }
 
-void InsertTime(QJsonObject &object, const QDateTime &time)
+void InsertTime(JsonObjectText &object, const QDateTime &time)
 {
     if (time.isValid())
-        object.insert("time", TimeText(time));
+        object.add("time", TimeText(time));
 }
 
 QString OutcomeWords(const VariableReport &report)
@@ -42,45 +41,58 @@ bool HasValues(const VariableReport &report)
     return report.outcome == VariableReport::Values || report.outcome == VariableReport::Stale;
 }
 
-void InsertFault(const ReplyFault &fault, QJsonObject &object)
+void InsertFault(const ReplyFault &fault, JsonObjectText &object)
 {
     if (fault.kind == ReplyFault::None)
         return;
-    object.insert("fault", FaultKey(fault.kind));
+    object.add("fault", FaultKey(fault.kind));
     if (fault.kind == ReplyFault::PlcException)
-        object.insert("exception", fault.exception);
+        object.add("exception", fault.exception);
     if (fault.kind == ReplyFault::ForeignStation)
-        object.insert("replyStation", fault.station);
+        object.add("replyStation", fault.station);
     if (fault.kind == ReplyFault::Offline && fault.nextProbe.isValid())
-        object.insert("nextProbe", TimeText(fault.nextProbe));
+        object.add("nextProbe", TimeText(fault.nextProbe));
 }
 
-QJsonObject VariableJson(const VariableReport &report, const ReportStyle &style)
+void AddValues(const VariableReport &report, const ReportStyle &style, JsonArrayText &values)
 {
-    QJsonObject object;
-    object.insert("variable", VariableName(report.variable, StationOf(report, style)));
+    for (int i = 0; i < int(report.values.size()); ++i) {
+        values.addObject([&](JsonObjectText &element) {
+            element.add("name", ElementName(report.variable, i, StationOf(report, style)));
+            element.add("value", ValueJson(report.variable, report.values.at(i), style.values));
+        });
+    }
+}
+
+void AddVariable(const VariableReport &report, const ReportStyle &style, JsonObjectText &object)
+{
+    object.add("variable", VariableName(report.variable, StationOf(report, style)));
     if (!report.variable.label.isEmpty())
-        object.insert("label", report.variable.label);
-    object.insert("ok", report.outcome == VariableReport::Values);
+        object.add("label", report.variable.label);
+    object.add("ok", report.outcome == VariableReport::Values);
     if (report.outcome == VariableReport::Stale)
-        object.insert("stale", true);
+        object.add("stale", true);
     if (HasValues(report)) {
-        QJsonArray values;
-        for (int i = 0; i < int(report.values.size()); ++i) {
-            QJsonObject element;
-            element.insert("name", ElementName(report.variable, i, StationOf(report, style)));
-            element.insert("value", ValueJson(report.variable, report.values.at(i), style.values));
-            values.append(element);
-        }
-        object.insert("values", values);
+        object.addArray("values", [&](JsonArrayText &values) { AddValues(report, style, values); });
     } else if (report.outcome == VariableReport::Failed) {
-        object.insert("status", report.status);
-        object.insert("error", report.failure);
+        object.add("status", report.status);
+        object.add("error", report.failure);
         InsertFault(report.fault, object);
     } else {
-        object.insert("error", OutcomeWords(report));
+        object.add("error", OutcomeWords(report));
     }
-    return object;
+}
+
+// A read's or a write's object.
+QByteArray CommandJson(const char *command, const VariableReport &report, const ReportStyle &style)
+{
+    QByteArray json;
+    JsonObjectText object(json);
+    AddVariable(report, style, object);
+    object.add("command", QString::fromLatin1(command));
+    InsertTime(object, report.time);
+    object.close();
+    return json;
 }
 
 } // namespace
@@ -150,41 +162,40 @@ QStringList PassLines(const PassReport &pass, const ReportStyle &style)
     return lines;
 }
 
-QJsonObject ReadJson(const VariableReport &report, const ReportStyle &style)
+QByteArray ReadJson(const VariableReport &report, const ReportStyle &style)
 {
-    QJsonObject object = VariableJson(report, style);
-    object.insert("command", QStringLiteral("read"));
-    InsertTime(object, report.time);
-    return object;
+    return CommandJson("read", report, style);
 }
 
-QJsonObject WriteJson(const VariableReport &report, const ReportStyle &style)
+QByteArray WriteJson(const VariableReport &report, const ReportStyle &style)
 {
-    QJsonObject object = VariableJson(report, style);
-    object.insert("command", QStringLiteral("write"));
-    InsertTime(object, report.time);
-    return object;
+    return CommandJson("write", report, style);
 }
 
-QJsonObject PassJson(const PassReport &pass, const ReportStyle &style)
+QByteArray PassJson(const PassReport &pass, const ReportStyle &style)
 {
-    QJsonArray variables;
-    for (const VariableReport &report : pass.variables)
-        variables.append(VariableJson(report, style));
-    QJsonObject object;
-    object.insert("command", QStringLiteral("poll"));
-    object.insert("pass", pass.pass);
+    QByteArray json;
+    json.reserve(64 + 96 * pass.variables.size());
+    JsonObjectText object(json);
+    object.add("command", QStringLiteral("poll"));
+    object.add("pass", pass.pass);
     InsertTime(object, pass.time);
     if (pass.started.isValid())
-        object.insert("started", TimeText(pass.started));
-    object.insert("scanMs", double(pass.scanMs));
-    object.insert("good", double(pass.goodExchanges));
-    object.insert("failed", double(pass.failedExchanges));
-    object.insert("offScan", double(pass.offScanExchanges));
+        object.add("started", TimeText(pass.started));
+    object.add("scanMs", pass.scanMs);
+    object.add("good", pass.goodExchanges);
+    object.add("failed", pass.failedExchanges);
+    object.add("offScan", pass.offScanExchanges);
     if (!pass.linkLoss.isEmpty())
-        object.insert("linkLost", pass.linkLoss);
-    object.insert("variables", variables);
-    return object;
+        object.add("linkLost", pass.linkLoss);
+    object.addArray("variables", [&](JsonArrayText &variables) {
+        for (const VariableReport &report : pass.variables) {
+            variables.addObject(
+                [&](JsonObjectText &variable) { AddVariable(report, style, variable); });
+        }
+    });
+    object.close();
+    return json;
 }
 
 QString LinkEventLine(const QString &lossReason)
@@ -193,18 +204,20 @@ QString LinkEventLine(const QString &lossReason)
                                 : QStringLiteral("link lost: ") + lossReason;
 }
 
-QJsonObject LinkEventJson(const QString &lossReason, const QDateTime &time)
+QByteArray LinkEventJson(const QString &lossReason, const QDateTime &time)
 {
-    QJsonObject object;
-    object.insert("command", QStringLiteral("poll"));
+    QByteArray json;
+    JsonObjectText object(json);
+    object.add("command", QStringLiteral("poll"));
     InsertTime(object, time);
     if (lossReason.isEmpty()) {
-        object.insert("event", QStringLiteral("link restored"));
+        object.add("event", QStringLiteral("link restored"));
     } else {
-        object.insert("event", QStringLiteral("link lost"));
-        object.insert("reason", lossReason);
+        object.add("event", QStringLiteral("link lost"));
+        object.add("reason", lossReason);
     }
-    return object;
+    object.close();
+    return json;
 }
 
 } // namespace dvphost

@@ -1,13 +1,13 @@
 // What dvp-host prints: lines for people, one JSON object per read, write or
-// poll pass for scripts. Pure formatting.
+// poll pass for scripts (its compact text, one line). Pure formatting.
 #pragma once
 
 #include "tools/host/plc_variable.h"
 #include "tools/host/reply_fault.h"
 #include "tools/host/value_codec.h"
 
+#include <QByteArray>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -66,12 +66,12 @@ QString WriteLine(const VariableReport &report, const ReportStyle &style);
 // A header with the pass number, scan time and exchange counts, then ReadLines.
 QStringList PassLines(const PassReport &pass, const ReportStyle &style);
 
-QJsonObject ReadJson(const VariableReport &report, const ReportStyle &style);
-QJsonObject WriteJson(const VariableReport &report, const ReportStyle &style);
-QJsonObject PassJson(const PassReport &pass, const ReportStyle &style);
+QByteArray ReadJson(const VariableReport &report, const ReportStyle &style);
+QByteArray WriteJson(const VariableReport &report, const ReportStyle &style);
+QByteArray PassJson(const PassReport &pass, const ReportStyle &style);
 
 // A poll's link events: "link lost: REASON" (an empty reason: restored).
 QString LinkEventLine(const QString &lossReason);
-QJsonObject LinkEventJson(const QString &lossReason, const QDateTime &time);
+QByteArray LinkEventJson(const QString &lossReason, const QDateTime &time);
 
 } // namespace dvphost

@@ -3,6 +3,8 @@
 #include "dvp_driver.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,14 @@ VariableReport WithValues(VariableReport report, const QVector<qint64> &values)
     report.outcome = VariableReport::Values;
     report.values = values;
     return report;
+}
+
+// The object of a JSON line, which must be the very text Qt writes for it.
+QJsonObject Parsed(const QByteArray &json)
+{
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    EXPECT_EQ(QJsonDocument(object).toJson(QJsonDocument::Compact), json);
+    return object;
 }
 
 VariableReport Failed(VariableReport report, int status, const char *words)
@@ -60,7 +70,7 @@ TEST(ReportTest, FailuresAreOneLinePerVariable)
 TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
 {
     const ReportStyle style{false, {}};
-    const QJsonObject read = ReadJson(WithValues(Report("D9:2/i16"), {0xFFFF, 10}), style);
+    const QJsonObject read = Parsed(ReadJson(WithValues(Report("D9:2/i16"), {0xFFFF, 10}), style));
     EXPECT_EQ(read.value("command").toString(), QStringLiteral("read"));
     EXPECT_TRUE(read.value("ok").toBool());
     const QJsonArray values = read.value("values").toArray();
@@ -71,7 +81,7 @@ TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
     EXPECT_EQ(values.at(1).toObject().value("name").toString(), QStringLiteral("D10"));
 
     const QJsonObject write =
-        WriteJson(Failed(Report("Y0"), StatusWrongLength + 1, "wrong length (71)"), style);
+        Parsed(WriteJson(Failed(Report("Y0"), StatusWrongLength + 1, "wrong length (71)"), style));
     EXPECT_EQ(write.value("command").toString(), QStringLiteral("write"));
     EXPECT_FALSE(write.value("ok").toBool());
     EXPECT_EQ(write.value("status").toInt(), StatusWrongLength + 1);
@@ -83,17 +93,23 @@ TEST(ReportTest, JsonCarriesValuesInElementOrderOrTheCode)
     pass.goodExchanges = 40;
     pass.failedExchanges = 2;
     pass.offScanExchanges = 7;
+    VariableReport speed = WithValues(Report("D20/f32"), {0x3DCCCCCD}); // 0.1
+    speed.variable.label = QStringLiteral("pump \"speed\"");
     pass.variables = {WithValues(Report("M0"), {1}),
-                      Failed(Report("D0"), StatusNothingReceived + 1, "no reply (41)")};
-    const QJsonObject json = PassJson(pass, style);
+                      Failed(Report("D0"), StatusNothingReceived + 1, "no reply (41)"), speed};
+    const QJsonObject json = Parsed(PassJson(pass, style));
     EXPECT_EQ(json.value("pass").toInt(), 3);
     EXPECT_EQ(json.value("good").toInt(), 40);
     EXPECT_EQ(json.value("failed").toInt(), 2);
     EXPECT_EQ(json.value("offScan").toInt(), 7);
-    EXPECT_EQ(json.value("variables").toArray().size(), 2);
+    const QJsonArray variables = json.value("variables").toArray();
+    ASSERT_EQ(variables.size(), 3);
+    EXPECT_EQ(variables.at(2).toObject().value("label").toString(), speed.variable.label);
+    EXPECT_EQ(variables.at(2).toObject().value("values").toArray().at(0).toObject().value("value"),
+              QJsonValue(0.1));
     EXPECT_EQ(PassLines(pass, style),
               (QStringList{"pass 3  scan 12 ms  good 40  failed 2  off scan 7", "M0 = 1",
-                           "D0 failed: no reply (41)"}));
+                           "D0 failed: no reply (41)", "pump \"speed\" = 0.1"}));
 }
 
 TEST(ReportTest, StaleValuesAreMarkedAndNeverOk)
@@ -102,11 +118,11 @@ TEST(ReportTest, StaleValuesAreMarkedAndNeverOk)
     stale.outcome = VariableReport::Stale;
     const ReportStyle style{false, {}};
     EXPECT_EQ(ReadLines(stale, style), (QStringList{"D0 = 111 (stale)", "D1 = 112 (stale)"}));
-    const QJsonObject json = ReadJson(stale, style);
+    const QJsonObject json = Parsed(ReadJson(stale, style));
     EXPECT_FALSE(json.value("ok").toBool());
     EXPECT_TRUE(json.value("stale").toBool());
     EXPECT_EQ(json.value("values").toArray().at(1).toObject().value("value").toInt(), 112);
-    EXPECT_FALSE(ReadJson(WithValues(Report("D0"), {1}), style).contains("stale"));
+    EXPECT_FALSE(Parsed(ReadJson(WithValues(Report("D0"), {1}), style)).contains("stale"));
 }
 
 TEST(ReportTest, FaultsAndLinkEventsReachTheJson)
@@ -116,7 +132,7 @@ TEST(ReportTest, FaultsAndLinkEventsReachTheJson)
     exception.exception = 2;
     VariableReport failed = Report("D0");
     MarkFailed(failed, 71, exception);
-    const QJsonObject json = ReadJson(failed, ReportStyle{});
+    const QJsonObject json = Parsed(ReadJson(failed, ReportStyle{}));
     EXPECT_EQ(json.value("error").toString(),
               QStringLiteral("PLC exception 02 (illegal data address) (71)"));
     EXPECT_EQ(json.value("fault").toString(), QStringLiteral("plc-exception"));
@@ -138,17 +154,19 @@ TEST(ReportTest, FaultsAndLinkEventsReachTheJson)
     const QString probeTime = offline.nextProbe.toLocalTime().toString("HH:mm:ss.zzz");
     EXPECT_EQ(ReadLines(skipped, ReportStyle{}),
               QStringList{"D0 failed: offline (no reply), next probe at " + probeTime});
-    const QJsonObject skippedJson = ReadJson(skipped, ReportStyle{});
+    const QJsonObject skippedJson = Parsed(ReadJson(skipped, ReportStyle{}));
     EXPECT_EQ(skippedJson.value("error").toString(), QStringLiteral("offline (no reply)"));
     EXPECT_EQ(skippedJson.value("status").toInt(), 41);
     EXPECT_EQ(skippedJson.value("fault").toString(), QStringLiteral("offline"));
     EXPECT_EQ(skippedJson.value("nextProbe").toString(),
               QStringLiteral("2026-05-04T12:30:01.250Z"));
+    EXPECT_EQ(Parsed(LinkEventJson(QStringLiteral("x"), QDateTime::currentDateTime()))
+                  .value("event")
+                  .toString(),
+              QStringLiteral("link lost"));
     EXPECT_EQ(
-        LinkEventJson(QStringLiteral("x"), QDateTime::currentDateTime()).value("event").toString(),
-        QStringLiteral("link lost"));
-    EXPECT_EQ(LinkEventJson(QString(), QDateTime::currentDateTime()).value("event").toString(),
-              QStringLiteral("link restored"));
+        Parsed(LinkEventJson(QString(), QDateTime::currentDateTime())).value("event").toString(),
+        QStringLiteral("link restored"));
 }
 
 } // namespace
