@@ -27,6 +27,7 @@ private:
     void ring();
 
     std::function<void()> call_;
+    qint64 dueNs_ = 0;
     int descriptor_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
