@@ -2,8 +2,10 @@
 """Runs every benchmark of a release build and prints each figure beside its
 goal, as a Markdown report: the machine, then one row per measure.
 
-    run_bench.py BUILD_DIR
+    run_bench.py BUILD_DIR [ROW...]
 
+ROW names the rows to run (exchange, store, rebuild, host, sim, paced, dead_station;
+all of them when none is named): a row is a function of its own in ROWS.
 BUILD_DIR holds libdvpdriver.so, dvp-host, dvp-sim and bench/. Instructions
 are counted with valgrind (callgrind) and system calls with strace when they
 are installed; a figure that cannot be taken is shown as "n/a".
@@ -169,6 +171,37 @@ def fastest(measure, runs=3):
     return min((measure() for _ in range(runs)), key=lambda r: r[0] if isinstance(r, tuple) else r)
 
 
+class Spread:
+    """Figures of runs repeated under the same conditions: their median and
+    their range, which says how far the machine's load moved them."""
+
+    def __init__(self, values):
+        self.values = sorted(values)
+        self.median = statistics.median(self.values)
+        self.low, self.high = self.values[0], self.values[-1]
+
+    def text(self, show=lambda v: f"{v:.2f}"):
+        return (f"{show(self.median)} (median of {len(self.values)}, "
+                f"{show(self.low)}–{show(self.high)})")
+
+
+def interleaved(measures, rounds=5):
+    """name -> the figures of `rounds` runs of each measure, taken in turns
+    (the order reversed every other round), so that a change in the
+    machine's load meets every measure alike."""
+    names = list(measures)
+    figures = {name: [] for name in names}
+    for r in range(rounds):
+        for name in (names if r % 2 == 0 else reversed(names)):
+            figures[name].append(measures[name]())
+    return figures
+
+
+def ratios(numerators, denominators):
+    """The ratio of each round's figures: runs side by side share their load."""
+    return Spread([n / d for n, d in zip(numerators, denominators)])
+
+
 def words_page(blocks):
     """Blocks of 10 D words, too far apart to merge."""
     return [f"D{100 * b}:10" for b in range(blocks)]
@@ -216,26 +249,37 @@ def ratio(value, digits=2):
     return f"{value:.{digits}f}×"
 
 
-def run(build):
-    rows = []  # (measure, measured, goal, met)
-    details = []  # lines after the table
+# --- the rows ------------------------------------------------------------------
+# Each row function takes the build and a Report, and adds its rows (measure,
+# measured, goal, met) and any lines for after the table. ROWS runs them in order.
 
+class Report:
+    def __init__(self):
+        self.rows = []
+        self.details = []
+        self.shared = {}  # figures one row leaves for a later one
+
+    def row(self, measure, measured, goal, met):
+        self.rows.append((measure, measured, goal, met))
+
+
+def exchange_row(build, report):
     progress("exchange through the exports")
-    # One exchange through the exports.
     exchange = google_benchmarks(build, "dvp_bench_exchange")["ExchangeThroughExports"]
     ns = in_ns(exchange)
     allocations = exchange["allocs_per_exchange"]
     instructions = exchange_instructions(build)
     shown = "n/a" if instructions is None else f"{instructions:,.0f}"
-    rows.append(("one exchange through the exports (`ComCommunication`, reply, `DataCom`), "
-                 "10 D words, single-station",
-                 f"{ns:.0f} ns, {shown} instructions, {allocations:.1f} heap allocations",
-                 "≤ 150 ns, ≤ 1,500 instructions, 0 allocations in steady state",
-                 ns <= 150 and instructions is not None and instructions <= 1500
-                 and allocations == 0))
+    report.row("one exchange through the exports (`ComCommunication`, reply, `DataCom`), "
+               "10 D words, single-station",
+               f"{ns:.0f} ns, {shown} instructions, {allocations:.1f} heap allocations",
+               "≤ 150 ns, ≤ 1,500 instructions, 0 allocations in steady state",
+               ns <= 150 and instructions is not None and instructions <= 1500
+               and allocations == 0)
 
+
+def store_row(build, report):
     progress("station store")
-    # The station store.
     store = google_benchmarks(build, "dvp_bench_image", "ReadStoredWords")
     exported = google_benchmarks(build, "dvp_bench_register_data")
 
@@ -250,15 +294,23 @@ def run(build):
     slower, sizes = slower_and_sizes(exported)
     store_slower, store_sizes = slower_and_sizes(store)
     heap = max(b["heap_bytes_per_element"] for b in store.values())
-    rows.append(("multi-station store: `GetRegisterData` of 10 words at random stored elements, "
-                 "10^6 elements vs 10^3",
-                 f"{ratio(slower, 1)} slower through the export ({sizes}); the store's own fetch "
-                 f"{ratio(store_slower, 1)} ({store_sizes}); up to {heap:.1f} heap bytes per "
-                 "stored element",
-                 "≤ 2×; ≤ 8 bytes per stored element", slower <= 2 and heap <= 8))
+    report.row("multi-station store: `GetRegisterData` of 10 words at random stored elements, "
+               "10^6 elements vs 10^3",
+               f"{ratio(slower, 1)} slower through the export ({sizes}); the store's own fetch "
+               f"{ratio(store_slower, 1)} ({store_sizes}); up to {heap:.1f} heap bytes per "
+               "stored element",
+               "≤ 2×; ≤ 8 bytes per stored element", slower <= 2 and heap <= 8)
 
+
+def rebuild_ms(build, items, stations):
+    """One run of the rebuild benchmark at one size: its mean time in ms."""
+    pattern = f"/items:{items}/stations:{stations}/"
+    record = google_benchmarks(build, "dvp_bench_rebuild", pattern, repetitions=1)
+    return next(iter(record.values()))["real_time"]
+
+
+def rebuild_row(build, report):
     progress("read-list rebuild")
-    # The rebuild.
     rebuild = google_benchmarks(build, "dvp_bench_rebuild")
     by_args = {}
     for name, b in rebuild.items():
@@ -266,83 +318,109 @@ def run(build):
         by_args[(int(found.group(1)), int(found.group(2)))] = b
     largest = {s: by_args[(100000, s)]["real_time"] for s in (1, 8, 247)}
     wait = max(b["comm_wait_max_ms"] for b in by_args.values())
-    rows.append(("`ReCreatReadVarList` of 10^5 items over 247 stations",
-                 f"{largest[247]:.0f} ms (1 station: {largest[1]:.0f} ms, 8: {largest[8]:.0f} ms), "
-                 f"the communication thread waited up to {wait:.1f} ms in one call (at 10^5 items "
-                 f"over 247 stations: {by_args[(100000, 247)]['comm_wait_max_ms']:.1f} ms)",
-                 "≤ 50 ms whatever the number of stations; the communication thread never waits "
-                 "more than 1 ms for a rebuild",
-                 max(largest.values()) <= 50 and wait <= 1))
+    turns = interleaved({s: lambda s=s: rebuild_ms(build, 100000, s) for s in (1, 247)})
+    per_station = ratios(turns[247], turns[1])
+    report.row("`ReCreatReadVarList` of 10^5 items over 247 stations",
+               f"{largest[247]:.0f} ms (1 station: {largest[1]:.0f} ms, 8: {largest[8]:.0f} ms); "
+               f"{per_station.text(ratio)} the 1-station rebuild, run by run; the communication "
+               f"thread waited up to {wait:.1f} ms in one call (at 10^5 items over 247 "
+               f"stations: {by_args[(100000, 247)]['comm_wait_max_ms']:.1f} ms)",
+               "≤ 50 ms whatever the number of stations, ≤ 1.5× the 1-station rebuild; the "
+               "communication thread never waits more than 1 ms for a rebuild",
+               max(largest.values()) <= 50 and per_station.median <= 1.5 and wait <= 1)
 
-    details.append("Rebuild (ms) and the communication thread's longest wait (ms), "
-                   "by items and stations:\n")
-    details.append("| items | 1 station | 8 stations | 247 stations |")
-    details.append("|---|---|---|---|")
+    report.details.append("Rebuild (ms) and the communication thread's longest wait (ms), "
+                          "by items and stations:\n")
+    report.details.append("| items | 1 station | 8 stations | 247 stations |")
+    report.details.append("|---|---|---|---|")
     for items in (1000, 10000, 100000):
         cells = [f"{by_args[(items, s)]['real_time']:.2f} / "
                  f"{by_args[(items, s)]['comm_wait_max_ms']:.2f}" for s in (1, 8, 247)]
-        details.append(f"| {items} | " + " | ".join(cells) + " |")
+        report.details.append(f"| {items} | " + " | ".join(cells) + " |")
+    report.details.append("")
 
+
+def host_row(build, report):
+    """dvp-host and dvp-sim back to back against the raw ping-pong, each
+    round's figures beside that round's raw exchange."""
     progress("dvp-host back to back")
-    # End to end: the reference, then dvp-host and dvp-sim against it.
-    with pingpong_server(build) as server:
-        raw = fastest(lambda: pingpong_client(build, server.port, 20000))
-    back_to_back = words_page(100)
-    with pingpong_server(build) as server:
-        on_raw_pass, on_raw_frames, _ = fastest(
-            lambda: poll_rate(build, server.port, back_to_back, 5, 35))
-    with sim(build) as server:
-        host_pass, host_frames, records = fastest(
-            lambda: poll_rate(build, server.port, back_to_back, 5, 35))
-    with sim(build) as server:
-        csv_pass = fastest(lambda: csv_pass_seconds(build, server.port, back_to_back, 5, 35))
-    host_per_exchange = host_pass / host_frames
+    page = words_page(100)
+    few, many = 5, 105
+    with pingpong_server(build) as raw_server, sim(build) as sim_server:
+        turns = interleaved({
+            "raw": lambda: pingpong_client(build, raw_server.port, 20000),
+            "json": lambda: poll_rate(build, sim_server.port, page, few, many),
+            "csv": lambda: csv_pass_seconds(build, sim_server.port, page, few, many),
+            "on raw": lambda: poll_rate(build, raw_server.port, page, few, many),
+        })
+    raw = turns["raw"]
+    frames = [frames for _, frames, _ in turns["json"]]
     # The host's own scan times count whole milliseconds; half of one is
     # what truncation takes off a pass on average.
-    own_scan = statistics.mean(r["scanMs"] for r in records[1:]) / 1000 + 0.0005
-    wall_ratio = raw / host_per_exchange
-    rows.append(("`dvp-host poll` against `dvp-sim` over loopback TCP, back to back "
-                 "(`--interval 0`), 10-word reads (a page of 100 blocks)",
-                 f"{ratio(wall_ratio)} (wall, `--json`), {ratio(raw * host_frames / csv_pass)} "
-                 f"(wall, `--csv`) and {ratio(raw * host_frames / own_scan)} (own scan "
-                 f"times) of a raw two-process socket ping-pong of the same 17/51 bytes "
-                 f"({raw * 1e6:.1f} µs per exchange); against the ping-pong server "
-                 f"{ratio(raw * on_raw_frames / on_raw_pass)} (`--json`)",
-                 "≥ 0.8× wall", wall_ratio >= 0.8))
+    own_scans = [statistics.mean(r["scanMs"] for r in records[1:]) / 1000 + 0.0005
+                 for _, _, records in turns["json"]]
+    wall = ratios([r * f for r, f in zip(raw, frames)], [p for p, _, _ in turns["json"]])
+    csv = ratios([r * f for r, f in zip(raw, frames)], turns["csv"])
+    scans = ratios([r * f for r, f in zip(raw, frames)], own_scans)
+    on_raw = ratios([r * f for r, (_, f, _) in zip(raw, turns["on raw"])],
+                    [p for p, _, _ in turns["on raw"]])
+    report.shared["host frames"] = statistics.median(frames)
+    report.row("`dvp-host poll` against `dvp-sim` over loopback TCP, back to back "
+               "(`--interval 0`), 10-word reads (a page of 100 blocks)",
+               f"{wall.text(ratio)} (wall, `--json`), {csv.text(ratio)} (wall, `--csv`) and "
+               f"{scans.text(ratio)} (own scan times) of a raw two-process socket ping-pong of "
+               f"the same 17/51 bytes run beside it "
+               f"({Spread(raw).text(lambda v: f'{v * 1e6:.1f} µs')} per exchange); against the "
+               f"ping-pong server {on_raw.text(ratio)} (`--json`)",
+               "≥ 0.8× wall", wall.median >= 0.8)
 
+
+def sim_row(build, report):
     progress("dvp-sim and a minimal client")
+    with pingpong_server(build) as server:
+        raw = fastest(lambda: pingpong_client(build, server.port, 20000))
     with sim(build) as server:
         sim_one = fastest(lambda: pingpong_client(build, server.port, 20000))
         sim_eight = fastest(lambda: pingpong_client(build, server.port, 5000, clients=8))
     calls = syscalls_per_exchange(build)
     calls_shown = "n/a" if calls is None else f"{calls:.1f}"
-    rows.append(("`dvp-sim` answering a minimal C client",
-                 f"{ratio(raw / sim_one)} of the raw ping-pong; {calls_shown} system calls per "
-                 f"exchange; 8 clients {ratio(sim_one / sim_eight, 1)} one client's exchange rate",
-                 "≥ 0.9×", raw / sim_one >= 0.9))
+    report.row("`dvp-sim` answering a minimal C client",
+               f"{ratio(raw / sim_one)} of the raw ping-pong; {calls_shown} system calls per "
+               f"exchange; 8 clients {ratio(sim_one / sim_eight, 1)} one client's exchange rate",
+               "≥ 0.9×", raw / sim_one >= 0.9)
 
+
+def paced_pass(build, baud, few, many, page):
+    """(a pass against the wire time of its frames, frames per pass)."""
+    with sim(build, "--line-rate", str(baud)) as server:
+        pass_s, frames, _ = poll_rate(build, server.port, page, few, many)
+    wire_s = frames * (REQUEST_CHARS + REPLY_CHARS) * BITS_PER_CHAR / baud
+    return pass_s / wire_s, frames
+
+
+def paced_row(build, report):
     progress("paced passes")
-    # Paced passes: a page of 8 blocks.
     page = words_page(8)
-    paced = {}
-    frames = {}
-    for baud, few, many in ((115200, 3, 23), (9600, 1, 5)):
-        with sim(build, "--line-rate", str(baud)) as server:
-            pass_s, frames[baud], _ = poll_rate(build, server.port, page, few, many)
-        wire_s = frames[baud] * (REQUEST_CHARS + REPLY_CHARS) * BITS_PER_CHAR / baud
-        paced[baud] = pass_s / wire_s
-    rows.append(("poll pass against `dvp-sim --line-rate 115200` / 9600",
-                 f"{ratio(paced[115200], 3)} / {ratio(paced[9600], 3)} of the wire time of the "
-                 "frames sent",
-                 "≤ 1.02× at both", max(paced.values()) <= 1.02))
+    turns = interleaved({115200: lambda: paced_pass(build, 115200, 3, 23, page),
+                         9600: lambda: paced_pass(build, 9600, 1, 5, page)})
+    paced = {baud: Spread([r for r, _ in runs]) for baud, runs in turns.items()}
+    report.row("poll pass against `dvp-sim --line-rate 115200` / 9600",
+               f"{paced[115200].text(lambda v: ratio(v, 3))} / "
+               f"{paced[9600].text(lambda v: ratio(v, 3))} of the wire time of the frames sent",
+               "≤ 1.02× at both", max(p.median for p in paced.values()) <= 1.02)
 
-    per_pass = frames[115200]
-    rows.append(("frames per pass",
-                 f"{per_pass:.2f} frames for 8 blocks ({100 * (per_pass / 8 - 1):+.1f} % "
-                 f"characters); {host_frames:.2f} for 100 blocks",
-                 "exactly one read of every block per pass",
-                 abs(per_pass - 8) < 1e-9 and abs(host_frames - 100) < 1e-9))
+    per_pass = max(frames for _, frames in turns[115200])
+    host_frames = report.shared.get("host frames")
+    shown = "n/a" if host_frames is None else f"{host_frames:.2f}"
+    report.row("frames per pass",
+               f"{per_pass:.2f} frames for 8 blocks ({100 * (per_pass / 8 - 1):+.1f} % "
+               f"characters); {shown} for 100 blocks",
+               "exactly one read of every block per pass",
+               abs(per_pass - 8) < 1e-9 and host_frames is not None
+               and abs(host_frames - 100) < 1e-9)
 
+
+def dead_station_row(build, report):
     progress("a dead station")
     # One dead station of five, on a line paced at 9600 baud. Off scan, the
     # station costs a time-out and a settle per probe; the 30 passes at 200 ms
@@ -357,11 +435,21 @@ def run(build):
         dead_ms = statistics.mean(r["scanMs"] for r in with_dead[1:])
         live_ms = statistics.mean(r["scanMs"] for r in without[1:])
         dead_ratios[timeout] = dead_ms / live_ms
-    rows.append(("one dead station of five, `--timeout 1000` (200), line paced at 9600 baud",
-                 f"{ratio(dead_ratios[1000], 2)} ({ratio(dead_ratios[200], 2)}) the pass time "
-                 "without it, from the second pass on (passes 2-3 and 2-30)",
-                 "≤ 1.1× from the second pass on", max(dead_ratios.values()) <= 1.1))
-    return rows, details
+    report.row("one dead station of five, `--timeout 1000` (200), line paced at 9600 baud",
+               f"{ratio(dead_ratios[1000], 2)} ({ratio(dead_ratios[200], 2)}) the pass time "
+               "without it, from the second pass on (passes 2-3 and 2-30)",
+               "≤ 1.1× from the second pass on", max(dead_ratios.values()) <= 1.1)
+
+
+ROWS = [exchange_row, store_row, rebuild_row, host_row, sim_row, paced_row, dead_station_row]
+
+
+def run(build, names=()):
+    report = Report()
+    for row in ROWS:
+        if not names or row.__name__.removesuffix("_row") in names:
+            row(build, report)
+    return report.rows, report.details
 
 
 def print_report(began, rows, details):
@@ -376,11 +464,13 @@ def print_report(began, rows, details):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(f"usage: {sys.argv[0]} BUILD_DIR")
+    known = [row.__name__.removesuffix("_row") for row in ROWS]
+    if len(sys.argv) < 2 or any(name not in known for name in sys.argv[2:]):
+        sys.exit(f"usage: {sys.argv[0]} BUILD_DIR [{'|'.join(known)}...]")
     today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     began = f"{today} on {machine()}"
-    print_report(began, *run(Build(sys.argv[1])))
+    rows, details = run(Build(sys.argv[1]), sys.argv[2:])
+    print_report(f"{began}, {os.getloadavg()[0]:.1f} at the end", rows, details)
 
 
 if __name__ == "__main__":
