@@ -6,7 +6,6 @@
 #include "lists/bit_groups.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 
 namespace dvp {
@@ -108,103 +107,164 @@ int ChunkLength(int deviceType, int offset, int maxBlockLength, bool multiStatio
 }
 
 // No gap limit: a far chunk still joins the block while the span fits.
-void MergeWords(const ChunkList &chunks, int limit, const BlockMaker &makeBlock,
-                RequestList &readList)
+void MergeWords(const Chunk *first, const Chunk *last, int limit, ChunkList &blocks)
 {
     qint64 blockStart = 0;
     qint64 blockLength = 0;
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        const Chunk &chunk = chunks[i];
-        const qint64 end = qint64(chunk.start) + chunk.count;
-        if (i > 0) {
+    for (const Chunk *chunk = first; chunk != last; ++chunk) {
+        const qint64 end = qint64(chunk->start) + chunk->count;
+        if (chunk != first) {
             const qint64 blockEnd = blockStart + blockLength;
-            if (chunk.start < blockEnd && end <= blockEnd)
+            if (chunk->start < blockEnd && end <= blockEnd)
                 continue;
             const qint64 span = end - blockStart;
             if (span <= limit) {
                 blockLength = span;
-                readList.last().count = int(span);
+                blocks.back().count = int(span);
                 continue;
             }
         }
-        AppendRequest(readList, makeBlock(chunk));
-        blockStart = chunk.start;
-        blockLength = chunk.count;
+        blocks.push_back(*chunk);
+        blockStart = chunk->start;
+        blockLength = chunk->count;
     }
 }
 
 // Blocks start at a multiple of 8 and count 8-point groups.
-void MergeBits(const ChunkList &chunks, int deviceType, int limitPoints,
-               const BlockMaker &makeBlock, RequestList &readList)
+void MergeBits(const Chunk *first, const Chunk *last, int deviceType, int limitPoints,
+               ChunkList &blocks)
 {
     qint64 blockStart = 0;
     qint64 blockGroups = 0;
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        const Chunk &chunk = chunks[i];
-        const qint64 end = qint64(chunk.start) + chunk.count;
-        const int inGroup = chunk.start % 8;
-        Chunk block{chunk.start - inGroup, 0, chunk.item};
-        if (i == 0) {
-            block.count = GroupsCovering(qint64(inGroup) + chunk.count);
+    for (const Chunk *chunk = first; chunk != last; ++chunk) {
+        const qint64 end = qint64(chunk->start) + chunk->count;
+        const int inGroup = chunk->start % 8;
+        Chunk block{chunk->start - inGroup, 0, chunk->item};
+        if (chunk == first) {
+            block.count = GroupsCovering(qint64(inGroup) + chunk->count);
         } else {
             const qint64 blockEnd = blockStart + 8 * blockGroups;
-            if (chunk.start < blockEnd && end <= blockEnd)
+            if (chunk->start < blockEnd && end <= blockEnd)
                 continue;
             const qint64 span = end - blockStart;
             if (span <= limitPoints) {
                 blockGroups = MergedGroups(deviceType, blockStart, span);
-                readList.last().count = int(blockGroups);
+                blocks.back().count = int(blockGroups);
                 continue;
             }
-            block.count = MergedGroups(deviceType, block.start, qint64(inGroup) + chunk.count);
+            block.count = MergedGroups(deviceType, block.start, qint64(inGroup) + chunk->count);
         }
-        AppendRequest(readList, makeBlock(block));
+        blocks.push_back(block);
         blockStart = block.start;
         blockGroups = block.count;
     }
 }
 
-void MergeGroup(ChunkList &chunks, int deviceType, int maxBlockLength, const BlockMaker &makeBlock,
-                RequestList &readList)
+// Where an item's chunks go, and how it is cut into them.
+struct ItemPlace {
+    int group = -1; // none: the item reads nothing
+    int offset = 0;
+    int count = 0;
+    int length = 1;
+};
+
+// Every group's chunks in one array, each group's run after the one before,
+// so that a group costs no allocation of its own, however few its chunks.
+// Groups are numbered in the order they are read.
+class Grouping {
+public:
+    explicit Grouping(int items) : places_(size_t(items)) {}
+
+    int addGroup(int deviceType)
+    {
+        deviceTypes_.push_back(deviceType);
+        runs_.push_back(0);
+        return int(deviceTypes_.size()) - 1;
+    }
+    void place(int item, int group, int offset, int count, int length)
+    {
+        places_[size_t(item)] = ItemPlace{group, offset, count, std::max(length, 1)};
+        runs_[size_t(group)] += size_t(ChunkCount(count, std::max(length, 1)));
+    }
+
+    // Each group's chunks sorted by start and merged into blocks, the groups
+    // in their order. Of equal starts, the first item's chunk opens the
+    // block, or the last one's with newestFirst.
+    ChunkList blocks(int maxBlockLength, bool newestFirst);
+
+private:
+    // Chunks in item order, each group's reversed with newestFirst; runs_
+    // become the ends of the groups' runs.
+    void layOut(bool newestFirst);
+
+    std::vector<ItemPlace> places_;
+    std::vector<int> deviceTypes_;
+    std::vector<size_t> runs_; // per group: its chunks, then the end of its run
+    ChunkList chunks_;
+};
+
+void Grouping::layOut(bool newestFirst)
 {
-    SortByStart(chunks);
-    const int limit = BlockLimit(deviceType, maxBlockLength);
-    if (IsBitDevice(deviceType))
-        MergeBits(chunks, deviceType, 8 * limit, makeBlock, readList);
-    else
-        MergeWords(chunks, limit, makeBlock, readList);
+    // Where each group's next chunk goes: from its run's far end with newestFirst.
+    std::vector<size_t> next(runs_.size());
+    size_t end = 0;
+    for (size_t g = 0; g < runs_.size(); ++g) {
+        next[g] = newestFirst ? end + runs_[g] : end;
+        end += runs_[g];
+        runs_[g] = end;
+    }
+    chunks_.resize(end);
+    for (int i = 0; i < int(places_.size()); ++i) {
+        const ItemPlace &place = places_[size_t(i)];
+        if (place.group < 0)
+            continue;
+        size_t &at = next[size_t(place.group)];
+        for (int k = 0, n = ChunkCount(place.count, place.length); k < n; ++k)
+            chunks_[newestFirst ? --at : at++] =
+                NthChunk(place.offset, place.count, place.length, i, k);
+    }
 }
 
-RequestList BuildSingleStation(const QList<ReadVarItem> &items, const BlockMaker &makeBlock,
-                               int station, int maxBlockLength)
+ChunkList Grouping::blocks(int maxBlockLength, bool newestFirst)
 {
-    // Blocks by device, in the order of the device table.
-    std::array<ChunkList, kDevices> work;
+    layOut(newestFirst);
+    ChunkList blocks;
+    for (size_t g = 0; g < runs_.size(); ++g) {
+        Chunk *first = chunks_.data() + (g == 0 ? 0 : runs_[g - 1]);
+        Chunk *last = chunks_.data() + runs_[g];
+        SortChunks(first, last);
+        const int deviceType = deviceTypes_[g];
+        const int limit = BlockLimit(deviceType, maxBlockLength);
+        if (IsBitDevice(deviceType))
+            MergeBits(first, last, deviceType, 8 * limit, blocks);
+        else
+            MergeWords(first, last, limit, blocks);
+    }
+    return blocks;
+}
+
+// Blocks by device, in the order of the device table.
+ChunkList SingleStationBlocks(const QList<ReadVarItem> &items, int station, int maxBlockLength)
+{
+    Grouping grouping(int(items.size()));
+    for (const DeviceRow &row : kDeviceTable)
+        grouping.addGroup(row.deviceType);
     for (int i = 0; i < int(items.size()); ++i) {
         const ReadVarItem &item = items.at(i);
         const int offset = ItemOffset(item, station);
-        if (offset < 0)
-            continue;
-        SplitIntoChunks(offset, item.count,
-                        ChunkLength(item.deviceType, offset, maxBlockLength, false), i,
-                        work[DeviceIndex(item.deviceType)]);
+        if (offset >= 0)
+            grouping.place(i, int(DeviceIndex(item.deviceType)), offset, item.count,
+                           ChunkLength(item.deviceType, offset, maxBlockLength, false));
     }
-    RequestList readList;
-    for (size_t d = 0; d < kDevices; ++d)
-        MergeGroup(work[d], kDeviceTable[d].deviceType, maxBlockLength, makeBlock, readList);
-    return readList;
+    return grouping.blocks(maxBlockLength, false);
 }
 
 // Items are grouped by device type and station, the groups kept in the order
-// of their first item.
-RequestList BuildMultiStation(const QList<ReadVarItem> &items, const BlockMaker &makeBlock,
-                              int maxBlockLength)
+// of their first item; under each key the newest item comes first, as the
+// grouping has always held them.
+ChunkList MultiStationBlocks(const QList<ReadVarItem> &items, int maxBlockLength)
 {
-    struct Group {
-        int deviceType;
-        ChunkList chunks;
-    };
-    std::vector<Group> groups;
+    Grouping grouping(int(items.size()));
     std::vector<int> groupOfKey(kDevices * kStations, -1);
     for (int i = 0; i < int(items.size()); ++i) {
         const ReadVarItem &item = items.at(i);
@@ -212,53 +272,46 @@ RequestList BuildMultiStation(const QList<ReadVarItem> &items, const BlockMaker 
         if (offset < 0 && !FixesGroupPlace(item))
             continue;
         int &group = groupOfKey[DeviceIndex(item.deviceType) * kStations + item.station];
-        if (group < 0) {
-            group = int(groups.size());
-            groups.push_back(Group{item.deviceType, {}});
-        }
+        if (group < 0)
+            group = grouping.addGroup(item.deviceType);
         if (offset >= 0)
-            SplitIntoChunks(offset, item.count,
-                            ChunkLength(item.deviceType, offset, maxBlockLength, true), i,
-                            groups[size_t(group)].chunks);
+            grouping.place(i, group, offset, item.count,
+                           ChunkLength(item.deviceType, offset, maxBlockLength, true));
     }
-    RequestList readList;
-    for (Group &group : groups) {
-        // Newest first under each key, as the grouping has always held them.
-        std::reverse(group.chunks.begin(), group.chunks.end());
-        MergeGroup(group.chunks, group.deviceType, maxBlockLength, makeBlock, readList);
-    }
-    return readList;
+    return grouping.blocks(maxBlockLength, true);
 }
 
 } // namespace
 
-void SplitIntoChunks(int start, int count, int length, int item, ChunkList &chunks)
+int ChunkCount(int count, int length)
 {
-    const int chunkLength = std::max(length, 1);
-    for (int done = 0, i = 0; done < count; ++i) {
-        const int part = std::min(chunkLength, count - done);
-        chunks.push_back(Chunk{int(start + qint64(i) * chunkLength), part, item});
-        done += part;
-    }
+    return count > 0 ? int((qint64(count) + length - 1) / length) : 0;
 }
 
-void SortByStart(ChunkList &chunks)
+Chunk NthChunk(int start, int count, int length, int item, int k)
 {
-    std::stable_sort(chunks.begin(), chunks.end(),
-                     [](const Chunk &a, const Chunk &b) { return a.start < b.start; });
+    const qint64 done = qint64(k) * length;
+    return Chunk{int(start + done), int(std::min(qint64(length), count - done)), item};
+}
+
+void SortChunks(Chunk *first, Chunk *last)
+{
+    std::stable_sort(first, last, [](const Chunk &a, const Chunk &b) { return a.start < b.start; });
 }
 
 RebuildResult BuildReadList(const QList<ReadVarItem> &items, const RebuildSettings &settings)
 {
-    RebuildResult rebuilt;
     const int maxBlockLength = std::max(settings.maxBlockLength, 1);
+    const ChunkList blocks = settings.multiStation
+        ? MultiStationBlocks(items, maxBlockLength)
+        : SingleStationBlocks(items, settings.station, maxBlockLength);
     const BlockMaker makeBlock(items, settings);
-    if (settings.multiStation) {
-        rebuilt.readList = BuildMultiStation(items, makeBlock, maxBlockLength);
+    RebuildResult rebuilt;
+    rebuilt.readList.reserve(qsizetype(blocks.size()));
+    for (const Chunk &block : blocks)
+        AppendRequest(rebuilt.readList, makeBlock(block));
+    if (settings.multiStation)
         rebuilt.result = int(rebuilt.readList.size());
-    } else {
-        rebuilt.readList = BuildSingleStation(items, makeBlock, settings.station, maxBlockLength);
-    }
     return rebuilt;
 }
 

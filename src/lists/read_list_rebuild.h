@@ -31,10 +31,12 @@ struct Chunk {
 };
 using ChunkList = std::vector<Chunk>;
 
-// Appends the chunks of `count` elements from `start`, `length` at most each.
-void SplitIntoChunks(int start, int count, int length, int item, ChunkList &chunks);
+// An item of `count` elements is cut into chunks of `length` (at least 1):
+// how many, and chunk k of them, which starts k * length after `start`.
+int ChunkCount(int count, int length);
+Chunk NthChunk(int start, int count, int length, int item, int k);
 // Stable: chunks of equal starts keep their order.
-void SortByStart(ChunkList &chunks);
+void SortChunks(Chunk *first, Chunk *last);
 
 // Items naming no offset, no element, elements the PLC does not have, or
 // station 0 are skipped; merged bit blocks never reach past the device's

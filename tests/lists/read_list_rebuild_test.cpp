@@ -204,28 +204,27 @@ TEST(BuildReadList, SingleStationZeroReadsNothing)
     EXPECT_TRUE(dvp::BuildReadList(Items({{DevD, 0, "0", 2, "d"}}), settings).readList.isEmpty());
 }
 
-TEST(SplitIntoChunks, CutsAtTheLengthAndKeepsTheRemainder)
+TEST(NthChunk, CutsAtTheLengthAndKeepsTheRemainder)
 {
-    dvp::ChunkList chunks;
-    dvp::SplitIntoChunks(10, 250, 100, 7, chunks);
-    ASSERT_EQ(chunks.size(), 3u);
-    EXPECT_EQ(chunks[1].start, 110);
-    EXPECT_EQ(chunks[1].count, 100);
-    EXPECT_EQ(chunks[2].start, 210);
-    EXPECT_EQ(chunks[2].count, 50);
-    EXPECT_EQ(chunks[2].item, 7);
-
-    dvp::SplitIntoChunks(0, 0, 100, 8, chunks);
-    EXPECT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(dvp::ChunkCount(250, 100), 3);
+    const dvp::Chunk middle = dvp::NthChunk(10, 250, 100, 7, 1);
+    EXPECT_EQ(middle.start, 110);
+    EXPECT_EQ(middle.count, 100);
+    const dvp::Chunk last = dvp::NthChunk(10, 250, 100, 7, 2);
+    EXPECT_EQ(last.start, 210);
+    EXPECT_EQ(last.count, 50);
+    EXPECT_EQ(last.item, 7);
+    EXPECT_EQ(dvp::ChunkCount(0, 100), 0);
+    EXPECT_EQ(dvp::ChunkCount(-3, 100), 0);
 }
 
-TEST(SortByStart, KeepsTheOrderOfEqualStarts)
+TEST(SortChunks, KeepsTheOrderOfEqualStarts)
 {
     dvp::ChunkList chunks;
     const int starts[] = {5, -2, 5, 0, 5};
     for (int i = 0; i < 5; ++i)
         chunks.push_back(dvp::Chunk{starts[i], 1, i});
-    dvp::SortByStart(chunks);
+    dvp::SortChunks(chunks.data(), chunks.data() + chunks.size());
     const int order[] = {1, 3, 0, 2, 4};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(chunks[size_t(i)].item, order[i]) << "position " << i;
