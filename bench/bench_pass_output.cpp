@@ -43,7 +43,7 @@ void PassAsCsv(benchmark::State &state)
 {
     const PassReport pass = Pass();
     for (auto _ : state)
-        benchmark::DoNotOptimize(dvphost::CsvRow(pass.time, pass.variables, ReportStyle{}));
+        benchmark::DoNotOptimize(dvphost::CsvRow(pass, ReportStyle{}));
 }
 BENCHMARK(PassAsCsv)->Unit(benchmark::kMicrosecond);
 

@@ -364,6 +364,7 @@ def host_row(build, report):
     scans = ratios([r * f for r, f in zip(raw, frames)], own_scans)
     on_raw = ratios([r * f for r, (_, f, _) in zip(raw, turns["on raw"])],
                     [p for p, _, _ in turns["on raw"]])
+    output = google_benchmarks(build, "dvp_bench_pass_output")
     report.shared["host frames"] = statistics.median(frames)
     report.row("`dvp-host poll` against `dvp-sim` over loopback TCP, back to back "
                "(`--interval 0`), 10-word reads (a page of 100 blocks)",
@@ -371,7 +372,9 @@ def host_row(build, report):
                f"{scans.text(ratio)} (own scan times) of a raw two-process socket ping-pong of "
                f"the same 17/51 bytes run beside it "
                f"({Spread(raw).text(lambda v: f'{v * 1e6:.1f} µs')} per exchange); against the "
-               f"ping-pong server {on_raw.text(ratio)} (`--json`)",
+               f"ping-pong server {on_raw.text(ratio)} (`--json`); the main thread formats "
+               f"a pass in {in_ns(output['PassAsJson']) / 1e3:.0f} µs as JSON, "
+               f"{in_ns(output['PassAsCsv']) / 1e3:.0f} µs as CSV",
                "≥ 0.8× wall", wall.median >= 0.8)
 
 
