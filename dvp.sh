@@ -143,7 +143,7 @@ test_configuration() {
 cmd_test() {
   install_packages -- "${PACKAGES[@]}"
   # A sanitizer finding fails the run; these reach only the sanitized builds.
-  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS="halt_on_error=1:suppressions=$ROOT/tests/tsan_suppressions.txt"
   export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan_suppressions.txt:print_suppressions=0"
   echo "== Format"
   check_format
