@@ -3,6 +3,7 @@
 and exit status 2, before it opens anything; a link it cannot open gives exit
 status 3."""
 import socket
+import tempfile
 import unittest
 
 from e2e_support import HostTestCase, Sim, configure_from_argv, run_host
@@ -36,6 +37,11 @@ class BadInputTest(HostTestCase):
         (["--timeout", "0", "read", "D0"], '--timeout "0"'),
         (["--cycles", "2", "read", "D0"], "poll only"),
         (["--frobnicate", "read", "D0"], "frobnicate"),
+        (["--baudrate", "9600", "read", "D0"], "unknown option --baudrate: did you mean --baud?"),
+        (["--interva", "5", "poll", "D0"], "did you mean --interval?"),
+        (["write", "D100=1.5"], '"1.5" is not a whole number: D100 takes whole numbers; write '
+                                'D100/f32=1.5'),
+        (["write", "D200/f32=3,5"], "write D200/f32=3.5, or D200:2/f32=3,5 for 2 values"),
     ]
 
     def test_usage_errors_send_nothing(self):
@@ -56,10 +62,15 @@ class BadInputTest(HostTestCase):
         code, _, err = run_host("--serial", "/nonexistent/tty", "read", "D0")
         self.assertEqual(code, 3)
         self.assertIn("cannot open /nonexistent/tty", err)
+        with tempfile.NamedTemporaryFile() as file:
+            for path, words in [(file.name, "not a serial port but a file"),
+                                ("/dev/null", "not a serial port")]:
+                code, _, err = run_host("--serial", path, "read", "D0")
+                self.assertEqual((code, err), (3, f"dvp-host: cannot open {path}: {words}\n"))
         code, _, err = run_host("--tcp", f"127.0.0.1:{port}", "--driver", "/nonexistent/lib.so",
                                 "read", "D0")
         self.assertEqual(code, 3)
-        self.assertIn("cannot load the driver", err)
+        self.assertIn('--driver "/nonexistent/lib.so": cannot load it', err)
 
     def test_help_names_every_option(self):
         out = self.assertHost(["--help"])

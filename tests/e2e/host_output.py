@@ -61,7 +61,9 @@ class PageTest(HostTestCase):
         cases = [("speed = D200/f32\nspeed = D0\n", ":2: the name \"speed\" is given twice"),
                  ("\n# nothing yet\nD10000\n", ":3: \"D10000\": D runs from D0 to D9999"),
                  ("my speed = D0\n", ":1: bad name \"my speed\""),
-                 ("# only comments\n", "no variables on the page")]
+                 ("# only comments\n", "no variables on the page"),
+                 ("speed D200\n", ':1: bad variable "speed D200"'),
+                 ("speed D200\n", "a page line is VAR or NAME = VAR, as in speed = D200/f32")]
         for text, words in cases:
             with self.subTest(text=text):
                 path = page_file(text)

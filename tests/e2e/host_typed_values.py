@@ -34,7 +34,7 @@ class TypedValueTest(HostTestCase):
                         link = [*sim.link(), "--word-order", order]
                         self.assertHost([*sim.link(), "write", "D100=0,0"])
                         self.assertEqual(self.assertHost([*link, "write", f"{variable}={written}"]),
-                                         f"{variable} ok\n")
+                                         f"D100 = {read} ok\n")
                         self.assertEqual(values_of(self.assertHost([*link, "read", variable])),
                                          {"D100": read})
                         raw = values_of(self.assertHost([*sim.link(), "read", "D100:2"]))
@@ -50,7 +50,7 @@ class TypedValueTest(HostTestCase):
     def test_several_values_take_consecutive_pairs(self):
         with Sim() as sim:
             self.assertEqual(self.assertHost([*sim.link(), "write", "D200:3/f32=1.5,-2,1e-3"]),
-                             "D200:3/f32 ok\n")
+                             "D200 = 1.5 ok\nD202 = -2 ok\nD204 = 0.001 ok\n")
             self.assertEqual(values_of(self.assertHost([*sim.link(), "read", "D200:3/f32"])),
                              {"D200": "1.5", "D202": "-2", "D204": "0.001"})
             passes = json_lines(self.assertHost([*sim.link(), "--json", "poll", "D200:3/f32",

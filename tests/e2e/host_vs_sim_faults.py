@@ -24,7 +24,7 @@ class RecoveredFaultsTest(HostTestCase):
             with self.subTest(faults=faults), Sim("--set", "D10=1234", *faults) as sim:
                 link = [*sim.link(), *FAST, "--retries", "8"]
                 self.assertEqual(self.assertHost([*link, "write", "D20=77", "M3=1"]),
-                                 "D20 ok\nM3 ok\n")
+                                 "D20 = 77 ok\nM3 = 1 ok\n")
                 values = values_of(self.assertHost([*link, "read", *names, "M0:8"]))
                 self.assertEqual(len(values), len(names) + 8)
                 self.assertEqual((values["D10"], values["D20"], values["M3"]),
@@ -60,7 +60,7 @@ class GivenUpTest(HostTestCase):
             out = self.assertHost([*link, "read", "D0@1", "D0@3", "D0@2"], status=1)
             self.assertEqual(out, "D0@1 = 11\nD0@3 failed: no reply (41)\nD0@2 = 22\n")
             out = self.assertHost([*link, "write", "D5@3=1", "D5@2=2"], status=1)
-            self.assertEqual(out, "D5@3 failed: no reply (41)\nD5@2 ok\n")
+            self.assertEqual(out, "D5@3 failed: no reply (41)\nD5@2 = 2 ok\n")
             passes = json_lines(self.assertHost([*link, "--json", "poll", "D0@1", "D0@3",
                                                  "D0@2", "--interval", "0", "--cycles", "3"],
                                                 status=1))
@@ -174,7 +174,7 @@ class ServedPeerTest(HostTestCase):
         out = self.run_against(
             peer, ["--block", "4", "--retries", "1", "--offline-retry", "0", "write", "D50=9",
                    "D0=" + ",".join(str(v) for v in range(1, 13)), "D100=5"], status=1)
-        self.assertEqual(out, "D50 ok\nD0:12 failed: no reply (41)\nD100 failed: no reply (41)\n")
+        self.assertEqual(out, "D50 = 9 ok\nD0:12 failed: no reply (41)\nD100 failed: no reply (41)\n")
         self.assertEqual(peer.registers, {50: 9, **{n: n + 1 for n in range(8)}})
 
 

@@ -28,7 +28,7 @@ class SerialLineTest(HostTestCase):
                                                         "CV200"])),
                              {"D100": "1234", "D101": "0", "X7": "1", "CV200": "70000"})
             self.assertEqual(self.assertHost([*link, "write", "D101=5,6", "M9=1", "D0@2=3"]),
-                             "D101:2@1 ok\nM9@1 ok\nD0@2 ok\n")
+                             "D101@1 = 5 ok\nD102@1 = 6 ok\nM9@1 = 1 ok\nD0@2 = 3 ok\n")
             passes = json_lines(self.assertHost([*link, "--json", "poll", "D101:2", "M9",
                                                  "D0@2", "--interval", "0", "--cycles", "2"]))
         self.assertEqual(len(passes), 2)

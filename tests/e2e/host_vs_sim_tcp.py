@@ -63,7 +63,7 @@ class ReadTest(HostTestCase):
 
 
 class WriteTest(HostTestCase):
-    CASES = [  # write, the name it is reported by, what reading it back gives
+    CASES = [  # write, its variable, what reading it back gives (and the write echoes)
         ("Y0=1", "Y0", {"Y0": "1"}),
         ("Y16:3=1,0,1", "Y16:3", {"Y16": "1", "Y17": "0", "Y20": "1"}),
         ("M1534=1,1,0,1", "M1534:4", {"M1534": "1", "M1535": "1", "M1536": "0", "M1537": "1"}),
@@ -81,8 +81,9 @@ class WriteTest(HostTestCase):
         with Sim() as sim:
             for write, name, expected in self.CASES:
                 with self.subTest(write=write):
+                    # Each element echoed as it was written, as reading it gives it.
                     self.assertEqual(self.assertHost([*sim.link(), "write", write]),
-                                     f"{name} ok\n")
+                                     "".join(f"{e} = {v} ok\n" for e, v in expected.items()))
                     self.assertEqual(values_of(self.assertHost([*sim.link(), "read",
                                                                 *expected])), expected)
 
@@ -146,7 +147,7 @@ class MultiStationTest(HostTestCase):
             out = self.assertHost([*sim.link(), "read", "D100@2", "D100"])
             self.assertEqual(out, "D100@2 = 5\nD100@1 = 7\n")
             self.assertEqual(self.assertHost([*sim.link(), "write", "D200@2=9", "M0@2=1"]),
-                             "D200@2 ok\nM0@2 ok\n")
+                             "D200@2 = 9 ok\nM0@2 = 1 ok\n")
             self.assertEqual(values_of(self.assertHost([*sim.link(), "read", "D200@1",
                                                         "D200@2", "M0@1", "M0@2"])),
                              {"D200@1": "0", "D200@2": "9", "M0@1": "0", "M0@2": "1"})
@@ -165,7 +166,7 @@ class BinaryVariantTest(HostTestCase):
             self.assertEqual(values_of(self.assertHost([*binary, "read", "D100:2", "M4:2"])),
                              {"D100": "1234", "D101": "0", "M4": "0", "M5": "1"})
             self.assertEqual(self.assertHost([*binary, "write", "D300=1,2", "Y7=1"]),
-                             "D300:2 ok\nY7 ok\n")
+                             "D300 = 1 ok\nD301 = 2 ok\nY7 = 1 ok\n")
             self.assertEqual(values_of(self.assertHost([*sim.link(), "read", "D300:2", "Y7"])),
                              {"D300": "1", "D301": "2", "Y7": "1"})
             passes = json_lines(self.assertHost([*binary, "--json", "poll", "D100", "M5",

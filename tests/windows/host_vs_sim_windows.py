@@ -27,7 +27,7 @@ class TcpTest(HostTestCase):
         with Sim("--set", "D100=1234", "--set", "M5=1") as sim:
             self.assertEqual(values_of(self.assertHost([*sim.link(), "read", "D100", "M5"])),
                              {"D100": "1234", "M5": "1"})
-            self.assertEqual(self.assertHost([*sim.link(), "write", "D100=7"]), "D100 ok\n")
+            self.assertEqual(self.assertHost([*sim.link(), "write", "D100=7"]), "D100 = 7 ok\n")
             self.assertEqual(values_of(self.assertHost([*sim.link(), "read", "D100"])),
                              {"D100": "7"})
 

@@ -10,7 +10,7 @@ bool Resolve(QLibrary &library, const char *name, Function &function, QString &e
     function = reinterpret_cast<Function>(library.resolve(name));
     if (function)
         return true;
-    error = QString("driver %1 has no export %2").arg(library.fileName(), QLatin1String(name));
+    error = QString("has no export %1").arg(QLatin1String(name));
     return false;
 }
 
@@ -47,11 +47,21 @@ bool LoadDriver(const QString &path, const QString &executableDir, QLibrary &lib
             library.setFileNameAndVersion(candidate, DVP_DRIVER_SOVERSION);
         else
             library.setFileName(candidate);
-        if (library.load())
-            return ResolveAll(library, api, error);
+        if (library.load()) {
+            if (ResolveAll(library, api, error))
+                return true;
+            // Named as the user gave it: Qt's own names may add a prefix or suffix.
+            error = path.isEmpty() ? QString("driver %1 %2").arg(library.fileName(), error)
+                                   : QString("--driver \"%1\": %2, so it is not the driver "
+                                             "library")
+                                         .arg(path, error);
+            return false;
+        }
         failures.append(library.errorString());
     }
-    error = QString("cannot load the driver: %1").arg(failures.join(QStringLiteral("; ")));
+    const QString why = failures.join(QStringLiteral("; "));
+    error = path.isEmpty() ? QString("cannot load the driver: %1").arg(why)
+                           : QString("--driver \"%1\": cannot load it: %2").arg(path, why);
     return false;
 }
 

@@ -193,33 +193,18 @@ bool ReadCommand(const QString &text, Command &command, QString &error)
     return true;
 }
 
-} // namespace
-
-QString PeerName(const LinkSettings &settings)
+QList<QCommandLineOption> KnownOptions()
 {
-    if (!settings.tcp)
-        return settings.device;
-    const QString host = settings.host.contains(QLatin1Char(':'))
-        ? QLatin1Char('[') + settings.host + QLatin1Char(']')
-        : settings.host;
-    return host + QLatin1Char(':') + QString::number(settings.port);
-}
-
-ParsedCommandLine ParseCommandLine(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    parser.addOptions({
+    QList<QCommandLineOption> options;
+    options += QList<QCommandLineOption>{
         {"tcp",
          "Modbus ASCII carried raw over TCP to HOST:PORT (a serial device server, "
          "or dvp-sim).",
          "HOST:PORT"},
         {"serial", "Modbus ASCII over the serial port DEVICE, e.g. /dev/ttyUSB0.", "DEVICE"},
-    });
-    parser.addOptions(dvptools::SerialLineOptions(kLowestDataBits));
-    parser.addOptions({
+    };
+    options += dvptools::SerialLineOptions(kLowestDataBits);
+    options += QList<QCommandLineOption>{
         {"timeout",
          "Milliseconds to wait for a complete reply; a reply ends at LF or at "
          "its expected length (default 1000).",
@@ -274,7 +259,82 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
          "next (default 1000).",
          "MS"},
         {"cycles", "poll: stop after N passes; 0 polls until interrupted (default 0).", "N"},
-    });
+    };
+    return options;
+}
+
+int EditDistance(const QString &a, const QString &b)
+{
+    QVector<int> row(int(b.size()) + 1);
+    for (int j = 0; j <= int(b.size()); ++j)
+        row[j] = j;
+    for (int i = 1; i <= int(a.size()); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= int(b.size()); ++j) {
+            const int above = row[j];
+            row[j] = qMin(qMin(row[j] + 1, row[j - 1] + 1),
+                          diagonal + (a.at(i - 1) == b.at(j - 1) ? 0 : 1));
+            diagonal = above;
+        }
+    }
+    return row[int(b.size())];
+}
+
+// The option meant by a mistyped one: the closest by edits, or one that
+// begins the other (--baudrate, --baud); none when nothing is close.
+QString NearestOption(const QString &unknown, const QStringList &known)
+{
+    QString nearest;
+    int best = qMax(2, int(unknown.size()) / 3) + 1;
+    for (const QString &name : known) {
+        if (name.size() < 3)
+            continue;
+        const bool begins = unknown.startsWith(name) || name.startsWith(unknown);
+        const int distance = begins ? 1 : EditDistance(unknown, name);
+        if (distance < best) {
+            best = distance;
+            nearest = name;
+        }
+    }
+    return nearest;
+}
+
+QString UnknownOptionHint(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        return parser.errorText();
+    QStringList known;
+    for (const QCommandLineOption &option : KnownOptions())
+        known += option.names();
+    known << QStringLiteral("help") << QStringLiteral("version");
+    const QString nearest = NearestOption(unknown.first(), known);
+    QString text = QString("unknown option --%1").arg(unknown.first());
+    if (!nearest.isEmpty())
+        text += QString(": did you mean --%1?").arg(nearest);
+    return text;
+}
+
+} // namespace
+
+QString PeerName(const LinkSettings &settings)
+{
+    if (!settings.tcp)
+        return settings.device;
+    const QString host = settings.host.contains(QLatin1Char(':'))
+        ? QLatin1Char('[') + settings.host + QLatin1Char(']')
+        : settings.host;
+    return host + QLatin1Char(':') + QString::number(settings.port);
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addOptions(KnownOptions());
     parser.addPositionalArgument("command", "read, write or poll.");
     parser.addPositionalArgument("args",
                                  "Variables (read, poll) or VAR=VALUE[,VALUE...] "
@@ -283,7 +343,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
-        result.text = parser.errorText();
+        result.text = UnknownOptionHint(parser);
         return result;
     }
     if (parser.isSet(helpOption)) {

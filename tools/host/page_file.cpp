@@ -42,6 +42,9 @@ bool ParsePage(const QString &text, const QString &fileName, QList<Variable> &va
         Variable variable;
         if (!ParseVariable(variableText, variable, error)) {
             error = where + error;
+            if (equals < 0)
+                error += QStringLiteral("; a page line is VAR or NAME = VAR, as in "
+                                        "speed = D200/f32");
             return false;
         }
         variable.label = label;

@@ -140,10 +140,17 @@ QStringList ReadLines(const VariableReport &report, const ReportStyle &style)
     return lines;
 }
 
-QString WriteLine(const VariableReport &report, const ReportStyle &style)
+QStringList WriteLines(const VariableReport &report, const ReportStyle &style)
 {
-    return NameOf(report, style) + QLatin1Char(' ')
-        + (report.outcome == VariableReport::Values ? QStringLiteral("ok") : OutcomeWords(report));
+    if (report.outcome != VariableReport::Values)
+        return {NameOf(report, style) + QLatin1Char(' ') + OutcomeWords(report)};
+    QStringList lines;
+    for (int i = 0; i < int(report.values.size()); ++i) {
+        lines.append(ElementLabel(report, i, style) + QStringLiteral(" = ")
+                     + FormatValue(report.variable, report.values.at(i), style.values)
+                     + QStringLiteral(" ok"));
+    }
+    return lines;
 }
 
 QStringList PassLines(const PassReport &pass, const ReportStyle &style)

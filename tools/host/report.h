@@ -61,8 +61,8 @@ QString ElementLabel(const VariableReport &report, int index, const ReportStyle 
 // "D100 = 1234" per element, "D100 = 1234 (stale)", or "D100:4 failed: no
 // reply (41)".
 QStringList ReadLines(const VariableReport &report, const ReportStyle &style);
-// "D100:3 ok", or "D100:3 failed: no reply (41)".
-QString WriteLine(const VariableReport &report, const ReportStyle &style);
+// What went where, "D200 = 3.5 ok" per element, or "D100:3 failed: no reply (41)".
+QStringList WriteLines(const VariableReport &report, const ReportStyle &style);
 // A header with the pass number, scan time and exchange counts, then ReadLines.
 QStringList PassLines(const PassReport &pass, const ReportStyle &style);
 

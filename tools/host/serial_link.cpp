@@ -2,6 +2,13 @@
 
 #include "tools/common/serial_port_settings.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace dvphost {
 
 namespace {
@@ -12,6 +19,22 @@ int WriteTimeoutMs(const LinkSettings &settings)
 {
     constexpr int kLongestFrameBits = 600 * 11;
     return settings.timeoutMs + 1000 * kLongestFrameBits / qMax(settings.line.baud, 1);
+}
+
+// A file or a device that is no terminal fails the port's settings with
+// ENOTTY, whose words ("Inappropriate ioctl for device") say nothing useful.
+QString OpenFailure(const QString &device, const QString &words)
+{
+    struct stat status {};
+    if (stat(QFile::encodeName(device).constData(), &status) != 0)
+        return words;
+    if (S_ISREG(status.st_mode))
+        return QStringLiteral("not a serial port but a file");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("not a serial port but a directory");
+    if (words == QString::fromLocal8Bit(std::strerror(ENOTTY)))
+        return QStringLiteral("not a serial port");
+    return words;
 }
 
 } // namespace
@@ -35,7 +58,8 @@ bool SerialLink::open(QString &error)
     port_.setFlowControl(dvptools::SerialPortFlow(settings_.line.flow));
     if (port_.open(QIODevice::ReadWrite))
         return true;
-    error = QString("cannot open %1: %2").arg(settings_.device, port_.errorString());
+    error = QString("cannot open %1: %2")
+                .arg(settings_.device, OpenFailure(settings_.device, port_.errorString()));
     return false;
 }
 

@@ -151,7 +151,17 @@ bool ParseValue(const Variable &variable, const QString &text, qint64 &pattern, 
         return ParseFloat(text, pattern, error);
     qint64 parsed = 0;
     if (!dvptools::ReadInteger(text, parsed)) {
-        error = QString("\"%1\" is not a number").arg(text);
+        bool fraction = false;
+        text.trimmed().toDouble(&fraction);
+        if (fraction && format.bits > 1) {
+            Variable asFloat = variable;
+            asFloat.type = ValueType::F32;
+            error = QString("\"%1\" is not a whole number: %2 takes whole numbers; write %3=%1 "
+                            "for a float in a register pair")
+                        .arg(text, VariableName(variable), VariableName(asFloat));
+        } else {
+            error = QString("\"%1\" is not a number").arg(text);
+        }
         return false;
     }
     const int bits = format.bits;

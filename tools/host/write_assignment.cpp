@@ -6,6 +6,27 @@
 
 namespace dvphost {
 
+namespace {
+
+// A comma in a 32-bit value may be a decimal comma or a thousands
+// separator as well as a list: it takes a count to mean a list.
+QString ListWithoutCount(const QString &text, const Variable &variable, const QStringList &values)
+{
+    Variable several = variable;
+    several.count = int(values.size());
+    const QString joined =
+        values.join(variable.type == ValueType::F32 ? QStringLiteral(".") : QString());
+    const QString one = values.size() == 2 || variable.type != ValueType::F32
+        ? QString("write %1=%2, or ").arg(VariableName(variable), joined)
+        : QString();
+    return QString("\"%1\": %2 without a count takes one value: %3%4=%5 for %6 values")
+        .arg(text, VariableName(variable), one, VariableName(several),
+             values.join(QLatin1Char(',')))
+        .arg(values.size());
+}
+
+} // namespace
+
 bool ParseAssignment(const QString &text, WriteItem &item, QString &error)
 {
     const int equals = int(text.indexOf(QLatin1Char('=')));
@@ -23,6 +44,11 @@ bool ParseAssignment(const QString &text, WriteItem &item, QString &error)
         return false;
     }
     const QStringList valueTexts = text.mid(equals + 1).split(QLatin1Char(','));
+    const bool countGiven = variableText.contains(QLatin1Char(':'));
+    if (!countGiven && valueTexts.size() > 1 && IsPairType(parsed.variable.type)) {
+        error = ListWithoutCount(text, parsed.variable, valueTexts);
+        return false;
+    }
     for (const QString &valueText : valueTexts) {
         qint64 value = 0;
         if (!ParseValue(parsed.variable, valueText, value, error)) {
@@ -31,7 +57,6 @@ bool ParseAssignment(const QString &text, WriteItem &item, QString &error)
         }
         parsed.values.append(value);
     }
-    const bool countGiven = variableText.contains(QLatin1Char(':'));
     if (countGiven && parsed.variable.count != int(parsed.values.size())) {
         error = QString("\"%1\": %2 values for a count of %3")
                     .arg(text)

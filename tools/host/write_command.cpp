@@ -76,7 +76,7 @@ int RunWrite(Session &session)
         if (session.options.json)
             PrintJson(WriteJson(report, session.style));
         else
-            PrintLines({WriteLine(report, session.style)});
+            PrintLines(WriteLines(report, session.style));
     }
     return status;
 }

@@ -61,9 +61,9 @@ TEST(ReportTest, FailuresAreOneLinePerVariable)
     const VariableReport failed = Failed(Report("D100:4@9"), 41, "no reply (41)");
     const ReportStyle multi{true, {}};
     EXPECT_EQ(ReadLines(failed, multi), QStringList{"D100:4@9 failed: no reply (41)"});
-    EXPECT_EQ(WriteLine(failed, multi), QStringLiteral("D100:4@9 failed: no reply (41)"));
-    EXPECT_EQ(WriteLine(WithValues(Report("D100:2"), {1, 2}), ReportStyle{}),
-              QStringLiteral("D100:2 ok"));
+    EXPECT_EQ(WriteLines(failed, multi), QStringList{"D100:4@9 failed: no reply (41)"});
+    EXPECT_EQ(WriteLines(WithValues(Report("D100:2"), {1, 2}), ReportStyle{}),
+              (QStringList{"D100 = 1 ok", "D101 = 2 ok"}));
     EXPECT_EQ(ReadLines(Report("M0"), ReportStyle{}), QStringList{"M0 not read yet"});
 }
 

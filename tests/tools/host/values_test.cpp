@@ -140,7 +140,7 @@ TEST(ValuesTest, AssignmentsGiveConsecutiveElementsOrASentence)
     EXPECT_EQ(item.variable.count, 3);
     EXPECT_EQ(item.variable.station, 2);
     EXPECT_EQ(item.values, (QVector<qint64>{1, 0xFFFE, 16}));
-    ASSERT_TRUE(ParseAssignment(QStringLiteral("D200/f32=3.5,-1"), item, error))
+    ASSERT_TRUE(ParseAssignment(QStringLiteral("D200:2/f32=3.5,-1"), item, error))
         << error.toStdString();
     EXPECT_EQ(item.variable.count, 2);
     EXPECT_EQ(item.values, (QVector<qint64>{0x40600000, 0xBF800000}));
@@ -153,7 +153,16 @@ TEST(ValuesTest, AssignmentsGiveConsecutiveElementsOrASentence)
         {"X0=1", "cannot be written"},
         {"D100:2=1", "count of 2"},
         {"D9999=1,2", "D0 to D9999"}, // the values run past the device
-        {"D9997/i32=1,2", "D0 to D9999"},
+        {"D9997:2/i32=1,2", "D0 to D9999"},
+        // A comma in one 32-bit value: a decimal comma, a thousands separator or a list.
+        {"D200/f32=3,5",
+         "\"D200/f32=3,5\": D200/f32 without a count takes one value: write "
+         "D200/f32=3.5, or D200:2/f32=3,5 for 2 values"},
+        {"D300/i32=70,000", "write D300/i32=70000, or D300:2/i32=70,000 for 2 values"},
+        {"D200/f32=1,2,3", "takes one value: D200:3/f32=1,2,3 for 3 values"},
+        {"D100=1.5",
+         "\"1.5\" is not a whole number: D100 takes whole numbers; write "
+         "D100/f32=1.5 for a float"},
         {"M0=1,,0", "not a number"},
         {"Y0=2", "0 or 1"},
         {"D0/i16=40000", "does not fit i16"},
