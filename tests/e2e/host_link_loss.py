@@ -9,8 +9,8 @@ import tempfile
 import time
 import unittest
 
-from e2e_support import (HostTestCase, PtyPair, RunningHost, ScriptedPeer, Sim,
-                         configure_from_argv, free_port, json_lines)
+from e2e_support import (HostTestCase, PtyPair, RunningHost, ScriptedPeer, Sim, ascii_frame,
+                         configure_from_argv, free_port, json_lines, run_host)
 
 POLL = ["--json", "--timeout", "300", "poll", "D0", "--interval", "200"]
 
@@ -75,6 +75,45 @@ class CommandLinkLossTest(HostTestCase):
         finally:
             peer.close()
         self.assertEqual((failed["ok"], failed["fault"]), (False, "link-lost"))
+
+
+class PassCutTest(HostTestCase):
+    def test_a_loss_ends_the_pass_and_a_poll_of_n_passes_ends_with_the_link_down(self):
+        # Three blocks a pass; the peer answers four requests with their number,
+        # then goes away in the middle of the second pass and stays away.
+        def answer(connection, request):
+            if peer.requests >= 5:
+                peer.close()
+                connection.shutdown(socket.SHUT_RDWR)
+                return
+            message = bytes.fromhex(request[1:-4].decode())
+            count = int.from_bytes(message[4:6], "big")
+            connection.sendall(ascii_frame([message[0], 3, 2 * count,
+                                            *[0, peer.requests] * count]))
+        peer = ScriptedPeer(answer)
+        try:
+            code, out, err = run_host(*peer.link(), "--timeout", "300", "--json", "poll", "D0",
+                                      "D100", "D200", "--interval", "0", "--cycles", "4",
+                                      timeout=30)
+        finally:
+            peer.close()
+        passes = [line for line in json_lines(out) if "pass" in line]
+        self.assertEqual(code, 1)
+        self.assertEqual([p["pass"] for p in passes], [1, 2, 3, 4], out)
+        self.assertEqual([v["ok"] for v in passes[0]["variables"]], [True] * 3)
+        cut = passes[1]
+        self.assertEqual([v["ok"] for v in cut["variables"]], [True, False, False])
+        self.assertEqual(cut["variables"][0]["values"][0]["value"], 4)  # read before the loss
+        self.assertTrue(cut["linkLost"])
+        # The passes of the reopens that failed read nothing.
+        for p in passes[1:]:
+            self.assertEqual([v.get("fault") for v in p["variables"][1:]], ["link-lost"] * 2)
+        for p in passes[2:]:
+            self.assertFalse(p["variables"][0]["ok"])
+        for p in passes:
+            self.assertLessEqual(p["started"], p["time"])
+        self.assertLessEqual(passes[0]["time"], passes[1]["started"])
+        self.assertIn("dvp-host: 4 passes done, the last with the link lost: ", err)
 
 
 @unittest.skipUnless(shutil.which("socat"), "socat is not installed")

@@ -20,7 +20,8 @@ const char kDescription[] =
     "  write VAR=V[,V...]... write values to consecutive elements from VAR on and\n"
     "                       print NAME ok, or the failure\n"
     "  poll VAR...          read the variables cyclically and print them after every\n"
-    "                       complete pass (redrawn in place on a terminal)\n"
+    "                       pass; on a terminal, a live view of the whole page by\n"
+    "                       station (PgDn/PgUp or Space/j/k page, t trends, q quits)\n"
     "\n"
     "Variables: DEVICE NUMBER[:COUNT][/TYPE][@STATION], numbers as the PLC writes them:\n"
     "  X0-X377 Y0-Y377 (octal)  M0-M4095  S0-S1023  T0-T255 C0-C255 (contacts)\n"
@@ -43,10 +44,19 @@ const char kEpilogue[] =
     "\n"
     "Examples:\n"
     "  dvp-host --tcp 127.0.0.1:5020 read D100:4 M0:8 CV200\n"
+#if defined(_WIN32)
+    "  dvp-host --serial COM3 --baud 19200 write D100=1,2,3 Y0=1\n"
+    "  dvp-host --tcp 10.0.0.7:4001 --json poll D0:10@1 D0:10@2 --cycles 5\n"
+    "  dvp-host --tcp 127.0.0.1:5020 write D200/f32=3.5 D300/i32=-70000\n"
+    "  dvp-host --serial COM3 --page pump.page --csv poll --interval 500 >> pump.csv\n"
+    "The COM number of a USB adapter is in the Device Manager, under Ports (COM & LPT);\n"
+    "COM10 and up are named the same way (--serial COM12). Ctrl-C stops a poll.\n"
+#else
     "  dvp-host --serial /dev/ttyUSB0 --baud 19200 write D100=1,2,3 Y0=1\n"
     "  dvp-host --tcp 10.0.0.7:4001 --json poll D0:10@1 D0:10@2 --cycles 5\n"
     "  dvp-host --tcp 127.0.0.1:5020 write D200/f32=3.5 D300/i32=-70000\n"
-    "  dvp-host --serial /dev/ttyUSB0 --page pump.page --csv poll --interval 500\n"
+    "  dvp-host --serial /dev/ttyUSB0 --page pump.page --csv poll --interval 500 >> pump.csv\n"
+#endif
     "--tcp carries Modbus ASCII raw over TCP, as serial device servers pass it on\n"
     "(often on port 4001); it does not speak Modbus/TCP.\n";
 
@@ -196,12 +206,17 @@ bool ReadCommand(const QString &text, Command &command, QString &error)
 QList<QCommandLineOption> KnownOptions()
 {
     QList<QCommandLineOption> options;
-    options += QList<QCommandLineOption>{
+    options += QList<QCommandLineOption>
+    {
         {"tcp",
          "Modbus ASCII carried raw over TCP to HOST:PORT (a serial device server, "
          "or dvp-sim).",
          "HOST:PORT"},
-        {"serial", "Modbus ASCII over the serial port DEVICE, e.g. /dev/ttyUSB0.", "DEVICE"},
+#if defined(_WIN32)
+            {"serial", "Modbus ASCII over the serial port DEVICE, e.g. COM3.", "DEVICE"},
+#else
+            {"serial", "Modbus ASCII over the serial port DEVICE, e.g. /dev/ttyUSB0.", "DEVICE"},
+#endif
     };
     options += dvptools::SerialLineOptions(kLowestDataBits);
     options += QList<QCommandLineOption>{

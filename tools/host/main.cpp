@@ -1,4 +1,5 @@
 // dvp-host: loads the driver, opens the link, runs one command.
+#include "tools/host/live_screen.h"
 #include "tools/host/logged_link.h"
 #include "tools/host/output.h"
 #include "tools/host/session.h"

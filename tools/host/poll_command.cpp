@@ -3,6 +3,7 @@
 // a pass is printed while the next one runs.
 #include "tools/host/csv_table.h"
 #include "tools/host/image_fetch.h"
+#include "tools/host/live_screen.h"
 #include "tools/host/output.h"
 #include "tools/host/pass_outcome.h"
 #include "tools/host/session.h"
