@@ -88,7 +88,8 @@ def main():
     check("read of two stations", run("read", "D0@2", "D0@1"), "D0@2 = 99\nD0@1 = 1234\n")
 
     check("write", run("write", "D10=7,8", "D4095=1,2", "M1=1", "Y0=1", "D20@2=6"),
-          "D10:2@1 ok\nD4095:2@1 ok\nM1@1 ok\nY0@1 ok\nD20@2 ok\n")
+          "D10@1 = 7 ok\nD11@1 = 8 ok\nD4095@1 = 1 ok\nD4096@1 = 2 ok\nM1@1 = 1 ok\n"
+          "Y0@1 = 1 ok\nD20@2 = 6 ok\n")
     check("D10, D11 in the server", one.getValues(HOLDING_REGISTERS, D0 + 10, 2), [7, 8])
     check("D4095 in the lower segment", one.getValues(HOLDING_REGISTERS, D0 + 4095, 1), [1])
     check("D4096 in the upper segment", one.getValues(HOLDING_REGISTERS, D4096, 1), [2])
