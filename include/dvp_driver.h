@@ -455,9 +455,14 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 //
 // reply holds the characters, length says how many were received (0: nothing
 // came; a null reply counts as empty). A reply is accepted when it has the
-// frame's replyLength, a good LRC, the frame's station, the function code the
-// frame sent (binary frames send none) and, for a read, a byte count equal to
-// the data it carries; any other is rejected as a bad LRC is. An accepted
+// frame's replyLength, begins with ":" and ends with CR LF (where reply holds
+// them: a host may leave CR and LF out), has a good LRC, the frame's station
+// and the function code the frame sent (binary frames send none: a read
+// function for a read, a write function for a write), for a read the byte
+// count the frame asked for (dataLength / 2), for an ASCII write the address
+// and quantity or value the frame sent, and is not the frame itself, an
+// adapter's echo (a single-coil write's reply is its frame byte for byte);
+// any other is rejected as a bad LRC is. An accepted
 // read reply is stored in the image when its request's requestTag equals
 // RequestTag. For a frame to station 0, a broadcast that no station answers,
 // a length of 0 is its success. When the job's last frame is answered, the

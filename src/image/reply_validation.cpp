@@ -11,8 +11,8 @@ namespace dvp {
 
 namespace {
 
-// Function codes a reply of the binary variant may carry, besides those the
-// driver's own ASCII frames use.
+// Function codes the driver's ASCII frames never send, that a reply may
+// still carry: the binary variant's peer answers in functions of its own.
 constexpr int kReadInputRegisters = 0x04;
 constexpr int kWriteSingleRegister = 0x06;
 constexpr int kWriteMultipleCoils = 0x0F;
