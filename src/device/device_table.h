@@ -84,14 +84,20 @@ constexpr int ElementsOfKind(ElementKind kind)
 }
 
 // Where a device's elements start among those of its kind; 0 for no device.
+// No pointer into the table is tested here: GCC's UndefinedBehaviorSanitizer
+// keeps such a test out of constant evaluation.
 constexpr int FirstElementOfKind(int deviceType)
 {
-    const DeviceRow *device = FindDevice(deviceType);
+    ElementKind kind = ElementKind::None;
+    for (const DeviceRow &row : kDeviceTable) {
+        if (row.deviceType == deviceType)
+            kind = row.kind;
+    }
     int first = 0;
     for (const DeviceRow &row : kDeviceTable) {
         if (row.deviceType == deviceType)
             return first;
-        if (device && row.kind == device->kind)
+        if (row.kind == kind)
             first += row.elementsHeld;
     }
     return 0;
