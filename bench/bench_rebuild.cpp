@@ -110,17 +110,24 @@ private:
     std::thread thread_;
 };
 
-// range(0): items, range(1): stations (1 is single-station mode).
-void RebuildReadList(benchmark::State &state)
+// range(0): items, range(1): stations (1 is single-station mode). The
+// driver keeps `info` and writes to it: it must outlive the run.
+QList<ReadVarItem> Configured(const benchmark::State &state, ComInfo &info)
 {
     const int stations = int(state.range(1));
-    QList<ReadVarItem> items = Items(int(state.range(0)), stations);
-    ComInfo info{};
+    info = ComInfo{};
     info.MaxBlockLength = 32;
     info.Station = 1;
     info.RetryLimit = 0;
     info.MultiStation = stations > 1 ? 1 : 0;
     SetComInfo(&info);
+    return Items(int(state.range(0)), stations);
+}
+
+void RebuildReadList(benchmark::State &state)
+{
+    ComInfo info;
+    QList<ReadVarItem> items = Configured(state, info);
     ReCreatReadVarList(&items);
 
     CommunicationThread communication;
@@ -139,6 +146,21 @@ void RebuildReadList(benchmark::State &state)
 }
 BENCHMARK(RebuildReadList)
     ->ArgsProduct({{1000, 10000, 100000}, {1, 8, 247}})
+    ->ArgNames({"items", "stations"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same without the communication thread: the rebuild's own work, and
+// an old list that holds no frames.
+void RebuildReadListAlone(benchmark::State &state)
+{
+    ComInfo info;
+    QList<ReadVarItem> items = Configured(state, info);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReCreatReadVarList(&items));
+}
+BENCHMARK(RebuildReadListAlone)
+    ->ArgsProduct({{100000}, {1, 247}})
     ->ArgNames({"items", "stations"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

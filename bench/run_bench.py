@@ -302,27 +302,32 @@ def store_row(build, report):
                "≤ 2×; ≤ 8 bytes per stored element", slower <= 2 and heap <= 8)
 
 
-def rebuild_ms(build, items, stations):
-    """One run of the rebuild benchmark at one size: its mean time in ms."""
-    pattern = f"/items:{items}/stations:{stations}/"
+def rebuild_ms(build, items, stations, benchmark="RebuildReadList"):
+    """One run of a rebuild benchmark at one size: its mean time in ms."""
+    pattern = f"^{benchmark}/items:{items}/stations:{stations}/"
     record = google_benchmarks(build, "dvp_bench_rebuild", pattern, repetitions=1)
     return next(iter(record.values()))["real_time"]
 
 
 def rebuild_row(build, report):
     progress("read-list rebuild")
-    rebuild = google_benchmarks(build, "dvp_bench_rebuild")
+    rebuild = google_benchmarks(build, "dvp_bench_rebuild", "^RebuildReadList/")
     by_args = {}
     for name, b in rebuild.items():
         found = re.search(r"items:(\d+)/stations:(\d+)", name)
         by_args[(int(found.group(1)), int(found.group(2)))] = b
     largest = {s: by_args[(100000, s)]["real_time"] for s in (1, 8, 247)}
     wait = max(b["comm_wait_max_ms"] for b in by_args.values())
-    turns = interleaved({s: lambda s=s: rebuild_ms(build, 100000, s) for s in (1, 247)})
-    per_station = ratios(turns[247], turns[1])
+    turns = interleaved({
+        (kind, s): lambda kind=kind, s=s: rebuild_ms(build, 100000, s, kind)
+        for kind in ("RebuildReadList", "RebuildReadListAlone") for s in (1, 247)})
+    per_station = ratios(turns[("RebuildReadList", 247)], turns[("RebuildReadList", 1)])
+    alone = ratios(turns[("RebuildReadListAlone", 247)], turns[("RebuildReadListAlone", 1)])
     report.row("`ReCreatReadVarList` of 10^5 items over 247 stations",
                f"{largest[247]:.0f} ms (1 station: {largest[1]:.0f} ms, 8: {largest[8]:.0f} ms); "
-               f"{per_station.text(ratio)} the 1-station rebuild, run by run; the communication "
+               f"{per_station.text(ratio)} the 1-station rebuild, run by run (with no "
+               f"communication thread, whose frames the old list holds: {alone.text(ratio)}); "
+               f"the communication "
                f"thread waited up to {wait:.1f} ms in one call (at 10^5 items over 247 "
                f"stations: {by_args[(100000, 247)]['comm_wait_max_ms']:.1f} ms)",
                "≤ 50 ms whatever the number of stations, ≤ 1.5× the 1-station rebuild; the "
