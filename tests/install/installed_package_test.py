@@ -16,6 +16,37 @@ import unittest
 CMAKE, BUILD, SOURCE, QT_MAJOR, OTHER_QT_MAJOR = sys.argv[1:6]
 STEP_TIMEOUT_S = 240
 
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+from e2e_support import ScriptedPeer, ascii_frame  # noqa: E402
+
+
+class SpoilingStation:
+    """Station 1 of registers and coils that spoils the checksum of two
+    replies in every six: a spoiled request is answered at its second resend,
+    and the four good replies between complete a pass of the example's two
+    blocks. Counted across requests, the second pair would give a job up."""
+
+    def __init__(self):
+        self.registers = {}
+        self.replies = 0
+
+    def __call__(self, connection, request):
+        message = bytes.fromhex(request[1:-4].decode())
+        address, count = int.from_bytes(message[2:4], "big"), int.from_bytes(message[4:6], "big")
+        if message[1] == 0x10:
+            for i in range(count):
+                self.registers[address + i] = message[7 + 2 * i:9 + 2 * i]
+            answer = ascii_frame(message[:6])
+        elif message[1] == 0x03:
+            data = b"".join(self.registers.get(address + i, b"\0\0") for i in range(count))
+            answer = ascii_frame([message[0], 0x03, len(data), *data])
+        else:  # coils: all off
+            answer = ascii_frame([message[0], message[1], (count + 7) // 8, *bytes((count + 7) // 8)])
+        self.replies += 1
+        if self.replies % 6 in (1, 2):
+            answer = answer[:-3] + (b"0" if answer[-3:-2] != b"0" else b"1") + answer[-2:]
+        connection.sendall(answer)
+
 
 def run(arguments, **options):
     return subprocess.run(arguments, capture_output=True, text=True, timeout=STEP_TIMEOUT_S,
@@ -65,6 +96,18 @@ class InstalledPackageTest(unittest.TestCase):
                     "read", "D100"])
         self.assertEqual((host.returncode, host.stdout), (0, "D100 = 1234\n"), host.stderr)
 
+    def assertExampleRidesOutSpoiledReplies(self, example):
+        # Failures far apart never add up to a job given up: the example
+        # counts its retries afresh after every accepted reply.
+        station = SpoilingStation()
+        peer = ScriptedPeer(station)
+        self.addCleanup(peer.close)
+        done = run([example, "127.0.0.1", str(peer.port)])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("after writing: D100 = 1234", done.stdout.splitlines())
+        self.assertNotIn("failed with status", done.stderr)
+        self.assertGreater(station.replies, 8)
+
     def test_layout(self):
         libraries = os.listdir(os.path.join(self.prefix, "lib"))
         self.assertIn("libdvpdriver.so.1", libraries)
@@ -86,6 +129,7 @@ class InstalledPackageTest(unittest.TestCase):
         done = run([CMAKE, "--build", build])
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertExampleTalksToSim(os.path.join(build, "dvp_host_example"))
+        self.assertExampleRidesOutSpoiledReplies(os.path.join(build, "dvp_host_example"))
 
     def test_example_host_built_with_pkg_config(self):
         environment = dict(os.environ, PKG_CONFIG_PATH=os.path.join(self.prefix, "lib", "pkgconfig"))
