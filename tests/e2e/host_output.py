@@ -178,6 +178,30 @@ class FrameLogTest(HostTestCase):
         self.assertEqual([m.group(4) for m in sim_lines if m.group(3) == "<-"], sent)
         self.assertEqual([m.group(4) for m in sim_lines if m.group(3) == "->"], received)
 
+    def test_read_merges_a_page_into_the_blocks_of_a_poll_pass(self):
+        # Eight variables, one frame each before, in four blocks: D0 to D6,
+        # D100 (too far to join them), the M points and station 2's register;
+        # a poll pass sends the same four frames.
+        page = page_file("a = D0\nb = D1:2\nc = D5/f32\nd = M0\ne = M1:7\nf = D100\n"
+                         "g = D0@2\nh = M8:8\n")
+        self.addCleanup(os.unlink, page)
+        with Sim("--stations", "1,2", "--set", "D1=11", "--set", "2:D0=22", "--set", "M9=1") as sim:
+            code, out, err = run_host(*sim.link(), "--log", "--page", page, "read")
+            self.assertEqual(code, 0, err)
+            _, polled, poll_log = run_host(*sim.link(), "--log", "--json", "--page", page,
+                                           "poll", "--cycles", "1")
+        sent = [m.group(4) for m in map(LOG_LINE.fullmatch, err.splitlines()) if m.group(3) == "->"]
+        self.assertEqual(len(sent), 4, err)
+        self.assertEqual(sent, [m.group(4) for m in map(LOG_LINE.fullmatch, poll_log.splitlines())
+                                if m.group(3) == "->"])
+        values = {line.split(" = ")[0]: line.split(" = ")[1] for line in out.splitlines()}
+        self.assertEqual(values, {"a": "0", "b[0]": "11", "b[1]": "0", "c": "0", "d": "0",
+                                  **{f"e[{i}]": "0" for i in range(7)}, "f": "0", "g": "22",
+                                  **{f"h[{i}]": "1" if i == 1 else "0" for i in range(8)}})
+        shown = {e["name"]: str(e["value"]) for v in json_lines(polled)[0]["variables"]
+                 for e in v["values"]}
+        self.assertEqual(len(shown), len(values))
+
     def test_a_missing_reply_is_logged(self):
         with Sim("--drop", "1") as sim:
             _, _, err = run_host(*sim.link(), "--log", "--timeout", "50", "--retries", "1",

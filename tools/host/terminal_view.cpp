@@ -110,10 +110,11 @@ Grid GridOf(const QList<ViewElement> &elements, int perLine, bool trends)
     grid.lines = (count + perLine - 1) / perLine;
     for (int first = 0; first < count; first += grid.lines) {
         CellWidths widths;
-        widths.trends = trends;
         for (int i = first; i < qMin(first + grid.lines, count); ++i) {
             widths.name = qMax(widths.name, int(elements.at(i).name.size()));
             widths.value = qMax(widths.value, elements.at(i).valueWidth);
+            // A column of points has no trends to make room for.
+            widths.trends = widths.trends || (trends && elements.at(i).numeric);
         }
         grid.columns.append(widths);
     }
