@@ -63,12 +63,22 @@ JsonObjectText::JsonObjectText(QByteArray &json) : json_(json), open_(json.size(
 
 QByteArray &JsonObjectText::startMember(const char *key)
 {
-    if (!members_.isEmpty()) {
-        json_.append(',');
+    const bool first = members_.isEmpty();
+    if (!first)
         inOrder_ = inOrder_ && std::strcmp(members_.back().key, key) < 0;
-    }
-    members_.append(Member{key, json_.size(), 0});
-    json_.append('"').append(key).append("\":");
+    // ,"key": in one piece: thousands of members a pass.
+    const size_t keyLength = std::strlen(key);
+    qsizetype at = json_.size();
+    json_.resize(at + qsizetype(keyLength) + (first ? 3 : 4));
+    char *out = json_.data() + at;
+    if (!first)
+        *out++ = ',';
+    members_.append(Member{key, at + (first ? 0 : 1), 0});
+    *out++ = '"';
+    std::memcpy(out, key, keyLength);
+    out += keyLength;
+    *out++ = '"';
+    *out = ':';
     return json_;
 }
 
