@@ -595,7 +595,8 @@ DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
 // Errors: a write the lists refuse (see WHAT THE LISTS REFUSE in
 // dvp_driver(3)) or dropped on a full list leaves the list as it was; before
 // SetComInfo the result is 0. A queued write is discarded, with no result
-// record ever, when a job of its station is abandoned before it is sent.
+// record ever, when a job of its station (in single-station mode, any job) is
+// abandoned before it is sent; see DataCom(3).
 //
 // Example:
 //     VarRequest write{};
