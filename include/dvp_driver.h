@@ -374,10 +374,10 @@ DVP_EXPORT void DVP_CALL SetComInfo(ComInfo *info);
 //
 // Example:
 //     std::atomic<int32_t> lastDone{0};
-//     void DVP_CALL OnOnceRead(int32_t handle, int32_t hostCode, int32_t hostRef,
-//                              int32_t outcome)
+//     void DVP_CALL OnOnceRead(int32_t handle, int32_t hostCode,
+//                              int32_t hostRef, int32_t outcome)
 //     {
-//         // Inside the list lock: note the outcome, call back into nothing.
+//         // In the list lock: note the outcome, call nothing back.
 //         lastDone = outcome == OnceReadAccepted ? hostRef : -hostRef;
 //     }
 //     ...
@@ -444,7 +444,8 @@ DVP_EXPORT int32_t DVP_CALL QueryFinishFlag();
 //             continue;
 //         }
 //         link.write(frame->frame.left(frame->sendLength));
-//         QByteArray reply = ReceiveReply(link, frame->replyLength, timeoutMs);
+//         // Up to LF or replyLength characters, within the time-out.
+//         QByteArray reply = Receive(link, frame->replyLength);
 //         DataCom(&reply, int32_t(reply.size()));
 //     }
 //
@@ -497,10 +498,11 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 //     const VarRequest *result = DataCom(&reply, int32_t(reply.size()));
 //     if (!result)
 //         return;
-//     if (result->status == StatusAccepted || result->status == StatusAcceptedOutdated)
-//         info.RetryCount = 0; // RetryLimit resends of each request, not in all
-//     else if (result->status != StatusResendPending)
-//         qWarning("%s failed: %d", qPrintable(result->nameText), result->status);
+//     const int32_t status = result->status;
+//     if (status == StatusAccepted || status == StatusAcceptedOutdated)
+//         info.RetryCount = 0; // RetryLimit resends of each request
+//     else if (status != StatusResendPending)
+//         qWarning("%s failed: %d", qPrintable(result->nameText), status);
 //
 // See also: ComCommunication, RegistCallBackFuncIntf, GetRegisterData
 DVP_EXPORT VarRequest *DVP_CALL DataCom(QByteArray *reply, int32_t length);
@@ -606,7 +608,7 @@ DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
 //     write.start = 100;
 //     write.station = 1;
 //     write.count = 2;
-//     write.valueBytes = QByteArray("\x01\x00\x02\x00", 4); // D100 = 1, D101 = 2
+//     write.valueBytes = QByteArray("\x01\x00\x02\x00", 4); // 1 and 2
 //     AddListWriteVar(&write, AddMerged);
 //
 // See also: SetRegisterData, DataCom, ComCommunication

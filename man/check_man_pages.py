@@ -76,6 +76,8 @@ class ManPageTest(unittest.TestCase):
             with self.subTest(page=name):
                 self.assertEqual((status, warnings), (0, ""))
                 self.assertTrue(text.strip())
+                # Code and examples too fit an 80-column terminal.
+                self.assertEqual([line for line in text.splitlines() if len(line) > 80], [])
 
     def test_every_export_has_its_page(self):
         names = exports()
