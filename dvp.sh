@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Build, test and demo the DVP driver, its host and its simulator.
 #   ./dvp.sh test    install what is missing, build every configuration, run every test
+#                    and every command below briefly
 #   ./dvp.sh demo    install what is missing, build, poll the animated simulator
 #   ./dvp.sh build   build the default configuration (Qt 6) into build/
 #   ./dvp.sh check   build the default configuration, run the unit tests: the quick loop
-#   ./dvp.sh format  format every C++ file as .clang-format says
-#   ./dvp.sh bench   build a release into build-bench/, run every benchmark, print the report
+#   ./dvp.sh format [--check]  format every C++ file as .clang-format says, or name those that differ
+#   ./dvp.sh bench [--smoke]   build a release into build-bench/, run every benchmark, print the
+#                              report; --smoke: each measure once, briefly, from build/
 #   ./dvp.sh fuzz [SECONDS]  build the fuzz targets with clang, run each for SECONDS (60)
 #   ./dvp.sh test-windows     only the 32-bit Windows build and its tests under wine
 #   ./dvp.sh package-windows  the Windows zip in out/, checked unpacked under wine
+# Each installs the Debian packages it uses, and only those.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -16,27 +19,60 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # shellcheck source=windows/windows.sh
 . "$ROOT/windows/windows.sh"
 
-PACKAGES=(cmake ninja-build g++ g++-multilib g++-mingw-w64-i686 clang clang-format
-          qt6-base-dev qt6-serialport-dev qtbase5-dev libqt5serialport5-dev
-          libgtest-dev libgmock-dev libbenchmark-dev socat tmux python3 python3-pymodbus
-          help2man man-db groff-base pkgconf qtbase5-dev:i386 libgtest-dev:i386 googletest wine wine32:i386)
-# Only the benchmark counts instructions and system calls.
-PACKAGES_BENCH=(valgrind strace)
-# The demo builds the library and the two tools alone: a compiler, Ninja,
-# CMake and Qt 6, without what they merely recommend.
-DEMO_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev)
+# What each command builds and runs with, every package named: what a
+# package merely recommends (make, of cmake) is not installed with the
+# demo's set, and a command must not count on it.
+# The demo: the library and the two tools, without recommended extras.
+PACKAGES_DEMO=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev)
+# build/ in the default configuration: the tests, fuzz replays, benchmarks,
+# manual pages (the library's are made by a Python script).
+PACKAGES_BUILD=("${PACKAGES_DEMO[@]}" libgtest-dev libgmock-dev libbenchmark-dev help2man python3)
+# The quick loop: the format check and the unit tests, the manual pages
+# among them as man shows them.
+PACKAGES_CHECK=("${PACKAGES_BUILD[@]}" clang-format man-db groff-base)
+# libFuzzer is in clang's runtime package, which clang only recommends.
+PACKAGES_FUZZ=("${PACKAGES_DEMO[@]}" clang libclang-rt-14-dev)
+# The benchmark counts instructions and system calls.
+PACKAGES_BENCH=("${PACKAGES_DEMO[@]}" libbenchmark-dev python3 valgrind strace)
+# The Windows part: Qt's source package fetched and unpacked (xz), configured
+# and built (make, perl for its header generator, the host's g++ for qmake),
+# the cross compiler, GoogleTest's sources, wine, and the tests' serial pty
+# pair.
+PACKAGES_WINDOWS=(cmake ninja-build g++ make perl xz-utils g++-mingw-w64-i686 googletest
+                  wine wine32:i386 socat python3)
+# Everything of the test command: the above, Qt 5, 32-bit, the end-to-end
+# and interop tests' peers.
+PACKAGES_TEST=("${PACKAGES_CHECK[@]}" "${PACKAGES_FUZZ[@]}" "${PACKAGES_BENCH[@]}"
+               "${PACKAGES_WINDOWS[@]}" g++-multilib qtbase5-dev libqt5serialport5-dev
+               qtbase5-dev:i386 libgtest-dev:i386 socat tmux python3-pymodbus pkgconf)
 
 missing_packages() {
   local p
   for p in "$@"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
-  done
+  done | sort -u
+}
+
+# apt_progress: apt-get install's output cut to a line per tenth of the work.
+apt_progress() {
+  awk '/ newly installed, / { total = $1 + $3 }
+       /^Need to get / { print "   downloading " $4 " " $5; fflush() }
+       /^(Unpacking|Setting up) / {
+         n[$1]++
+         if (total > 0 && int(10 * n[$1] / total) > int(10 * (n[$1] - 1) / total)) {
+           printf "   %s %d of %d packages\n", ($1 == "Unpacking" ? "unpacked" : "set up"), n[$1], total
+           fflush()
+         }
+       }'
 }
 
 # install_packages [APT-GET OPTION...] -- PACKAGE...: installs those missing.
 install_packages() {
-  local options=() missing add_i386=""
-  while [ "$1" != "--" ]; do options+=("$1"); shift; done
+  local options=() missing add_i386="" steps
+  while [ "${1:-}" != "--" ]; do
+    [ $# -gt 0 ] || { echo "dvp.sh: install_packages wants -- before its packages" >&2; exit 2; }
+    options+=("$1"); shift
+  done
   shift
   missing="$(echo $(missing_packages "$@"))"
   [ -z "$missing" ] && return 0
@@ -44,14 +80,18 @@ install_packages() {
     add_i386="dpkg --add-architecture i386 && "
   fi
   if [ "$(id -u)" -ne 0 ]; then
-    echo "dvp.sh: these Debian packages are missing; install them as root:" >&2
-    echo "  ${add_i386}apt-get update && apt-get install ${options[*]} $missing" >&2
+    steps="${add_i386}apt-get update && apt-get install -y ${options[*]:+${options[*]} }$missing"
+    echo "dvp.sh: these Debian packages are missing: $missing" >&2
+    echo "install them as root, then run this command again:" >&2
+    echo "  sudo sh -c '$steps'" >&2
     exit 1
   fi
   echo "== installing: $missing"
   [ -n "$add_i386" ] && dpkg --add-architecture i386
+  echo "   apt-get update"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${options[@]}" $missing >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Use-Pty=0 "${options[@]}" $missing \
+    | apt_progress
 }
 
 # configure DIR [cmake options...]
@@ -95,7 +135,7 @@ check_exports() {
 }
 
 cmd_build() {
-  install_packages -- "${PACKAGES[@]}"
+  install_packages -- "${PACKAGES_BUILD[@]}"
   configure_build build "${DEFAULT_OPTIONS[@]}"
 }
 
@@ -104,7 +144,7 @@ cmd_build() {
 SLOW_TESTS='^(e2e_|sim_interop_|host_interop_|installed_package|dvp_bench_)'
 
 cmd_check() {
-  install_packages -- "${PACKAGES[@]}"
+  install_packages -- "${PACKAGES_CHECK[@]}"
   check_format
   configure_build build "${DEFAULT_OPTIONS[@]}"
   ctest --test-dir "$ROOT/build" -j "$JOBS" --output-on-failure --no-tests=error --timeout 120 \
@@ -116,9 +156,15 @@ format_files() {
   (cd "$ROOT" && find include src tools tests bench fuzz examples -name '*.h' -o -name '*.cpp' | sort)
 }
 
+# cmd_format [--check]: formats every file, or with --check only names those
+# that differ.
 cmd_format() {
   install_packages -- clang-format
-  (cd "$ROOT" && format_files | xargs clang-format -i)
+  case "${1:-}" in
+    --check) check_format ;;
+    '') (cd "$ROOT" && format_files | xargs clang-format -i) ;;
+    *) echo "usage: $0 format [--check]" >&2; exit 2 ;;
+  esac
 }
 
 check_format() {
@@ -141,13 +187,14 @@ test_configuration() {
 }
 
 cmd_test() {
-  install_packages -- "${PACKAGES[@]}"
+  install_packages -- "${PACKAGES_TEST[@]}"
   # A sanitizer finding fails the run; these reach only the sanitized builds.
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS="halt_on_error=1:suppressions=$ROOT/tests/tsan_suppressions.txt"
   export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan_suppressions.txt:print_suppressions=0"
   echo "== Format"
-  check_format
+  "$ROOT/dvp.sh" format --check
   test_configuration "Qt 6" build "${DEFAULT_OPTIONS[@]}"
+  smoke_commands
   # Also the check that the demo's combined-source build compiles.
   test_configuration "Qt 5" build-qt5 -DDVP_QT_MAJOR=5 -DDVP_BUILD_TOOLS=ON -DDVP_SANITIZE= \
     -DDVP_UNITY_BUILD=ON
@@ -158,37 +205,68 @@ cmd_test() {
   test_configuration "ThreadSanitizer, Qt 6" build-tsan \
     -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=thread -DDVP_BUILD_TOOLS=OFF
   test_windows
+  echo "== ./dvp.sh package-windows, from the Windows build just made"
+  "$ROOT/dvp.sh" package-windows
   echo "== all configurations passed"
+}
+
+# smoke_commands: each command that the test command does not otherwise run,
+# briefly, on the builds already made, so that none of them breaks unseen.
+smoke_commands() {
+  local command
+  for command in build check demo "bench --smoke" "fuzz 3"; do
+    echo "== ./dvp.sh $command"
+    # shellcheck disable=SC2086 # the command's words
+    "$ROOT/dvp.sh" $command
+  done
 }
 
 cmd_demo() {
   # dpkg's unsafe I/O skips a sync per unpacked file: the same files, in a
   # third less time on a busy disk.
   install_packages --no-install-recommends -o Dpkg::Options::=--force-unsafe-io \
-    -- "${DEMO_PACKAGES[@]}"
+    -- "${PACKAGES_DEMO[@]}"
   # A build/ that ./dvp.sh build or test made builds the tools as it is.
   [ -f "$ROOT/build/CMakeCache.txt" ] || configure build "${DEMO_OPTIONS[@]}"
   cmake --build "$ROOT/build" -j "$JOBS" --target dvpdriver dvp-host dvp-sim
-  local port=5020 status=0
-  # Paced like a 9600 baud line, so the scan time is the one on the wire.
-  "$ROOT/build/dvp-sim" --tcp "127.0.0.1:$port" --animate --line-rate 9600 &
+  local port="" status=0 tries
+  DEMO_OUT="$(mktemp)"
+  # Paced like a 9600 baud line, so the scan time is the one on the wire; on
+  # a free port, which it names on its first line.
+  "$ROOT/build/dvp-sim" --tcp 127.0.0.1:0 --animate --line-rate 9600 >"$DEMO_OUT" &
   DEMO_SIM=$!
-  trap 'kill "$DEMO_SIM" 2>/dev/null || true' EXIT
-  sleep 0.5
-  if ! kill -0 "$DEMO_SIM" 2>/dev/null; then
-    echo "dvp.sh: dvp-sim could not listen on 127.0.0.1:$port" >&2
+  trap 'kill "$DEMO_SIM" 2>/dev/null || true; rm -f "$DEMO_OUT"' EXIT
+  for tries in $(seq 50); do
+    port="$(sed -n 's/^dvp-sim: listening on [^ ]*:\([0-9]*\),.*/\1/p' "$DEMO_OUT")"
+    [ -n "$port" ] || ! kill -0 "$DEMO_SIM" 2>/dev/null && break
+    sleep 0.1
+  done
+  if [ -z "$port" ]; then
+    echo "dvp.sh: dvp-sim did not start listening on 127.0.0.1" >&2
     return 3
   fi
+  head -1 "$DEMO_OUT"
   "$ROOT/build/dvp-host" --tcp "127.0.0.1:$port" poll D0:4 M0:8 T0 TV0 CV200:2 \
     --interval 500 --cycles 10 || status=$?
   return "$status"
 }
 
+# cmd_bench [--smoke]: the report from a release build; --smoke runs every
+# measure once, briefly, from build/, to see that each still runs.
 cmd_bench() {
-  install_packages -- "${PACKAGES[@]}" "${PACKAGES_BENCH[@]}"
-  configure_build build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DDVP_QT_MAJOR=6 \
-    -DDVP_BUILD_TESTS=OFF -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=OFF -DDVP_BUILD_BENCH=ON -DDVP_SANITIZE=
-  python3 "$ROOT/bench/run_bench.py" "$ROOT/build-bench"
+  install_packages -- "${PACKAGES_BENCH[@]}"
+  case "${1:-}" in
+    --smoke)
+      install_packages -- "${PACKAGES_BUILD[@]}"
+      configure_build build "${DEFAULT_OPTIONS[@]}"
+      python3 "$ROOT/bench/run_bench.py" --smoke "$ROOT/build" ;;
+    '')
+      configure_build build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DDVP_QT_MAJOR=6 \
+        -DDVP_BUILD_TESTS=OFF -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=OFF -DDVP_BUILD_BENCH=ON \
+        -DDVP_BUILD_MAN=OFF -DDVP_SANITIZE=
+      python3 "$ROOT/bench/run_bench.py" "$ROOT/build-bench" ;;
+    *) echo "usage: $0 bench [--smoke]" >&2; exit 2 ;;
+  esac
 }
 
 # Each fuzz target with its committed seeds, the longest input it takes
@@ -201,10 +279,12 @@ FUZZ_TARGETS=(fuzz_reply:corpus_reply:4096:1 fuzz_sim_answer:corpus_sim_answer:1
 cmd_fuzz() {
   local seconds="${1:-60}" dir="$ROOT/build-fuzz" entry name seeds max_len leaks status=0
   case "$seconds" in ''|*[!0-9]*) echo "usage: $0 fuzz [SECONDS]" >&2; exit 2 ;; esac
-  install_packages
-  configure_build build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  install_packages -- "${PACKAGES_FUZZ[@]}"
+  configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDVP_QT_MAJOR=6 -DDVP_BUILD_TESTS=OFF -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=ON \
-    -DDVP_BUILD_BENCH=OFF -DDVP_SANITIZE=
+    -DDVP_BUILD_BENCH=OFF -DDVP_BUILD_MAN=OFF -DDVP_SANITIZE=
+  # The targets alone, not the library and tools beside them.
+  cmake --build "$dir" -j "$JOBS" --target "${FUZZ_TARGETS[@]%%:*}"
   mkdir -p "$dir/findings"
   # All targets at once; what they find new stays in build-fuzz/corpus, not in the seeds.
   for entry in "${FUZZ_TARGETS[@]}"; do
@@ -230,13 +310,13 @@ cmd_fuzz() {
 
 case "${1:-}" in
   test) cmd_test ;;
-  test-windows) install_packages -- "${PACKAGES[@]}"; test_windows ;;
-  package-windows) install_packages -- "${PACKAGES[@]}"; package_windows ;;
+  test-windows) install_packages -- "${PACKAGES_WINDOWS[@]}"; test_windows ;;
+  package-windows) install_packages -- "${PACKAGES_WINDOWS[@]}"; package_windows ;;
   demo) cmd_demo ;;
   build) cmd_build ;;
   check) cmd_check ;;
-  format) cmd_format ;;
-  bench) cmd_bench ;;
+  format) cmd_format "${2:-}" ;;
+  bench) cmd_bench "${2:-}" ;;
   fuzz) cmd_fuzz "${2:-}" ;;
-  *) echo "usage: $0 test|test-windows|package-windows|demo|build|check|format|bench|fuzz [SECONDS]" >&2; exit 2 ;;
+  *) echo "usage: $0 test|test-windows|package-windows|demo|build|check|format [--check]|bench [--smoke]|fuzz [SECONDS]" >&2; exit 2 ;;
 esac

@@ -27,6 +27,11 @@ REQUEST_CHARS, REPLY_CHARS = 17, 51  # a read of 10 words
 BITS_PER_CHAR = 10                    # as dvp-sim paces a line
 
 
+# --smoke: every measure once and briefly, to see that each still runs; its
+# figures mean nothing.
+SMOKE = False
+
+
 class Build:
     def __init__(self, directory):
         self.dir = os.path.abspath(directory)
@@ -40,9 +45,10 @@ class Build:
 def google_benchmarks(build, binary, pattern=".", repetitions=3):
     """name -> the fastest repetition's record (times in its time_unit): the
     machine's other load only ever slows a run down."""
+    brief = ["--benchmark_min_time=0.001"] if SMOKE else []
     done = subprocess.run([build.path("bench", binary), "--benchmark_format=json",
                            f"--benchmark_filter={pattern}",
-                           f"--benchmark_repetitions={repetitions}"],
+                           f"--benchmark_repetitions={1 if SMOKE else repetitions}", *brief],
                           capture_output=True, text=True, check=True)
     fastest = {}
     for b in json.loads(done.stdout)["benchmarks"]:
@@ -168,7 +174,8 @@ def poll_rate(build, port, variables, few, many, *options):
 def fastest(measure, runs=3):
     """The fastest of a few runs (a time, or a tuple led by one), for the
     same reason as above."""
-    return min((measure() for _ in range(runs)), key=lambda r: r[0] if isinstance(r, tuple) else r)
+    return min((measure() for _ in range(1 if SMOKE else runs)),
+               key=lambda r: r[0] if isinstance(r, tuple) else r)
 
 
 class Spread:
@@ -191,7 +198,7 @@ def interleaved(measures, rounds=5):
     machine's load meets every measure alike."""
     names = list(measures)
     figures = {name: [] for name in names}
-    for r in range(rounds):
+    for r in range(1 if SMOKE else rounds):
         for name in (names if r % 2 == 0 else reversed(names)):
             figures[name].append(measures[name]())
     return figures
@@ -472,13 +479,18 @@ def print_report(began, rows, details):
 
 
 def main():
+    global SMOKE
+    arguments = sys.argv[1:]
+    SMOKE = arguments[:1] == ["--smoke"]
+    arguments = arguments[SMOKE:]
     known = [row.__name__.removesuffix("_row") for row in ROWS]
-    if len(sys.argv) < 2 or any(name not in known for name in sys.argv[2:]):
-        sys.exit(f"usage: {sys.argv[0]} BUILD_DIR [{'|'.join(known)}...]")
+    if not arguments or any(name not in known for name in arguments[1:]):
+        sys.exit(f"usage: {sys.argv[0]} [--smoke] BUILD_DIR [{'|'.join(known)}...]")
     today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
     began = f"{today} on {machine()}"
-    rows, details = run(Build(sys.argv[1]), sys.argv[2:])
-    print_report(f"{began}, {os.getloadavg()[0]:.1f} at the end", rows, details)
+    rows, details = run(Build(arguments[0]), arguments[1:])
+    smoke = " (a smoke run: the figures mean nothing)" if SMOKE else ""
+    print_report(f"{began}, {os.getloadavg()[0]:.1f} at the end{smoke}", rows, details)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ WINDOWS_QT="$DVP_CACHE/qt5-$WINDOWS_TRIPLE"
 WINDOWS_QT_STAMP="$WINDOWS_QT/.complete"
 WINDOWS_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DDVP_QT_MAJOR=5 -DDVP_BUILD_TESTS=ON
                        -DDVP_BUILD_TOOLS=ON -DDVP_BUILD_FUZZ=OFF -DDVP_BUILD_BENCH=OFF -DDVP_BUILD_MAN=OFF
-                       -DDVP_UNITY_BUILD=OFF -DDVP_SANITIZE=
+                       -DDVP_UNITY_BUILD=OFF -DDVP_SANITIZE= -DDVP_WERROR=ON
                        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$WINDOWS_TRIPLE.cmake"
                        -DCMAKE_PREFIX_PATH="$WINDOWS_QT" -DDVP_GTEST_SOURCE_DIR=/usr/src/googletest)
 # What dvpdriver.dll exports and links against, and nothing more.
@@ -18,13 +18,15 @@ WINDOWS_DLL_IMPORTS="KERNEL32.dll msvcrt.dll Qt5Core.dll"
 
 # Source packages come from the archives and suites the machine already
 # uses: the entries are derived from its own, so no address is kept here.
+# Writing them takes root; another user is told the step to do as root.
 ensure_deb_src() {
-  local sources=/etc/apt/sources.list.d/dvp-deb-src.sources lists=/etc/apt/sources.list.d/dvp-deb-src.list f
+  local dir=/etc/apt/sources.list.d derived="$DVP_CACHE/deb-src" f steps
   if grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list \
-       /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; then
+       "$dir"/*.list "$dir"/*.sources; then
     return 0
   fi
-  for f in /etc/apt/sources.list.d/*.sources; do
+  mkdir -p "$derived"
+  for f in "$dir"/*.sources; do
     [ -f "$f" ] || continue
     awk 'BEGIN { RS = ""; ORS = "" }
          { n = split($0, line, "\n"); binary = 0; entry = ""
@@ -37,14 +39,25 @@ ensure_deb_src() {
              entry = entry line[i] "\n"
            }
            if (binary) print entry "\n" }' "$f"
-  done > "$sources"
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && [ "$f" != "$lists" ] || continue
+  done > "$derived/dvp-deb-src.sources"
+  for f in /etc/apt/sources.list "$dir"/*.list; do
+    [ -f "$f" ] || continue
     sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$f"
-  done > "$lists"
-  [ -s "$sources" ] || rm -f "$sources"
-  [ -s "$lists" ] || rm -f "$lists"
-  apt-get update -qq
+  done > "$derived/dvp-deb-src.list"
+  steps=""
+  for f in "$derived"/dvp-deb-src.sources "$derived"/dvp-deb-src.list; do
+    [ -s "$f" ] && steps="${steps}cp $f $dir/ && "
+  done
+  steps="${steps}apt-get update"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "dvp.sh: Qt for Windows is built from Debian's source package, and apt has no" >&2
+    echo "deb-src entries. Add those derived from its own sources as root, then run this" >&2
+    echo "command again:" >&2
+    echo "  sudo sh -c '$steps'" >&2
+    exit 1
+  fi
+  echo "Qt for Windows: adding deb-src entries to apt's sources, and apt-get update"
+  sh -c "$steps" >/dev/null
 }
 
 # windows_qt: QtCore and QtNetwork for the target, from Debian's source
@@ -68,7 +81,9 @@ build_windows_qt() {
   local work="$DVP_CACHE/qt-work" tools="$DVP_CACHE/qt-work/tools" source tool
   rm -rf "$work" "$WINDOWS_QT"
   mkdir -p "$work/build" "$tools"
-  (cd "$work" && apt-get source --download-only -qq qtbase-opensource-src 2>/dev/null)
+  echo "Qt for Windows: fetching and unpacking Debian's qtbase-opensource-src"
+  (cd "$work" && apt-get source --download-only -q qtbase-opensource-src >"$work/source.log" 2>&1) \
+    || { tail -20 "$work/source.log" >&2; exit 1; }
   tar -xf "$work"/qtbase-opensource-src_*.orig.tar.* -C "$work"
   source="$(echo "$work"/qtbase-everywhere-src-*)"
   # The win32-g++ mkspec names compilers by a prefix; Debian's posix-thread
@@ -86,6 +101,7 @@ build_windows_qt() {
       || { tail -40 "$work/configure.log" >&2; exit 1; }
     # Only what the driver and the tools use; rcc, because Qt's CMake
     # package refers to it.
+    echo "Qt for Windows: configured; building QtCore, QtNetwork and rcc ($JOBS jobs)"
     make -s sub-src-qmake_all >/dev/null
     make -s -C src sub-corelib sub-network sub-rcc >"$work/make.log" 2>&1 \
       || { tail -40 "$work/make.log" >&2; exit 1; }

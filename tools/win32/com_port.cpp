@@ -1,7 +1,9 @@
 #include "tools/win32/com_port.h"
 
 #define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
+#ifndef NOMINMAX // the C++ library's own headers define it
+#  define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace dvpwin32 {
