@@ -7,8 +7,12 @@
 // Input: a sequence of operations, each an opcode byte and its fields.
 #include "dvp_driver.h"
 #include "input_reader.h"
+#include "src/device/device_table.h"
+#include "tests/support/no_device.h"
 
+#include <climits>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -33,6 +37,23 @@ QString AddressText(InputReader &input)
     return QString::fromLatin1(input.Bytes(kind - 200));
 }
 
+// One byte: mostly a device of the driver's table, each as often as the
+// others, so that a device added to it is fuzzed at once; else a code that
+// names none, just past the table, below it or far off.
+int32_t AnyDeviceType(InputReader &input)
+{
+    constexpr int kKnown = int(std::size(dvp::kDeviceTable));
+    const int pick = input.UnsignedByte();
+    if (pick < 240)
+        return dvp::kDeviceTable[pick % kKnown].deviceType;
+    switch (pick % 4) {
+    case 0: return kNoDevice;
+    case 1: return -1;
+    case 2: return kNoDevice + pick;
+    default: return pick % 8 < 4 ? INT_MIN : INT_MAX;
+    }
+}
+
 // Mostly counts a host would ask for, sometimes any: a huge count makes
 // thousands of write blocks, and a run full of them tells little more.
 int32_t Count(InputReader &input)
@@ -49,7 +70,7 @@ VarRequest Request(InputReader &input)
     request.accessKind = input.Byte() & 3;
     request.variantFlag = input.Byte();
     request.requestTag = input.Byte() & 3;
-    request.deviceType = input.Byte() % 12;
+    request.deviceType = AnyDeviceType(input);
     request.start = input.Short();
     request.station = input.Byte();
     request.count = Count(input);
@@ -77,7 +98,7 @@ void Rebuild(InputReader &input)
     QList<ReadVarItem> items;
     for (int n = input.UnsignedByte() % 8; n > 0; --n) {
         ReadVarItem item{};
-        item.deviceType = uint8_t(input.UnsignedByte() % 12);
+        item.deviceType = uint8_t(AnyDeviceType(input));
         item.station = uint8_t(input.UnsignedByte());
         item.addressText = AddressText(input);
         item.count = Count(input);
@@ -125,7 +146,7 @@ void ReadValues(InputReader &input)
 {
     QString address = AddressText(input);
     QByteArray values = input.Bytes(input.UnsignedByte() % 16);
-    const int32_t type = input.Byte() % 12;
+    const int32_t type = AnyDeviceType(input);
     const int32_t station = input.Byte();
     GetRegisterData(nullptr, type, address, station, values, Count(input));
 }
@@ -133,7 +154,7 @@ void ReadValues(InputReader &input)
 void WriteValues(InputReader &input)
 {
     QString name = QStringLiteral("v");
-    const int32_t type = input.Byte() % 12;
+    const int32_t type = AnyDeviceType(input);
     QString address = AddressText(input);
     const int32_t station = input.Byte();
     const int32_t count = Count(input);
@@ -194,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 8: WriteValues(input); break;
         case 9: {
             QString address = AddressText(input);
-            PLCAddressChangeIntef(input.Byte() % 12, address);
+            PLCAddressChangeIntef(AnyDeviceType(input), address);
             break;
         }
         case 10: {

@@ -103,6 +103,53 @@ constexpr int FirstElementOfKind(int deviceType)
     return 0;
 }
 
+// Characters a read reply gives one list-form unit of a kind: a byte of 8
+// points, a 16-bit word, a 32-bit value.
+constexpr int ReplyCharsOf(ElementKind kind)
+{
+    return kind == ElementKind::Bit ? 2 : kind == ElementKind::Word ? 4 : 8;
+}
+
+// Protocol addresses [first, end) of one segment of a row.
+struct AddressRange {
+    int first;
+    int end;
+};
+
+constexpr AddressRange LowerSegment(const DeviceRow &row)
+{
+    return {row.base, row.base + (row.upperStart != 0 ? row.upperStart : row.elementsOnPlc)};
+}
+
+constexpr AddressRange UpperSegment(const DeviceRow &row)
+{
+    if (row.upperStart == 0)
+        return {0, 0};
+    return {row.upperBase + row.upperStart, row.upperBase + row.elementsOnPlc};
+}
+
+constexpr bool Overlap(AddressRange a, AddressRange b)
+{
+    return a.first < a.end && b.first < b.end && a.first < b.end && b.first < a.end;
+}
+
+// Points and registers are apart in the protocol (timers' contacts and
+// values share addresses); within each, no two devices may share one.
+constexpr bool AddressesApart(const DeviceRow &a, const DeviceRow &b)
+{
+    if ((a.kind == ElementKind::Bit) != (b.kind == ElementKind::Bit))
+        return true;
+    const AddressRange first[] = {LowerSegment(a), UpperSegment(a)};
+    const AddressRange second[] = {LowerSegment(b), UpperSegment(b)};
+    for (AddressRange x : first) {
+        for (AddressRange y : second) {
+            if (Overlap(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
 constexpr bool RowsAreSound()
 {
     for (const DeviceRow &row : kDeviceTable) {
@@ -123,5 +170,28 @@ constexpr bool RowsAreSound()
 static_assert(RowsAreSound(),
               "each device once; bit devices in whole groups; the PLC within "
               "the image; one segment for 32-bit values");
+
+constexpr bool ReplyCharsFollowKinds()
+{
+    for (const DeviceRow &row : kDeviceTable) {
+        if (row.kind == ElementKind::None || row.replyChars != ReplyCharsOf(row.kind))
+            return false;
+    }
+    return true;
+}
+static_assert(ReplyCharsFollowKinds(),
+              "a read reply carries 2 characters per 8 points, 4 per word, 8 per 32-bit value");
+
+constexpr bool DevicesAreApart()
+{
+    for (const DeviceRow &a : kDeviceTable) {
+        for (const DeviceRow &b : kDeviceTable) {
+            if (&a != &b && !AddressesApart(a, b))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(DevicesAreApart(), "no two devices share a protocol address of points or registers");
 
 } // namespace dvp

@@ -1,4 +1,5 @@
 #include "device/device_map.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ const TargetCase kTargets[] = {
     {DevM, INT_MAX, 0x01, 0xA9FF, 0x05, 0xA9FF},
     {DevS, -1, 0x01, 0xFFFF, 0x05, 0xFFFF},
     {-1, 0, kFunctionNone, 0, kFunctionNone, 0},
-    {10, 0, kFunctionNone, 0, kFunctionNone, 0},
+    {kNoDevice, 0, kFunctionNone, 0, kFunctionNone, 0},
 };
 
 TEST(DeviceMap, FunctionCodesAndProtocolAddresses)
@@ -70,7 +71,7 @@ const KindCase kKinds[] = {
     {DevT, ElementKind::Bit, 256},    {DevC, ElementKind::Bit, 256},
     {DevD, ElementKind::Word, 10000}, {DevTV, ElementKind::Word, 256},
     {DevCV, ElementKind::Word, 200},  {DevCV32, ElementKind::DoubleWord, 112},
-    {-1, ElementKind::None, 0},       {10, ElementKind::None, 0},
+    {-1, ElementKind::None, 0},       {kNoDevice, ElementKind::None, 0},
 };
 
 TEST(DeviceMap, ElementKindsAndSizes)

@@ -1,6 +1,7 @@
 #include "device/range_check.h"
 
 #include "support/request_builder.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ const ReadCase kReads[] = {
     {DevD, 0, 125, true, true},     {DevD, 0, 126, true, false},   {DevD, 0, 4000, true, false},
     {DevM, 0, 250, true, true},     {DevM, 0, 251, true, false},
     {DevM, 0, INT_MAX, false, false}, {DevD, INT_MAX, INT_MAX, false, false},
-    {-1, 0, 1, false, false},       {10, 0, 1, false, false},
+    {-1, 0, 1, false, false},       {kNoDevice, 0, 1, false, false},
 };
 // clang-format on
 
@@ -68,7 +69,7 @@ const RangeCase kWrites[] = {
     {DevCV, 199, 2, false},   {DevCV32, 54, 4, true},   {DevCV32, 54, 5, true},
     {DevCV32, 55, 4, false},  {DevCV32, 55, 2, true},   {DevCV32, 0, 1, false},
     {DevCV32, 56, 2, false},  {DevCV32, 0, 112, true},  {DevCV32, 0, 124, false},
-    {10, 0, 1, false},
+    {kNoDevice, 0, 1, false},
 };
 // clang-format on
 

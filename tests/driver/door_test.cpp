@@ -1,6 +1,7 @@
 // What the lists let in, a PLC answers; what a write job sends, the image
 // holds.
 #include "support/host_fixture.h"
+#include "support/sim_areas.h"
 
 #include "device/device_map.h"
 
@@ -41,8 +42,8 @@ protected:
 
     uint32_t PlcElement(int deviceType, int element)
     {
-        return IsBitDevice(deviceType) ? uint32_t(Plc().bit(Area(deviceType), element))
-                                       : Plc().value(Area(deviceType), element);
+        return IsBitDevice(deviceType) ? uint32_t(Plc().bit(AreaOf(deviceType), element))
+                                       : Plc().value(AreaOf(deviceType), element);
     }
 
     uint32_t ImageElement(int deviceType, int element)
@@ -60,9 +61,9 @@ protected:
     void SetBoth(int deviceType, int element, uint32_t value)
     {
         if (IsBitDevice(deviceType))
-            Plc().setBit(Area(deviceType), element, value != 0);
+            Plc().setBit(AreaOf(deviceType), element, value != 0);
         else
-            Plc().setValue(Area(deviceType), element, value);
+            Plc().setValue(AreaOf(deviceType), element, value);
         const int width = IsBitDevice(deviceType) ? 1 : deviceType == DevCV32 ? 4 : 2;
         QByteArray bytes;
         for (int b = 0; b < width; ++b)
@@ -227,7 +228,7 @@ TEST_F(DoorTest, ReadBlocksStayWithinOneFrameWhateverMaxBlockLength)
         else
             RunExchanges(int(c.blocks.size()) + 1); // M1536 splits one block in two frames
         EXPECT_FALSE(driver->communicationFailed());
-        const int elements = std::min(c.count, dvpsim::PlcMemory::size(Area(c.deviceType)));
+        const int elements = std::min(c.count, dvpsim::PlcMemory::size(AreaOf(c.deviceType)));
         for (int e = 0; e < elements; e += 97)
             EXPECT_EQ(ImageElement(c.deviceType, e), PlcElement(c.deviceType, e)) << e;
     }

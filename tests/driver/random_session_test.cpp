@@ -2,6 +2,7 @@
 // reply faults, each from a fixed seed: invariants after every exchange, and
 // at the end, with the faults off, the image and the PLC must agree.
 #include "support/host_fixture.h"
+#include "support/sim_areas.h"
 
 #include "device/address_text.h"
 #include "device/device_map.h"
@@ -18,7 +19,6 @@ namespace {
 
 using dvp::IsBitDevice;
 using dvp::kListLimit;
-using dvpsim::Area;
 
 constexpr int kIterations = 400;
 constexpr int kSeeds = 32;
@@ -26,7 +26,7 @@ constexpr int kSeeds = 32;
 // Elements the PLC model holds; its 32-bit counters end at C255.
 int DeviceSize(int deviceType)
 {
-    return dvpsim::PlcMemory::size(Area(deviceType));
+    return dvpsim::PlcMemory::size(AreaOf(deviceType));
 }
 
 QString AddressText(int deviceType, int offset)
@@ -42,10 +42,10 @@ QByteArray PlcValueBytes(const dvpsim::PlcMemory &plc, int deviceType, int start
     QByteArray bytes;
     for (int i = start; i < start + count; ++i) {
         if (IsBitDevice(deviceType)) {
-            bytes.append(char(plc.bit(Area(deviceType), i)));
+            bytes.append(char(plc.bit(AreaOf(deviceType), i)));
             continue;
         }
-        const uint32_t value = plc.value(Area(deviceType), i);
+        const uint32_t value = plc.value(AreaOf(deviceType), i);
         const int width = deviceType == DevCV32 ? 4 : 2;
         for (int b = 0; b < width; ++b)
             bytes.append(char((value >> (8 * b)) & 0xFF));
@@ -118,9 +118,9 @@ protected:
                 for (int i = 0; i < DeviceSize(type); ++i) {
                     const uint32_t random = uint32_t(rng_());
                     if (IsBitDevice(type))
-                        plc.setBit(Area(type), i, random & 1);
+                        plc.setBit(AreaOf(type), i, random & 1);
                     else
-                        plc.setValue(Area(type), i, type == DevCV32 ? random : random & 0xFFFF);
+                        plc.setValue(AreaOf(type), i, type == DevCV32 ? random : random & 0xFFFF);
                 }
             }
         }
@@ -467,8 +467,8 @@ protected:
         for (const ElementKey &key : accepted_) {
             const auto [station, type, element] = key;
             const dvpsim::PlcMemory &plc = Plc(station);
-            const uint32_t held = IsBitDevice(type) ? uint32_t(plc.bit(Area(type), element))
-                                                    : plc.value(Area(type), element);
+            const uint32_t held = IsBitDevice(type) ? uint32_t(plc.bit(AreaOf(type), element))
+                                                    : plc.value(AreaOf(type), element);
             EXPECT_EQ(held, expected_.at(key))
                 << "type " << type << " element " << element << " station " << station;
         }

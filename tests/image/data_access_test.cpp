@@ -2,6 +2,7 @@
 
 #include "image_fixture.h"
 #include "support/request_builder.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST_P(DataAccess, NothingMovesForEmptyOrUnknownTransfers)
         {"one word of a 32-bit counter", DevCV32, 0, 1},
         {"count 0", DevD, 0, 0},
         {"negative count", DevM, 0, -4},
-        {"unknown device type", 10, 0, 4},
+        {"unknown device type", kNoDevice, 0, 4},
         {"start past the device", DevCV, 200, 2},
     };
     const QByteArray before = Bytes({7, 7});

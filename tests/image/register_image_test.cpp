@@ -1,6 +1,7 @@
 #include "image/register_image.h"
 
 #include "image_fixture.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST_F(RegisterImageTest, EveryDeviceHasARunOfItsOwnOfTheSizeItHolds)
 
 TEST_F(RegisterImageTest, CodesOfNoDeviceHaveNoRun)
 {
-    for (int deviceType : {-1, 10})
+    for (int deviceType : {-1, kNoDevice})
         EXPECT_EQ(ElementAt(deviceType, 0), 0u);
     const dvp::DeviceRow &bits = *dvp::FindDevice(DevM);
     EXPECT_EQ(dvp::WordsOf(image(), bits).data, nullptr); // another kind

@@ -1,6 +1,7 @@
 #include "image/reply_decoding.h"
 
 #include "image_fixture.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST_F(SingleStationDecoding, UnknownDeviceTypeChangesNothingInEitherForm)
 {
     const QByteArray reply = ReplyWith("FFFFFFFF");
     for (const bool multiStation : {false, true})
-        dvp::DecodeReply(reply, FrameFor(10, 0, 1, 8), multiStation, image(), store);
+        dvp::DecodeReply(reply, FrameFor(kNoDevice, 0, 1, 8), multiStation, image(), store);
     EXPECT_TRUE(ImageIsZero());
     EXPECT_EQ(store.size(), 0);
 }

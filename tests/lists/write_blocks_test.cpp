@@ -1,4 +1,5 @@
 #include "lists/write_blocks.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ const CutCase kCuts[] = {
     {"bits one point each", DevY, 3, 3, 10, {{0, 1, 0, 1}, {1, 1, 1, 1}, {2, 1, 2, 1}}},
     {"missing bit sent as a zero byte", DevM, 1, 2, 10, {{0, 1, 0, 1}, {1, 1, 1, 1}}},
     {"inputs are never written", DevX, 1, 1, 10, {}},
-    {"no device", 10, 2, 1, 10, {}},
+    {"no device", kNoDevice, 2, 1, 10, {}},
     {"no device below", -1, 2, 1, 10, {}},
     {"count 0", DevD, 2, 0, 10, {}},
 };

@@ -1,6 +1,7 @@
 #include "protocol/read_frames.h"
 
 #include "request_samples.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ const ReadCase kReadCases[] = {
     {"T8 coils", DevT, 8, 1, 1, {{":010106080008E8", 8, 1, 13, 2}}},
     {"TV10, station's low 8 bits", DevTV, 10, 2, 0x1FF, {{":FF03060A0002EC", 10, 2, 19, 8}}},
     {"CV32 C200:3", DevCV32, 0, 3, 1, {{":01030EC8000323", 0, 3, 35, 24}}},
-    {"device type 10", 10, 0, 1, 1, {}},
+    {"no device", kNoDevice, 0, 1, 1, {}},
     {"device type -1", -1, 0, 1, 1, {}},
 };
 

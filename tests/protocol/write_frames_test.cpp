@@ -1,6 +1,7 @@
 #include "protocol/write_frames.h"
 
 #include "request_samples.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ const std::vector<WriteCase> kWriteCases = {
     {"T10 value 2 is off", DevT, 10, 1, 2, QByteArray("\x02", 1), {{":0205060A0000E9", 10, 1}}},
     {"S0 without value is off", DevS, 0, 1, 1, QByteArray(), {{":010500000000FA", 0, 1}}},
     {"X is never written", DevX, 5, 1, 1, QByteArray("\x01", 1), {}},
-    {"device type 10", 10, 0, 1, 1, kTwoWords, {}},
+    {"no device", kNoDevice, 0, 1, 1, kTwoWords, {}},
     {"device type -1", -1, 0, 1, 1, kTwoWords, {}},
     {"no registers", DevD, 100, 0, 1, kTwoWords, {}},
     {"more registers than the byte count holds", DevTV, 0, 128, 1, kTwoWords, {}},

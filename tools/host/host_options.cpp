@@ -23,10 +23,10 @@ const char kDescription[] =
     "                       pass; on a terminal, a live view of the whole page by\n"
     "                       station (PgDn/PgUp or Space/j/k page, t trends, q quits)\n"
     "\n"
-    "Variables: DEVICE NUMBER[:COUNT][/TYPE][@STATION], numbers as the PLC writes them:\n"
-    "  X0-X377 Y0-Y377 (octal)  M0-M4095  S0-S1023  T0-T255 C0-C255 (contacts)\n"
-    "  D0-D9999  TV0-TV255 (timer values)  CV0-CV199 (16-bit counter values)\n"
-    "  CV200-CV255 (32-bit counter values). Examples: X17, M100:16, D100:10@2.\n"
+    "Variables: DEVICE NUMBER[:COUNT][/TYPE][@STATION], numbers as the PLC writes them:\n";
+// Then the devices, from the host's table of them.
+const char kDescriptionAfterDevices[] =
+    "\n  Examples: X17, M100:16, D100:10@2.\n"
     "  A variable with its own @STATION switches to multi-station mode; the others\n"
     "  then go to --station, and every name is printed with its station.\n"
     "Types: a suffix reads words as typed values: /i16 /u16 /hex for one register,\n"
@@ -150,7 +150,7 @@ bool ReadTargets(Command command, const QStringList &texts, HostOptions &options
     bool counters32 = false;
     for (const Variable &variable : std::as_const(options.variables)) {
         options.multiStation = options.multiStation || variable.station >= 0;
-        counters32 = counters32 || variable.deviceType == DevCV32;
+        counters32 = counters32 || ValueWidth(variable.deviceType) == 4;
     }
     // The variant's read replies carry 4 characters per counter, half a value:
     // the upper half of the counters read would keep stale values unnoticed.
@@ -346,7 +346,8 @@ QString PeerName(const LinkSettings &settings)
 ParsedCommandLine ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.setApplicationDescription(QString::fromLatin1(kDescription) + DeviceHelp()
+                                     + QString::fromLatin1(kDescriptionAfterDevices));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addOptions(KnownOptions());

@@ -18,6 +18,24 @@ struct Variable {
     QString label; // a page file's name for it; empty: named by its address
 };
 
+// A device as the host names it, one row per device of the driver.
+struct HostDevice {
+    const char *letters; // CV names the 16-bit and the 32-bit counters by their numbers
+    int deviceType;      // DeviceType code
+    int base;            // how the PLC writes its numbers: 8 for X and Y
+    int first;           // first and last number the PLC documents
+    int last;
+    int width;        // bytes of one element's value: 1 a point, 2 a word, 4 a 32-bit value
+    bool writable;    // false for inputs
+    const char *what; // for the help and the messages: "data registers"
+};
+
+// The row of a device code, or null.
+const HostDevice *FindHostDevice(int deviceType);
+
+// Every device with its numbers, for the help: "  X0-X377 inputs (octal), ...".
+QString DeviceHelp();
+
 // Fills variable or returns false with a sentence naming the bad text.
 bool ParseVariable(const QString &text, Variable &variable, QString &error);
 

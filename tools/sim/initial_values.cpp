@@ -4,37 +4,57 @@
 #include "tools/common/value_text.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <iterator>
 
 namespace dvpsim {
 
 namespace {
 
-struct DeviceName {
-    const char *prefix;
-    Area area;
-    int base; // of the element number
-};
-
-// The letters before the number name the device; X and Y count in octal.
-constexpr DeviceName kDeviceNames[] = {
-    {"TV", Area::TV, 10}, {"CV", Area::CV, 10}, {"X", Area::X, 8},
-    {"Y", Area::Y, 8},    {"M", Area::M, 10},   {"S", Area::S, 10},
-    {"T", Area::T, 10},   {"C", Area::C, 10},   {"D", Area::D, 10},
-};
-
-constexpr int kFirst32BitCounter = 200;
-
-// "X0 to X377": the element numbers as the PLC writes them.
-QString RangeOf(const DeviceName &device, Area area)
+QString NumberText(const AreaRow &row, int number)
 {
-    const int first = area == Area::CV32 ? kFirst32BitCounter : 0;
-    const int last = first + PlcMemory::size(area) - 1;
-    return QString("%1%2 to %1%3")
-        .arg(QLatin1String(device.prefix), QString::number(first, device.base),
-             QString::number(last, device.base));
+    return QString::number(number, row.numberBase);
 }
 
-// Words take signed or unsigned 16-bit values, the 32-bit counters 32-bit ones.
+// "X0 to X377": the element numbers of one row as the PLC writes them.
+QString RangeOf(const AreaRow &first, const AreaRow &last)
+{
+    return QString("%1%2 to %1%3")
+        .arg(QLatin1String(first.letters), NumberText(first, first.firstNumber),
+             NumberText(last, last.firstNumber + last.elements - 1));
+}
+
+// The first and last rows of the letters (side by side in the table); null when none.
+const AreaRow *FirstRowOf(const QString &letters)
+{
+    for (const AreaRow &row : kAreaRows) {
+        if (letters == QLatin1String(row.letters))
+            return &row;
+    }
+    return nullptr;
+}
+
+const AreaRow *LastRowOf(const AreaRow *first)
+{
+    const AreaRow *last = first;
+    while (last + 1 != std::end(kAreaRows) && SameLetters(last[1].letters, first->letters))
+        ++last;
+    return last;
+}
+
+QString DeviceLetters()
+{
+    QStringList letters;
+    for (const AreaRow &row : kAreaRows) {
+        if (!letters.contains(QLatin1String(row.letters)))
+            letters.append(QLatin1String(row.letters));
+    }
+    return letters.join(QLatin1Char(' '));
+}
+
+// Points take 0 or 1, words signed or unsigned 16-bit values, the 32-bit
+// counters 32-bit ones.
 bool FitValue(Area area, const QString &text, uint32_t &value, QString &reason)
 {
     qint64 number = 0;
@@ -42,7 +62,7 @@ bool FitValue(Area area, const QString &text, uint32_t &value, QString &reason)
         reason = QString("\"%1\" is not a number").arg(text);
         return false;
     }
-    if (PlcMemory::isBitArea(area)) {
+    if (RowOf(area).cell == Cell::Bit) {
         if (number != 0 && number != 1) {
             reason = dvptools::PointRefusal(text);
             return false;
@@ -50,7 +70,7 @@ bool FitValue(Area area, const QString &text, uint32_t &value, QString &reason)
         value = uint32_t(number);
         return true;
     }
-    const int bits = area == Area::CV32 ? 32 : 16;
+    const int bits = RowOf(area).cell == Cell::Long ? 32 : 16;
     const qint64 lowest = -(qint64(1) << (bits - 1));
     const qint64 highest = (qint64(1) << bits) - 1;
     if (number < lowest || number > highest) {
@@ -61,7 +81,53 @@ bool FitValue(Area area, const QString &text, uint32_t &value, QString &reason)
     return true;
 }
 
+// The area and index of an element name: the row of its letters whose
+// numbers hold the number.
+bool FindElement(const QString &letters, const QString &digits, InitialValue &initial,
+                 QString &reason)
+{
+    const QString name = letters.toUpper();
+    const AreaRow *first = FirstRowOf(name);
+    if (first == nullptr) {
+        reason = QString("unknown device \"%1\" (devices: %2)").arg(letters, DeviceLetters());
+        return false;
+    }
+    const QString element = name + digits;
+    if (first->numberBase == 8 && digits.contains(QRegularExpression(QStringLiteral("[89]")))) {
+        reason = dvptools::OctalRefusal(element, name, RangeOf(*first, *first));
+        return false;
+    }
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok, first->numberBase);
+    const AreaRow *last = LastRowOf(first);
+    for (const AreaRow *row = first; ok && row <= last; ++row) {
+        if (number >= row->firstNumber && number < row->firstNumber + row->elements) {
+            initial.area = row->area;
+            initial.index = int(number - row->firstNumber);
+            return true;
+        }
+    }
+    reason = QString("\"%1\": %2 runs from %3").arg(element, name, RangeOf(*first, *last));
+    return false;
+}
+
 } // namespace
+
+QString InitialValueHelp()
+{
+    QStringList names;
+    for (const AreaRow &row : kAreaRows) {
+        QString name = RangeOf(row, row).replace(QStringLiteral(" to "), QStringLiteral("-"));
+        if (row.numberBase == 8)
+            name += QStringLiteral(" (octal)");
+        if (row.cell == Cell::Long)
+            name += QStringLiteral(" (32-bit)");
+        names.append(name);
+    }
+    return QString("Start value, repeatable: VAR=VALUE for an element of %1, e.g. D100=5, "
+                   "X17=1, CV200=100000; 2:D100=5 for station 2 alone.")
+        .arg(names.join(QStringLiteral(", ")));
+}
 
 bool ParseInitialValue(const QString &text, InitialValue &value, QString &reason)
 {
@@ -80,38 +146,8 @@ bool ParseInitialValue(const QString &text, InitialValue &value, QString &reason
             return false;
         }
     }
-    const QString name = match.captured(2).toUpper();
-    const DeviceName *device = nullptr;
-    for (const DeviceName &candidate : kDeviceNames) {
-        if (name == QLatin1String(candidate.prefix))
-            device = &candidate;
-    }
-    if (device == nullptr) {
-        reason =
-            QString("unknown device \"%1\" (devices: X Y M S T C D TV CV)").arg(match.captured(2));
-        return false;
-    }
-    const QString element = name + match.captured(3);
-    initial.area = device->area;
-    if (device->base == 8
-        && match.captured(3).contains(QRegularExpression(QStringLiteral("[89]")))) {
-        reason = dvptools::OctalRefusal(element, name, RangeOf(*device, device->area));
-        return false;
-    }
-    bool ok = false;
-    qint64 number = match.captured(3).toLongLong(&ok, device->base);
-    if (ok && device->area == Area::CV && number >= kFirst32BitCounter) {
-        initial.area = Area::CV32;
-        number -= kFirst32BitCounter;
-    }
-    if (!ok || number >= PlcMemory::size(initial.area)) {
-        const QString range = device->area == Area::CV ? QStringLiteral("CV0 to CV255")
-                                                       : RangeOf(*device, initial.area);
-        reason = QString("\"%1\": %2 runs from %3").arg(element, name, range);
-        return false;
-    }
-    initial.index = int(number);
-    if (!FitValue(initial.area, match.captured(4).trimmed(), initial.value, reason))
+    if (!FindElement(match.captured(2), match.captured(3), initial, reason)
+        || !FitValue(initial.area, match.captured(4).trimmed(), initial.value, reason))
         return false;
     value = initial;
     return true;

@@ -22,6 +22,9 @@ struct InitialValue {
 // does not fit it: "X8": X numbers are octal, X0 to X377.
 bool ParseInitialValue(const QString &text, InitialValue &value, QString &reason);
 
+// The --set option's help, naming every device's elements.
+QString InitialValueHelp();
+
 void ApplyInitialValues(PlcLine &line, const QList<InitialValue> &values);
 
 } // namespace dvpsim

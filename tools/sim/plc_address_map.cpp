@@ -23,6 +23,43 @@ constexpr Segment kSegments[] = {
     {Space::Registers, 0x1000, 4096, Area::D, 0}, {Space::Registers, 0x9000, 5904, Area::D, 4096},
 };
 
+constexpr bool SpaceHolds(Space space, const AreaRow &row)
+{
+    if (row.cell != Cell::Bit)
+        return space == Space::Registers;
+    return space == (row.writable ? Space::Coils : Space::Inputs);
+}
+
+// The segments of an area, taken in the order of their element indexes,
+// cover every element once, in the space its cells belong to.
+constexpr bool SegmentsCover(const AreaRow &row)
+{
+    int covered = 0;
+    for (bool found = true; found;) {
+        found = false;
+        for (const Segment &segment : kSegments) {
+            if (segment.area != row.area || segment.firstIndex != covered)
+                continue;
+            if (!SpaceHolds(segment.space, row))
+                return false;
+            covered += segment.elements;
+            found = true;
+        }
+    }
+    return covered == row.elements;
+}
+
+constexpr bool EveryAreaMapped()
+{
+    for (const AreaRow &row : kAreaRows) {
+        if (!SegmentsCover(row))
+            return false;
+    }
+    return true;
+}
+static_assert(EveryAreaMapped(),
+              "the segments of each area cover its elements once, in the space of its cells");
+
 } // namespace
 
 std::optional<DeviceSpan> FindDeviceSpan(Space space, int address, int count)

@@ -13,28 +13,25 @@ constexpr int kAccessRead = 0;
 constexpr int kAccessWrite = 1;
 constexpr int kPointsPerGroup = 8;
 
-// Device type codes in the order of the areas they name.
-constexpr Area kAreaOfDeviceType[] = {Area::X, Area::Y, Area::M,  Area::S,  Area::T,
-                                      Area::C, Area::D, Area::TV, Area::CV, Area::CV32};
-constexpr int kDeviceTypes = int(sizeof(kAreaOfDeviceType) / sizeof(kAreaOfDeviceType[0]));
-
 int LongAt(const QByteArray &bytes, int at)
 {
     return int((uint32_t(WordAt(bytes, at)) << 16) | uint32_t(WordAt(bytes, at + 2)));
 }
 
-bool IsKnownDevice(int deviceType)
+// The cells of the area a device code names, or nothing.
+std::optional<Cell> CellOf(int deviceType)
 {
-    return deviceType >= 0 && deviceType < kDeviceTypes;
+    Area area = Area::X;
+    if (!AreaOfBinaryCode(deviceType, area))
+        return std::nullopt;
+    return RowOf(area).cell;
 }
 
 // Value bytes a write of the header's count carries when it comes from the
 // host's value transfers: one per point, two per 16-bit word.
 int ExpectedValueBytes(int deviceType, int count)
 {
-    return IsKnownDevice(deviceType) && PlcMemory::isBitArea(kAreaOfDeviceType[deviceType])
-        ? count
-        : 2 * count;
+    return CellOf(deviceType) == Cell::Bit ? count : 2 * count;
 }
 
 bool FitsArea(Area area, int start, int elements)
@@ -48,7 +45,7 @@ int ReadElements(Area area, int count)
 {
     if (PlcMemory::isBitArea(area))
         return kPointsPerGroup * count;
-    return area == Area::CV32 ? (count + 1) / 2 : count;
+    return RowOf(area).cell == Cell::Long ? (count + 1) / 2 : count;
 }
 
 QByteArray ReadReply(const PlcMemory &memory, const BinaryRequest &request, Area area)
@@ -69,7 +66,7 @@ QByteArray ReadReply(const PlcMemory &memory, const BinaryRequest &request, Area
     } else {
         for (int i = 0; i < elements; ++i) {
             const uint32_t value = memory.value(area, request.start + i);
-            if (area == Area::CV32)
+            if (RowOf(area).cell == Cell::Long)
                 AppendWord(data, value >> 16);
             AppendWord(data, value);
         }
@@ -87,10 +84,11 @@ QByteArray WriteReply(PlcMemory &memory, const BinaryRequest &request, Area area
     const int function = BinaryReplyFunction(request);
     const QByteArray &values = request.values;
     const int available = int(values.size());
-    if (area == Area::X)
+    const AreaRow &row = RowOf(area);
+    if (!row.writable)
         return ExceptionPdu(function, kIllegalDataAddress); // inputs are not written
     // The count is in points, words, or 16-bit words for the 32-bit counters.
-    const int elements = area == Area::CV32 ? request.count / 2 : request.count;
+    const int elements = row.cell == Cell::Long ? request.count / 2 : request.count;
     if (elements < 1)
         return ExceptionPdu(function, kIllegalDataValue);
     if (!FitsArea(area, request.start, elements))
@@ -98,10 +96,10 @@ QByteArray WriteReply(PlcMemory &memory, const BinaryRequest &request, Area area
     // Elements whose value bytes are missing keep their old value.
     for (int k = 0; k < elements; ++k) {
         const int index = request.start + k;
-        if (PlcMemory::isBitArea(area)) {
+        if (row.cell == Cell::Bit) {
             if (k < available)
                 memory.setBit(area, index, values.at(k) == 1);
-        } else if (area == Area::CV32) {
+        } else if (row.cell == Cell::Long) {
             if (4 * k + 3 < available) {
                 uint32_t value = 0;
                 for (int b = 3; b >= 0; --b)
@@ -160,11 +158,12 @@ std::optional<BinaryRequest> DecodeBinaryFrame(const QByteArray &frame)
 
 int BinaryReplyFunction(const BinaryRequest &request)
 {
-    const bool bits = IsKnownDevice(request.deviceType)
-        && PlcMemory::isBitArea(kAreaOfDeviceType[request.deviceType]);
+    Area area = Area::X;
+    const bool known = AreaOfBinaryCode(request.deviceType, area);
+    const bool bits = known && RowOf(area).cell == Cell::Bit;
     if (request.accessKind == kAccessWrite)
         return bits ? kWriteCoils : kWriteRegisters;
-    if (request.deviceType == 0)
+    if (bits && !RowOf(area).writable)
         return kReadInputs;
     return bits ? kReadCoils : kReadRegisters;
 }
@@ -174,9 +173,9 @@ QByteArray ExecuteBinary(PlcMemory &memory, const BinaryRequest &request)
     const int function = BinaryReplyFunction(request);
     if (request.accessKind != kAccessRead && request.accessKind != kAccessWrite)
         return ExceptionPdu(function, kIllegalFunction);
-    if (!IsKnownDevice(request.deviceType))
+    Area area = Area::X;
+    if (!AreaOfBinaryCode(request.deviceType, area))
         return ExceptionPdu(function, kIllegalDataAddress);
-    const Area area = kAreaOfDeviceType[request.deviceType];
     return request.accessKind == kAccessRead ? ReadReply(memory, request, area)
                                              : WriteReply(memory, request, area);
 }

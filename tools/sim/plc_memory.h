@@ -1,19 +1,18 @@
 // Memory of one simulated PLC station: every device of its map.
 #pragma once
 
+#include "tools/sim/plc_areas.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace dvpsim {
 
-enum class Area { X, Y, M, S, T, C, D, TV, CV, CV32 };
-
 class PlcMemory {
 public:
     PlcMemory();
 
-    // Elements of an area: X/Y 256 (octal X0..X377), M 4096, S 1024, T 256,
-    // C 256, D 10000, TV 256, CV 200 (C0..C199), CV32 56 (C200..C255, index 0 = C200).
+    // Elements of an area, as its row says (CV32: index 0 is C200).
     static int size(Area area);
     static bool isBitArea(Area area);
 

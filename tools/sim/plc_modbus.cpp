@@ -61,7 +61,7 @@ QByteArray ReadRegisters(const PlcMemory &memory, const QByteArray &request)
     const auto span = FindDeviceSpan(Space::Registers, address, quantity);
     if (!span)
         return ExceptionPdu(kReadRegisters, kIllegalDataAddress);
-    const bool doubleWords = span->area == Area::CV32;
+    const bool doubleWords = RowOf(span->area).cell == Cell::Long;
     QByteArray reply(1, char(kReadRegisters));
     reply.append(char(quantity * (doubleWords ? 4 : 2)));
     for (int i = 0; i < quantity; ++i) {
@@ -95,7 +95,7 @@ QByteArray WriteRegister(PlcMemory &memory, const QByteArray &request)
     const int address = WordAt(request, 1);
     const auto span = FindDeviceSpan(Space::Registers, address, 1);
     // Half of a 32-bit counter cannot be written alone.
-    if (!span || span->area == Area::CV32)
+    if (!span || RowOf(span->area).cell == Cell::Long)
         return ExceptionPdu(kWriteRegister, kIllegalDataAddress);
     memory.setValue(span->area, span->firstIndex, uint32_t(WordAt(request, 3)));
     return request;
@@ -134,7 +134,7 @@ QByteArray WriteRegisters(PlcMemory &memory, const QByteArray &request)
     const auto first = FindDeviceSpan(Space::Registers, address, 1);
     if (!first)
         return ExceptionPdu(kWriteRegisters, kIllegalDataAddress);
-    const bool doubleWords = first->area == Area::CV32;
+    const bool doubleWords = RowOf(first->area).cell == Cell::Long;
     // A 32-bit counter takes two registers, the low 16 bits in the first.
     if (doubleWords && quantity % 2 != 0)
         return ExceptionPdu(kWriteRegisters, kIllegalDataValue);

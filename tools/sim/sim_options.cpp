@@ -59,12 +59,7 @@ struct OptionSet {
         QStringLiteral("stations"),
         QStringLiteral("Stations on the line, e.g. 1,2,3 or 1-4 (default 1)."),
         QStringLiteral("LIST")};
-    QCommandLineOption set{
-        QStringLiteral("set"),
-        QStringLiteral("Start value, repeatable: D100=5, M5=1, X17=1 (octal), Y0, S0, "
-                       "T5 and C5 contacts, TV5, CV5, CV200=100000; 2:D100=5 for "
-                       "station 2 alone."),
-        QStringLiteral("VAR=VALUE")};
+    QCommandLineOption set{QStringLiteral("set"), InitialValueHelp(), QStringLiteral("VAR=VALUE")};
     QCommandLineOption animate{
         QStringLiteral("animate"),
         QStringLiteral("Demo: D0 counts up every 100 ms, M0 blinks, T0 runs.")};

@@ -1,6 +1,8 @@
 #include "tools/host/plc_variable.h"
 
 #include "dvp_driver.h"
+#include "src/device/device_table.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +79,8 @@ TEST(PlcVariableTest, RefusesWithASentenceNamingTheText)
         {"D9999/i32", "D0 to D9999"}, // the pair's second register is past the device
         {"D9990:6/f32", "D0 to D9999"},
         {"M0/u16", "points take no value type"},
-        {"CV200/f32", "32-bit counters"},
-        {"CV200/i16", "32-bit counters"},
+        {"CV200/f32", "32-bit counter values"},
+        {"CV200/i16", "32-bit counter values"},
         {"D0/i64", "unknown type /i64"},
         {"D0/i32@1/u32", "expected DEVICE NUMBER"},
     };
@@ -90,6 +92,27 @@ TEST(PlcVariableTest, RefusesWithASentenceNamingTheText)
         EXPECT_TRUE(error.contains(QLatin1String(c.text))) << error.toStdString();
         EXPECT_TRUE(error.contains(QLatin1String(c.words))) << error.toStdString();
     }
+}
+
+// The host names each device of the driver as the driver's table numbers
+// it: a device left out of the host's table, or given another width, would
+// read as points and refuse writes.
+TEST(PlcVariableTest, NamesEveryDeviceOfTheDriverAsItsTableDoes)
+{
+    for (const dvp::DeviceRow &row : dvp::kDeviceTable) {
+        SCOPED_TRACE(row.deviceType);
+        const HostDevice *device = FindHostDevice(row.deviceType);
+        ASSERT_NE(device, nullptr);
+        const int width = row.kind == dvp::ElementKind::Bit ? 1
+            : row.kind == dvp::ElementKind::Word            ? 2
+                                                            : 4;
+        EXPECT_EQ(device->width, width);
+        EXPECT_EQ(device->base, row.numberBase);
+        EXPECT_EQ(device->first, row.firstNumber);
+        EXPECT_EQ(device->last - device->first + 1, row.elementsOnPlc);
+        EXPECT_EQ(device->writable, row.writeFunction != dvp::kFunctionNone);
+    }
+    EXPECT_EQ(FindHostDevice(kNoDevice), nullptr);
 }
 
 TEST(PlcVariableTest, NamesCarryCountAndStationWhenAsked)

@@ -1,6 +1,7 @@
 #include "tools/sim/plc_answer.h"
 
 #include "sim_frames.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ TEST_F(PlcAnswerTest, AnswersBinaryFramesInAsciiReplies)
         {"count 0", Binary(0, 1, 6, 0, 0), Ascii("018303")},
         {"D past the end", Binary(0, 1, 6, 9999, 2), Ascii("018302")},
         {"negative start", Binary(0, 1, 6, -1, 1), Ascii("018302")},
-        {"unknown device type", Binary(0, 1, 10, 0, 1), Ascii("018302")},
+        {"unknown device type", Binary(0, 1, kNoDevice, 0, 1), Ascii("018302")},
         {"unknown access kind", Binary(5, 1, 6, 0, 1), Ascii("018301")},
         {"X not written", Binary(1, 1, 0, 0, 1, Hex("01")), Ascii("018F02")},
         {"Y3 on", Binary(1, 1, 1, 3, 1, Hex("01")), Ascii("010F00030001")},
