@@ -2,9 +2,11 @@
 """dvp-host against dvp-sim over TCP: every device type read, written and
 polled, the split ranges, 32-bit counters, several stations, the binary
 frame variant."""
+import re
 import unittest
 
-from e2e_support import HostTestCase, Sim, configure_from_argv, json_lines, values_of
+from e2e_support import (HostTestCase, Sim, configure_from_argv, json_lines, run_host,
+                         values_of)
 
 START_VALUES = ["X17=1", "Y5=1", "M100=1", "S3=1", "T5=1", "C5=1", "D100=1234", "TV5=77",
                 "CV5=88", "CV200=100000", "CV255=7", "D4095=41", "D4096=42", "M1535=1",
@@ -19,6 +21,9 @@ EVERY_DEVICE_VALUES = {
     "C5": "1", "D100": "1234", "TV5": "77", "CV5": "88", "CV200": "100000", "CV254": "0",
     "CV255": "7", "D4094": "0", "D4095": "41", "D4096": "42", "D4097": "0", "M1534": "0",
     "M1535": "1", "M1536": "1", "M1537": "0"}
+
+# Devices that take no writes: the inputs.
+NOT_WRITTEN = {"X"}
 
 
 def set_options(values):
@@ -175,6 +180,37 @@ class BinaryVariantTest(HostTestCase):
         self.assertEqual([p["variables"][0]["values"][0]["value"] for p in passes], [1234, 1234])
         # The binary frames start with their length byte, 22 for a read.
         self.assertIn("<- [22 bytes] 16", log)
+
+
+def devices_of_the_help():
+    """(letters, first, last) of every device dvp-host's help names, numbers as ints."""
+    status, out, _ = run_host("--help")
+    assert status == 0, out
+    part = out.split("Variables:")[1].split("Examples:")[0]
+    found = re.finditer(r"\b([A-Z]+)(\d+)-\1(\d+)\b([^,.]*)", part)
+    return [(m[1], int(m[2], 8 if "octal" in m[4] else 10), int(m[3], 8 if "octal" in m[4] else 10),
+             "octal" in m[4]) for m in found]
+
+
+def names_an_element_of(variable, device):
+    letters, first, last, octal = device
+    name = re.match(r"([A-Z]+)(\d+)", variable)
+    return (name[1] == letters and first <= int(name[2], 8 if octal else 10) <= last)
+
+
+class EveryDeviceTest(HostTestCase):
+    """The lists above are written out: a device the host learns must join them."""
+
+    def test_the_lists_hold_every_device_the_host_names(self):
+        devices = devices_of_the_help()
+        self.assertGreaterEqual(len(devices), 10)
+        for device in devices:
+            with self.subTest(device=device[0] + str(device[1])):
+                self.assertTrue(any(names_an_element_of(v, device) for v in EVERY_DEVICE),
+                                "not in EVERY_DEVICE, START_VALUES and EVERY_DEVICE_VALUES")
+                self.assertTrue(device[0] in NOT_WRITTEN
+                                or any(names_an_element_of(c[0], device) for c in WriteTest.CASES),
+                                "neither in WriteTest.CASES nor in NOT_WRITTEN")
 
 
 if __name__ == "__main__":
