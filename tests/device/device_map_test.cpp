@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace {
 
@@ -82,6 +84,18 @@ TEST(DeviceMap, ElementKindsAndSizes)
         EXPECT_EQ(dvp::ElementsHeld(c.deviceType), c.held);
         EXPECT_EQ(dvp::IsDeviceType(c.deviceType), c.kind != ElementKind::None);
         EXPECT_EQ(dvp::IsBitDevice(c.deviceType), c.kind == ElementKind::Bit);
+    }
+}
+
+// The cases above are written from the PLC's manual, apart from the table:
+// a device added to the table must bring its own.
+TEST(DeviceMap, EveryDeviceOfTheTableHasItsCases)
+{
+    for (const dvp::DeviceRow &row : dvp::kDeviceTable) {
+        SCOPED_TRACE(row.deviceType);
+        const auto ofRow = [&row](const auto &c) { return c.deviceType == row.deviceType; };
+        EXPECT_TRUE(std::any_of(std::begin(kTargets), std::end(kTargets), ofRow));
+        EXPECT_TRUE(std::any_of(std::begin(kKinds), std::end(kKinds), ofRow));
     }
 }
 
