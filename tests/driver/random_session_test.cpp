@@ -2,6 +2,7 @@
 // reply faults, each from a fixed seed: invariants after every exchange, and
 // at the end, with the faults off, the image and the PLC must agree.
 #include "support/host_fixture.h"
+#include "support/no_device.h"
 #include "support/sim_areas.h"
 
 #include "device/address_text.h"
@@ -114,7 +115,7 @@ protected:
     {
         for (int station : {1, 2, 3}) {
             dvpsim::PlcMemory &plc = Plc(station);
-            for (int type = DevX; type <= DevCV32; ++type) {
+            for (int type = DevX; type <= kLastDeviceType; ++type) {
                 for (int i = 0; i < DeviceSize(type); ++i) {
                     const uint32_t random = uint32_t(rng_());
                     if (IsBitDevice(type))
@@ -154,7 +155,10 @@ protected:
     {
         if (Chance(0.4))
             return Chance(0.5) ? DevD : DevM;
-        return info.FrameVariant ? Uniform(DevX, DevCV) : Uniform(DevX, DevCV32);
+        if (!info.FrameVariant)
+            return Uniform(DevX, kLastDeviceType);
+        const int type = Uniform(DevX, kLastDeviceType - 1); // any but the 32-bit counters
+        return type >= DevCV32 ? type + 1 : type;
     }
 
     void RebuildReadList()
@@ -200,7 +204,7 @@ protected:
 
     void SetRandomRegisters(bool flood)
     {
-        const int type = flood ? DevM : Uniform(DevY, DevCV32);
+        const int type = flood ? DevM : Uniform(DevY, kLastDeviceType);
         const Range range = RandomRange(type, flood ? 600 : IsBitDevice(type) ? 20 : 60);
         // An odd last word of 32-bit counters is half a value: it is left out.
         const int hostCount = type == DevCV32 ? 2 * range.count + Uniform(0, 1) : range.count;
@@ -221,7 +225,7 @@ protected:
     // whole, and the missing values go out, and into the image, as zeros.
     void AddRandomWrite()
     {
-        const int type = Uniform(DevY, DevCV32);
+        const int type = Uniform(DevY, kLastDeviceType);
         const bool bit = IsBitDevice(type);
         const Range range = RandomRange(type, bit ? 1 : 60);
         const int count = bit ? Uniform(0, 3)

@@ -1,4 +1,5 @@
 #include "lists/read_list_rebuild.h"
+#include "support/no_device.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ const RebuildCase kRebuilds[] = {
      {{DevM, 0, "0", 8, nullptr}, {DevM, 0, "4088", 8, nullptr}},
      {{DevM, kStation, 0, 1, nullptr}, {DevM, kStation, 4088, 1, nullptr}}},
     {"items outside their device are skipped", false, 10,
-     {{DevD, 0, "9999", 2, nullptr}, {DevCV32, 0, "199", 2, nullptr}, {10, 0, "0", 1, nullptr},
+     {{DevD, 0, "9999", 2, nullptr}, {DevCV32, 0, "199", 2, nullptr}, {kNoDevice, 0, "0", 1, nullptr},
       {DevM, 0, "4095", 2, nullptr}, {DevY, 0, "-1", 1, nullptr}, {DevS, 0, "8", -2, nullptr},
       {DevD, 0, "9998", 2, nullptr}},
      {{DevD, kStation, 9998, 2, nullptr}}},

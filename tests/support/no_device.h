@@ -1,5 +1,6 @@
-// A device type code that names no device: one past the highest the
-// driver's table knows, so that it stays unknown as devices are added.
+// The device type codes at the ends of the driver's table: the tests draw
+// devices up to the last one, and name no device by the code after it, so
+// that both move as devices are added.
 #pragma once
 
 #include "src/device/device_table.h"
@@ -12,4 +13,5 @@ constexpr int HighestDeviceType()
     return highest;
 }
 
-inline constexpr int kNoDevice = HighestDeviceType() + 1;
+inline constexpr int kLastDeviceType = HighestDeviceType();
+inline constexpr int kNoDevice = kLastDeviceType + 1;
