@@ -16,6 +16,9 @@ namespace dvphost {
 namespace {
 
 constexpr int kChunk = 4096;
+// What the link keeps of bytes it throws away, for the log: a peer that
+// never stops sending must not fill the memory.
+constexpr int kKeptDiscarded = 64 * kChunk;
 
 timeval Interval(int ms)
 {
@@ -75,8 +78,10 @@ bool SocketStream::readSome(QByteArray &into, int waitMs)
 
 bool SocketStream::send(const QByteArray &bytes, QByteArray &discarded)
 {
-    // Whatever came after the last reply belongs to no request.
-    while (readSome(discarded, 0)) {
+    // Whatever came after the last reply belongs to no request: what is
+    // there now, as one look, not a drain that a peer sending without pause
+    // would keep going.
+    while (discarded.size() < kKeptDiscarded && readSome(discarded, 0)) {
     }
     if (!loss_.isEmpty())
         return false;
@@ -109,11 +114,13 @@ QByteArray SocketStream::settle(int quietMs, int limitMs)
     const QDeadlineTimer limit(limitMs);
     QDeadlineTimer quiet(quietMs);
     QByteArray discarded;
+    QByteArray beyond; // read and dropped once discarded holds what it keeps
     while (loss_.isEmpty()) {
         const qint64 wait = qMin(quiet.remainingTime(), limit.remainingTime());
         if (wait <= 0)
             break;
-        if (readSome(discarded, int(wait)))
+        beyond.clear();
+        if (readSome(discarded.size() < kKeptDiscarded ? discarded : beyond, int(wait)))
             quiet.setRemainingTime(quietMs);
     }
     return discarded;
