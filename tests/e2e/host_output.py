@@ -354,10 +354,10 @@ class TerminalViewTest(HostTestCase):
         lines = self.wait_for(later, f"pass after {after}")
         return int(re.match(r"pass (\d+)", lines[1]).group(1)), lines
 
-    def start(self, sim, rows, columns):
+    def start(self, sim, rows, columns, *more):
         command = (f"{shlex.quote(e2e_support.HOST)} {' '.join(sim.link())} --timeout 200 "
-                   f"--retries 0 --offline-retry 60000 --offline-max 60000 --page {self.page} poll --interval 100; "
-                   "echo exited $?; sleep 30")
+                   f"--retries 0 --offline-retry 60000 --offline-max 60000 --page {self.page} poll "
+                   f"--interval 100 {' '.join(more)}; echo exited $?; sleep 30")
         self.tmux("new-session", "-d", "-s", "view", "-x", str(columns), "-y", str(rows), command)
 
     def pages(self):
@@ -398,6 +398,12 @@ class TerminalViewTest(HostTestCase):
                                            r"  failed 4")
                     self.assertEqual(self.history(), 0)
                     self.tmux("kill-session", "-t", "view")
+
+    def test_a_poll_of_n_passes_leaves_the_last_on_the_screen(self):
+        with Sim("--stations", "1,2,3", log=False) as sim:
+            self.start(sim, 24, 80, "--cycles", "2")
+            lines = self.wait_for(lambda lines: "exited 1" in lines, "exit")
+        self.assertRegex(lines[lines.index("exited 1") - 2], r"^remote_speed failed: offline")
 
     def test_rows_stay_across_a_failing_pass_and_the_keys_work(self):
         sim = Sim("--stations", "1,2,3", log=False)

@@ -100,7 +100,15 @@ public:
         return !changed || draw();
     }
 
-    void end() { screen_.leave(); }
+    // A view that ran its passes to the end leaves the last one on the
+    // screen, as lines; one the user left goes without a trace.
+    bool end(const PassReport &last, bool passesDone)
+    {
+        const bool wasLive = live_;
+        screen_.leave();
+        live_ = false;
+        return !wasLive || !passesDone || PrintLines(PassLines(last, style_));
+    }
 
 private:
     bool draw()
@@ -192,13 +200,14 @@ int RunPoll(Session &session)
             break;
         session.loop.passConsumed();
     }
-    printer.end();
+    const bool passesDone = options.cycles > 0 && pass.pass >= options.cycles;
+    outputOpen = printer.end(pass, passesDone) && outputOpen;
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     // A reader that closed the output (| head) has seen what it wanted.
     if (!outputOpen)
         return kExitOk;
-    if (options.cycles > 0 && pass.pass >= options.cycles && !pass.linkLoss.isEmpty())
+    if (passesDone && !pass.linkLoss.isEmpty())
         PrintError(QString("%1 passes done, the last with the link lost: %2")
                        .arg(pass.pass)
                        .arg(pass.linkLoss));
