@@ -307,7 +307,7 @@ RebuildResult BuildReadList(const QList<ReadVarItem> &items, const RebuildSettin
         : SingleStationBlocks(items, settings.station, maxBlockLength);
     const BlockMaker makeBlock(items, settings);
     RebuildResult rebuilt;
-    rebuilt.readList.reserve(qsizetype(blocks.size()));
+    rebuilt.readList.reserve(int(blocks.size()));
     for (const Chunk &block : blocks)
         AppendRequest(rebuilt.readList, makeBlock(block));
     if (settings.multiStation)

@@ -36,7 +36,7 @@ void AppendJsonString(const QString &text, QByteArray &json)
         AppendAsQtWritesIt(text, json);
         return;
     }
-    qsizetype at = json.size();
+    ByteCount at = json.size();
     json.resize(at + text.size() + 2);
     char *out = json.data();
     out[at++] = '"';
@@ -50,7 +50,7 @@ void AppendJsonNumber(double value, QByteArray &json)
     if (std::isfinite(value) && std::abs(value) <= kExactIntegers && value == std::trunc(value)) {
         char digits[24];
         const char *end = std::to_chars(digits, digits + sizeof digits, qint64(value)).ptr;
-        json.append(digits, end - digits);
+        json.append(digits, ByteCount(end - digits));
         return;
     }
     AppendAsQtWritesIt(value, json);
@@ -68,8 +68,8 @@ QByteArray &JsonObjectText::startMember(const char *key)
         inOrder_ = inOrder_ && std::strcmp(members_.back().key, key) < 0;
     // ,"key": in one piece: thousands of members a pass.
     const size_t keyLength = std::strlen(key);
-    qsizetype at = json_.size();
-    json_.resize(at + qsizetype(keyLength) + (first ? 3 : 4));
+    ByteCount at = json_.size();
+    json_.resize(at + ByteCount(keyLength) + (first ? 3 : 4));
     char *out = json_.data() + at;
     if (!first)
         *out++ = ',';

@@ -11,6 +11,9 @@
 
 namespace dvphost {
 
+// int in Qt 5, qsizetype in Qt 6.
+using ByteCount = decltype(QByteArray().size());
+
 class JsonArrayText;
 
 // An object written at the end of `json`, members in any order, each key
@@ -39,8 +42,8 @@ private:
     // A member's text, "key":value, in json_.
     struct Member {
         const char *key;
-        qsizetype begin;
-        qsizetype end;
+        ByteCount begin;
+        ByteCount end;
     };
 
     // Writes "key": and notes where the member begins.
@@ -49,7 +52,7 @@ private:
     void sortMembers();
 
     QByteArray &json_;
-    qsizetype open_;
+    ByteCount open_;
     bool inOrder_ = true;
     QVarLengthArray<Member, 12> members_;
 };
