@@ -23,14 +23,14 @@ bool Flushed()
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-void Write(const QStringList &lines)
+void Write(std::FILE *stream, const QStringList &lines)
 {
 #if defined(_WIN32)
     // A console takes UTF-16 whatever its code page; files and pipes get UTF-8.
-    const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(console, &mode)) {
-        std::fflush(stdout);
+        std::fflush(stream);
         for (const QString &line : lines) {
             const std::wstring text = (line + QLatin1Char('\n')).toStdWString();
             DWORD written = 0;
@@ -40,8 +40,8 @@ void Write(const QStringList &lines)
     }
 #endif
     for (const QString &line : lines) {
-        std::fputs(line.toUtf8().constData(), stdout);
-        std::fputc('\n', stdout);
+        std::fputs(line.toUtf8().constData(), stream);
+        std::fputc('\n', stream);
     }
 }
 
@@ -49,7 +49,7 @@ void Write(const QStringList &lines)
 
 bool PrintLines(const QStringList &lines)
 {
-    Write(lines);
+    Write(stdout, lines);
     return Flushed();
 }
 
@@ -62,7 +62,7 @@ bool PrintJson(const QByteArray &json)
 
 void PrintError(const QString &sentence)
 {
-    std::fprintf(stderr, "dvp-host: %s\n", sentence.toUtf8().constData());
+    Write(stderr, {QStringLiteral("dvp-host: ") + sentence});
 }
 
 bool OutputIsTerminal()
