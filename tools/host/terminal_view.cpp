@@ -82,9 +82,18 @@ struct CellWidths {
     }
 };
 
+// A name too long for its column ends in an ellipsis, so that its value stays in view.
+QString NameCell(const QString &name, int width, bool unicode)
+{
+    if (name.size() <= width)
+        return name.leftJustified(width);
+    return name.left(width - 1)
+        + (unicode ? QString::fromUtf8("\xE2\x80\xA6") : QStringLiteral("~"));
+}
+
 QString Cell(const ViewElement &element, const CellWidths &widths, bool unicode)
 {
-    QString cell = element.name.leftJustified(widths.name) + QLatin1Char(' ')
+    QString cell = NameCell(element.name, widths.name, unicode) + QLatin1Char(' ')
         + element.value.rightJustified(widths.value) + QLatin1Char(' ')
         + element.mark.leftJustified(kMarkWidth);
     if (!widths.trends)
@@ -129,7 +138,7 @@ int GridWidth(const Grid &grid)
     return width;
 }
 
-// As many columns as fit, and one at least.
+// As many columns as fit, and one at least, its names cut to the width.
 Grid FittedGrid(const QList<ViewElement> &elements, int columns, bool trends)
 {
     const int count = int(elements.size());
@@ -138,7 +147,10 @@ Grid FittedGrid(const QList<ViewElement> &elements, int columns, bool trends)
         if (GridWidth(grid) <= columns)
             return grid;
     }
-    return GridOf(elements, 1, trends);
+    Grid grid = GridOf(elements, 1, trends);
+    for (CellWidths &column : grid.columns)
+        column.name = qMax(1, column.name - qMax(0, column.total() - columns));
+    return grid;
 }
 
 QList<BodyLine> Body(const PollView &view, int columns, bool trends, bool unicode)

@@ -148,6 +148,17 @@ TEST(LiveViewTest, AFailedVariableKeepsItsPlaceAndItsLastGoodValue)
                              + "  good 0  failed 10"));
 }
 
+TEST(LiveViewTest, ANameLongerThanTheScreenIsCutAndItsValueStaysInView)
+{
+    const QList<Variable> page{Parsed("D0", QString(60, QLatin1Char('n'))), Parsed("D1", "b")};
+    PollView view = ViewOf(page);
+    view.notePass(PassOf(page, 1234));
+    const QStringList lines = LayOutView(view, {10, 40}, ViewControls{}).lines;
+    EXPECT_EQ(lines.at(3),
+              QString(23, QLatin1Char('n')) + QString::fromUtf8("\xE2\x80\xA6") + "  1234");
+    EXPECT_EQ(lines.at(4), "b" + QString(25, QLatin1Char(' ')) + "1234");
+}
+
 TEST(LiveViewTest, TheHeaderTellsTheLinkThePassAndTheCountsApart)
 {
     const QList<Variable> page = Page();
