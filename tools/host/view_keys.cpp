@@ -4,19 +4,10 @@ namespace dvphost {
 
 namespace {
 
-// ESC [ 5 ~ and ESC [ 6 ~; Windows consoles send 0xE0 (or 0) then 'I' or 'Q'.
+// ESC [ 5 ~ and ESC [ 6 ~; other sequences end at their final byte and are
+// dropped.
 bool SequenceEnded(const QByteArray &sequence, QList<ViewKey> &keys)
 {
-    const char first = sequence.at(0);
-    if (first != '\x1b') {
-        if (sequence.size() < 2)
-            return false;
-        if (sequence.at(1) == 'I')
-            keys.append(ViewKey::PreviousPage);
-        else if (sequence.at(1) == 'Q')
-            keys.append(ViewKey::NextPage);
-        return true;
-    }
     if (sequence.size() < 2)
         return false;
     if (sequence.at(1) != '[' && sequence.at(1) != 'O')
@@ -44,9 +35,7 @@ QList<ViewKey> KeyDecoder::decode(const QByteArray &bytes)
             continue;
         }
         switch (byte) {
-        case '\x1b':
-        case '\0':
-        case '\xE0': pending_.append(byte); break;
+        case '\x1b': pending_.append(byte); break;
         case ' ':
         case 'j': keys.append(ViewKey::NextPage); break;
         case 'k': keys.append(ViewKey::PreviousPage); break;

@@ -1,6 +1,6 @@
 // The keys of the live poll view, out of the bytes a terminal sends for
-// them: PgUp and PgDn as their escape sequences, the rest as characters.
-// Pure.
+// them (a Windows console's key events are put in the same form): PgUp and
+// PgDn as their escape sequences, the rest as characters. Pure.
 #pragma once
 
 #include <QByteArray>

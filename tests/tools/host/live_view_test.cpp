@@ -221,8 +221,9 @@ TEST(ViewKeysTest, DecodesThePagingKeysAndQuitsOnQ)
     EXPECT_EQ(keys.decode("\x1b["), QList<ViewKey>{}); // cut between two reads
     EXPECT_EQ(keys.decode("6~"), QList<ViewKey>{ViewKey::NextPage});
     EXPECT_EQ(keys.decode("\x1b[A\x1b[1;5Cq"), QList<ViewKey>{ViewKey::Quit}); // arrows: nothing
-    EXPECT_EQ(keys.decode(QByteArray("\xE0I\xE0Q", 4)),
-              (QList<ViewKey>{ViewKey::PreviousPage, ViewKey::NextPage}));
+    // Ctrl-Space, then a Latin-1 à, each before a q: neither swallows it.
+    EXPECT_EQ(keys.decode(QByteArray("\0q\xE0q", 4)),
+              (QList<ViewKey>{ViewKey::Quit, ViewKey::Quit}));
 }
 
 Exchange Block(int deviceType, int start, int count, int status)
