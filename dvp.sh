@@ -204,7 +204,7 @@ cmd_test() {
     -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=address,undefined -DDVP_BUILD_FUZZ=ON -DDVP_BUILD_TOOLS=ON
   test_configuration "ThreadSanitizer, Qt 6" build-tsan \
     -DCMAKE_BUILD_TYPE=Debug -DDVP_SANITIZE=thread -DDVP_BUILD_TOOLS=OFF
-  test_windows
+  "$ROOT/dvp.sh" test-windows
   echo "== ./dvp.sh package-windows, from the Windows build just made"
   "$ROOT/dvp.sh" package-windows
   echo "== all configurations passed"
