@@ -93,16 +93,17 @@ class FallingSilent:
 class StalePassTest(HostTestCase):
     def test_values_a_pass_did_not_read_are_never_shown_as_good(self):
         # Three blocks, each read once a pass: two whole passes and the first
-        # block of the third are answered, then the peer falls silent.
+        # block of the third are answered, then the peer falls silent (and
+        # the host opens the connection again between the passes' blocks).
         peer = ScriptedPeer(FallingSilent(7))
         try:
-            passes = json_lines(self.assertHost(
+            passes = [line for line in json_lines(self.assertHost(
                 ["--tcp", f"127.0.0.1:{peer.port}", "--timeout", "200", "--retries", "0",
-                 "--json", "poll", "D0", "D100", "D200", "--interval", "0", "--cycles", "5"],
-                status=1))
+                 "--json", "poll", "D0", "D100", "D200", "--interval", "0", "--cycles", "3"],
+                status=1)) if "pass" in line]
         finally:
             peer.close()
-        self.assertEqual(len(passes), 5)
+        self.assertEqual(len(passes), 3)
         good = {"D0": 1000, "D100": 1100, "D200": 1200}
 
         def shown_good(p):

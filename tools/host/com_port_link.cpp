@@ -1,14 +1,10 @@
 #include "tools/host/com_port_link.h"
 
-#include "tools/host/reply_end.h"
-
-#include <QDeadlineTimer>
-
 namespace dvphost {
 
 namespace {
 
-// What one read asks for while the reply's length is not known.
+// What one read asks for.
 constexpr int kReadChunk = 512;
 
 } // namespace
@@ -19,6 +15,7 @@ ComPortLink::ComPortLink(const LinkSettings &settings) : settings_(settings)
 
 bool ComPortLink::open(QString &error)
 {
+    givenUp_.clear();
     if (port_.open(settings_.device, settings_.line, error) && port_.setLine(settings_.line, error))
         return true;
     port_.close();
@@ -26,40 +23,33 @@ bool ComPortLink::open(QString &error)
     return false;
 }
 
-bool ComPortLink::send(const QByteArray &bytes, QByteArray & /*discarded*/)
+bool ComPortLink::write(const QByteArray &bytes)
 {
-    if (!lossReason().isEmpty())
-        return false;
+    return lossReason().isEmpty() && port_.write(bytes);
+}
+
+bool ComPortLink::readSome(QByteArray &into, int waitMs)
+{
+    const int before = int(into.size());
+    return lossReason().isEmpty() && port_.read(into, kReadChunk, waitMs)
+        && into.size() > before;
+}
+
+void ComPortLink::dropArrived(Discarded & /*discarded*/)
+{
     // Purged unseen: a read that could show them costs a wait on each send.
     port_.discardInput();
-    return port_.write(bytes);
 }
 
-QByteArray ComPortLink::receive(int replyLength, int timeoutMs)
+QString ComPortLink::lossReason()
 {
-    return ReceiveReply(
-        replyLength, timeoutMs, [this, replyLength](QByteArray &received, int waitMs) {
-            const int wanted =
-                replyLength > received.size() ? replyLength - received.size() : kReadChunk;
-            return port_.read(received, wanted, waitMs);
-        });
+    return givenUp_.isEmpty() ? port_.failure() : givenUp_;
 }
 
-QByteArray ComPortLink::settle(int quietMs, int limitMs)
+void ComPortLink::giveUp(const QString &reason)
 {
-    const QDeadlineTimer limit(limitMs);
-    QDeadlineTimer quiet(quietMs);
-    QByteArray discarded;
-    for (;;) {
-        const qint64 wait = qMin(quiet.remainingTime(), limit.remainingTime());
-        if (wait <= 0)
-            return discarded;
-        const int before = discarded.size();
-        if (!port_.read(discarded, kReadChunk, int(wait)))
-            return discarded;
-        if (discarded.size() > before)
-            quiet.setRemainingTime(quietMs);
-    }
+    givenUp_ = reason;
+    port_.close();
 }
 
 } // namespace dvphost

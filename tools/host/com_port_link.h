@@ -12,14 +12,16 @@ public:
     explicit ComPortLink(const LinkSettings &settings);
 
     bool open(QString &error) override;
-    bool send(const QByteArray &bytes, QByteArray &discarded) override;
-    QByteArray receive(int replyLength, int timeoutMs) override;
-    QByteArray settle(int quietMs, int limitMs) override;
-    QString lossReason() override { return port_.failure(); }
+    bool write(const QByteArray &bytes) override;
+    bool readSome(QByteArray &into, int waitMs) override;
+    void dropArrived(Discarded &discarded) override;
+    QString lossReason() override;
+    void giveUp(const QString &reason) override;
 
 private:
     LinkSettings settings_;
     dvpwin32::ComPort port_;
+    QString givenUp_;
 };
 
 } // namespace dvphost

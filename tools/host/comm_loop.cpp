@@ -2,6 +2,7 @@
 
 #include "tools/host/idle_rule.h"
 #include "tools/host/link_backoff.h"
+#include "tools/host/output.h"
 #include "tools/host/status_text.h"
 
 #include <QElapsedTimer>
@@ -19,12 +20,15 @@ std::atomic<CommLoop *> g_activeLoop{nullptr};
 // How long an idle thread sleeps before it asks the driver again on its own.
 constexpr std::chrono::milliseconds kIdlePoll(50);
 
+// ":", station, function, exception code, LRC, CR LF.
+constexpr int kExceptionReplyLength = 11;
+
 } // namespace
 
 CommLoop::CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
                    const CommSettings &settings)
     : api_(api), info_(info), makeLink_(std::move(makeLink)), settings_(settings),
-      offline_(settings.offline)
+      offline_(settings.offline), waits_(settings.timeoutMs, settings.longestWaitMs)
 {
     clock_.start();
     g_activeLoop.store(this);
@@ -167,21 +171,111 @@ ReplyFault CommLoop::offlineFault(int station) const
     return fault;
 }
 
-Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
+int CommLoop::holdMs(int wireMs) const
+{
+    return waits_.longestMs() + wireMs + LineExchange::kCopyGapMs;
+}
+
+void CommLoop::noteLate(int station, qint64 lateMs)
+{
+    const QString sentence = waits_.noteLate(station, int(lateMs));
+    if (!sentence.isEmpty())
+        PrintError(sentence);
+}
+
+Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &done)
+{
+    // Whatever the peer still sends belongs to this request: Modbus ASCII
+    // carries no transaction number, so a late reply would pass for the
+    // answer to the next one.
+    const bool missed = sent.reply.isEmpty() || done.fault.kind == ReplyFault::Incomplete;
+    const int quietMs = qMax(settings_.settleMs, waits_.waitMs(sent.station));
+    // After a job's last try the line is quiet only once the slowest reply
+    // would have come: the next job's request is another.
+    const qint64 settleStart = sent.clock.elapsed();
+    const int leastMs = (done.jobEnded || sent.probe) && missed
+        ? int(holdMs(sent.wireMs) - settleStart)
+        : 0;
+    const Discarded late = line.settle(quietMs, leastMs,
+                                       qMax(2 * quietMs + sent.wireMs, leastMs + quietMs));
+    if (missed && late.lineEndMs >= 0) {
+        const qint64 lateMs = settleStart + late.lineEndMs;
+        noteLate(sent.station, lateMs);
+        if (sent.reply.isEmpty()) {
+            done.fault.kind = ReplyFault::LateReply;
+            done.fault.lateMs = int(lateMs);
+            done.fault.timeoutMs = settings_.timeoutMs;
+        }
+    }
+    missedTry_ = missed && !done.jobEnded;
+    return late;
+}
+
+void CommLoop::guardAfterReply(LineExchange &line, const Sent &sent)
+{
+    if (missedTry_) {
+        // The try before went unanswered: its reply, or this one's if the
+        // reply taken was the earlier's, may come yet.
+        const int leastMs = int(holdMs(sent.wireMs) - sent.clock.elapsed());
+        const qint64 settleStart = sent.clock.elapsed();
+        const Discarded late = line.settle(LineExchange::kCopyGapMs, leastMs,
+                                           leastMs + settings_.settleMs);
+        if (late.lineEndMs >= 0)
+            noteLate(sent.station, settleStart + late.lineEndMs);
+    } else if (line.repeats()) {
+        line.settle(LineExchange::kCopyGapMs + sent.wireMs / 4, 0,
+                    2 * LineExchange::kCopyGapMs + sent.wireMs);
+    }
+    missedTry_ = false;
+}
+
+void CommLoop::noteHearing(Link &link, int station, bool answered, bool heard)
+{
+    if (answered)
+        answering_.insert(station);
+    silentExchanges_ = heard ? 0 : silentExchanges_ + 1;
+    if (heard || !settings_.silenceLosesLink || answering_.isEmpty())
+        return;
+    // Every station that answered before has stopped: a connection nobody
+    // answers on any more, while a new one may be (a device server whose
+    // serial side hung). A station that never answered proves nothing.
+    bool allOffScan = settings_.offline.retryMs > 0;
+    for (int known : std::as_const(answering_))
+        allOffScan = allOffScan && offline_.isOffline(known);
+    if (allOffScan || silentExchanges_ >= 2 * (info_.RetryLimit + 1))
+        link.giveUp(QStringLiteral("no reply from any station"));
+}
+
+Exchange CommLoop::exchange(LineExchange &line, Link &link, const ComFrame &frame)
 {
     // The entry dies inside DataCom: take what the exchange needs first.
-    const QByteArray request = frame.frame.left(frame.sendLength);
+    Sent sent;
+    sent.request = frame.frame.left(frame.sendLength);
     const int replyLength = frame.replyLength;
-    const int station = frame.request.station;
+    sent.station = frame.request.station;
     // A broadcast is never answered: silence says nothing of a station.
     const bool expectsReply = replyLength != 0;
-    const bool sent = !expectsReply || offline_.sends(station, clock_.elapsed());
-    QByteArray reply;
-    QByteArray stale;
-    if (sent && link.send(request, stale))
-        reply = link.receive(replyLength, settings_.timeoutMs);
+    const bool onScan = !expectsReply || offline_.sends(sent.station, clock_.elapsed());
+    // Its resends are answered at once: the probe is the job's last try.
+    sent.probe = expectsReply && offline_.isOffline(sent.station);
+    sent.wireMs = WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate);
+    const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;
+    if (onScan) {
+        line.learnEchoFor(sent.request, waitMs);
+        sent.clock.start();
+        if (line.send(sent.request))
+            sent.reply = line.receive(sent.request, replyLength, waitMs);
+    }
+    const bool binary = info_.FrameVariant != 0;
+    ReplyFault fault;
+    if (sent.reply.size() == kExceptionReplyLength) {
+        fault = ClassifyReply(sent.request, binary, sent.reply);
+        // A resend cannot change the PLC's answer: the job ends at once.
+        if (fault.kind == ReplyFault::PlcException && IsFinalException(fault.exception))
+            info_.RetryCount = info_.RetryLimit;
+    }
     notification_ = Exchange();
-    const VarRequest *result = api_.dataCom(&reply, int(reply.size()));
+    const VarRequest *result = api_.dataCom(&sent.reply, int(sent.reply.size()));
     Exchange done = notification_;
     if (!result)
         return done;
@@ -194,27 +288,30 @@ Exchange CommLoop::exchange(Link &link, const ComFrame &frame)
     done.jobEnded = IsFailure(result->status)
         || (IsAccepted(result->status) && info_.CompletedFrameCount >= info_.JobFrameCount);
     const QString loss = link.lossReason();
-    if (!IsAccepted(done.status)) {
-        if (!sent) {
-            done.fault = offlineFault(station);
-        } else if (loss.isEmpty()) {
-            done.fault = ClassifyReply(request, info_.FrameVariant != 0, reply);
-            // Whatever the peer still sends belongs to this request: Modbus
-            // ASCII carries no transaction number, so a late reply would
-            // pass for the answer to the next one.
-            link.settle(settings_.settleMs, 2 * settings_.settleMs);
-        } else {
-            done.fault.kind = ReplyFault::LinkLost;
-            done.fault.reason = loss;
-        }
+    bool heard = !sent.reply.isEmpty();
+    if (IsAccepted(done.status)) {
+        lossesInARow_ = 0;
+        if (onScan && loss.isEmpty())
+            guardAfterReply(line, sent);
+    } else if (!onScan) {
+        done.fault = offlineFault(sent.station);
+    } else if (loss.isEmpty()) {
+        done.fault = fault.kind == ReplyFault::None
+            ? ClassifyReply(sent.request, binary, sent.reply)
+            : fault;
+        heard = !settleAfterFailure(line, sent, done).isEmpty() || heard;
+    } else {
+        done.fault.kind = ReplyFault::LinkLost;
+        done.fault.reason = loss;
     }
     // After the settle: the back-off counts from the end of the exchange.
-    if (sent && expectsReply && loss.isEmpty()) {
+    if (onScan && expectsReply && loss.isEmpty()) {
         if (IsAccepted(done.status))
-            offline_.noteAnswered(station);
+            offline_.noteAnswered(sent.station);
         else
-            offline_.noteUnanswered(station, done.jobEnded && IsNoReply(done.status),
+            offline_.noteUnanswered(sent.station, done.jobEnded && IsNoReply(done.status),
                                     clock_.elapsed());
+        noteHearing(link, sent.station, IsAccepted(done.status), heard);
     }
     done.hostRef = result->hostRef;
     done.accessKind = result->accessKind;
@@ -237,7 +334,8 @@ bool CommLoop::recover(Link &link)
         waitForStop();
         return false;
     }
-    for (int attempt = 0;; ++attempt) {
+    // Losses with no good reply between them back off as failed openings do.
+    for (int attempt = lossesInARow_++;; ++attempt) {
         PassRecord down;
         down.started = QDateTime::currentDateTime();
         if (!pause(ReconnectDelayMs(attempt)))
@@ -249,6 +347,9 @@ bool CommLoop::recover(Link &link)
         if (!endLostPass(down, lost.error))
             return false;
     }
+    // A new connection may be answered: the stations off scan are asked now.
+    silentExchanges_ = 0;
+    offline_.probeAllNow(clock_.elapsed());
     CommEvent restored;
     restored.kind = CommEvent::LinkRestored;
     events_.push(restored);
@@ -258,6 +359,7 @@ bool CommLoop::recover(Link &link)
 void CommLoop::run()
 {
     std::unique_ptr<Link> link = makeLink_();
+    LineExchange line(*link, settings_.stripEcho, settings_.logPeer);
     CommEvent opened;
     if (!link->open(opened.error)) {
         opened.kind = CommEvent::LinkFailed;
@@ -315,7 +417,7 @@ void CommLoop::run()
             passClock.restart();
             pass.started = QDateTime::currentDateTime();
         }
-        const Exchange done = exchange(*link, *frame);
+        const Exchange done = exchange(line, *link, *frame);
         jobOpen = !done.jobEnded;
         if (settings_.passes) {
             notePass(pass, done);

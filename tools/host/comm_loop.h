@@ -5,11 +5,14 @@
 #include "dvp_driver.h"
 #include "tools/host/comm_events.h"
 #include "tools/host/driver_api.h"
+#include "tools/host/line_exchange.h"
 #include "tools/host/link.h"
 #include "tools/host/offline_stations.h"
 #include "tools/host/pass_cut.h"
+#include "tools/host/reply_wait.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <atomic>
 #include <condition_variable>
@@ -24,6 +27,16 @@ namespace dvphost {
 struct CommSettings {
     int timeoutMs = 1000; // for a complete reply
     int settleMs = 1000;  // of quiet on the line after a reply was refused or missed
+    // A station that answers later than timeoutMs is waited for longer, up
+    // to this; and after a job's last unanswered try the line stays quiet
+    // until a reply this late would have come.
+    int longestWaitMs = 3000;
+    LineRate rate; // of the serial line, for the time frames take on it
+    bool stripEcho = true;
+    QString logPeer; // empty: no frame log
+    // A link on which nobody answers is closed as lost and opened again
+    // (TCP: a device server whose serial side hung answers a new connection).
+    bool silenceLosesLink = false;
     // poll: the jobs are cut into passes of every read block once (a poll
     // queues no other reads), each reported as one PassDone in place of
     // its exchanges; the thread runs at most one pass ahead of passConsumed.
@@ -65,7 +78,26 @@ private:
     void run();
     static void DVP_CALL OnOnceReadDone(int32_t handle, int32_t hostCode, int32_t hostRef,
                                         int32_t outcome);
-    Exchange exchange(Link &link, const ComFrame &frame);
+    // One request as it went out.
+    struct Sent {
+        QByteArray request;
+        int station = 0;
+        int wireMs = 0; // the request's and the reply's time on the line
+        bool probe = false; // to a station off scan
+        QElapsedTimer clock; // from the send
+        QByteArray reply;
+    };
+
+    Exchange exchange(LineExchange &line, Link &link, const ComFrame &frame);
+    // From the send, how long the slowest reply may take.
+    int holdMs(int wireMs) const;
+    void noteLate(int station, qint64 lateMs);
+    // What the line brought while settling after a reply missed or refused.
+    Discarded settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &done);
+    void guardAfterReply(LineExchange &line, const Sent &sent);
+    // After each exchange sent for real: whether its reply was accepted,
+    // whether any byte came back at all.
+    void noteHearing(Link &link, int station, bool answered, bool heard);
     // The fault of a frame answered without traffic, its station off scan.
     ReplyFault offlineFault(int station) const;
     bool recover(Link &link);
@@ -99,6 +131,11 @@ private:
     Exchange notification_;
     // The communication thread's own: when the stations off scan are probed.
     OfflineStations offline_;
+    StationWaits waits_;
+    bool missedTry_ = false;  // the last try of the job open went unanswered
+    int silentExchanges_ = 0; // in a row, with no byte back
+    int lossesInARow_ = 0;    // with no accepted reply between them
+    QSet<int> answering_;     // stations that have answered on this link
     QElapsedTimer clock_;
 };
 

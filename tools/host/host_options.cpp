@@ -78,6 +78,33 @@ bool ReadSettle(const QCommandLineParser &parser, LinkSettings &link, QString &e
     return ReadInt(parser, "settle", 0, 600000, link.settleMs, error);
 }
 
+// A station that has answered late is waited for longer, up to the bound.
+bool ReadWaits(const QCommandLineParser &parser, LinkSettings &link, QString &error)
+{
+    constexpr int kLongestWaitTimeouts = 3;
+    link.longestWaitMs = int(qMin<qint64>(600000, qint64(kLongestWaitTimeouts) * link.timeoutMs));
+    if (!ReadInt(parser, "max-wait", 1, 600000, link.longestWaitMs, error)
+        || !ReadInt(parser, "line-rate", 1, 4000000, link.lineRate, error))
+        return false;
+    if (link.longestWaitMs < link.timeoutMs) {
+        error = QString("--max-wait %1 is shorter than --timeout %2")
+                    .arg(link.longestWaitMs)
+                    .arg(link.timeoutMs);
+        return false;
+    }
+    if (!link.tcp && parser.isSet("line-rate")) {
+        error = QString("--line-rate applies to --tcp; a serial line's rate is its --baud");
+        return false;
+    }
+    const QString echo = parser.value("echo");
+    if (echo != QLatin1String("auto") && echo != QLatin1String("off")) {
+        error = dvptools::Refusal("echo", echo, "expected auto or off");
+        return false;
+    }
+    link.stripEcho = echo == QLatin1String("auto");
+    return true;
+}
+
 bool ReadOffline(const QCommandLineParser &parser, OfflineSettings &offline, QString &error)
 {
     if (!ReadInt(parser, "offline-retry", 0, 3600000, offline.retryMs, error)
@@ -122,7 +149,7 @@ bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &err
         return false;
     link.log = parser.isSet("log");
     return ReadInt(parser, "timeout", 1, 600000, link.timeoutMs, error)
-        && ReadSettle(parser, link, error);
+        && ReadSettle(parser, link, error) && ReadWaits(parser, link, error);
 }
 
 bool ReadTargets(Command command, const QStringList &texts, HostOptions &options, QString &error)
@@ -221,14 +248,28 @@ QList<QCommandLineOption> KnownOptions()
     options += dvptools::SerialLineOptions(kLowestDataBits);
     options += QList<QCommandLineOption>{
         {"timeout",
-         "Milliseconds to wait for a complete reply; a reply ends at LF or at "
-         "its expected length (default 1000).",
+         "Milliseconds to wait for a complete reply, on top of the time the "
+         "request and the reply take on the serial line; a reply ends at LF or "
+         "at its expected length (default 1000).",
          "MS"},
         {"settle",
          "After a missed or refused reply, milliseconds the line must stay quiet "
          "before the next request; what arrives meanwhile is discarded "
          "(default: the --timeout).",
          "MS"},
+        {"max-wait",
+         "A station whose replies come after the --timeout is waited for longer, up "
+         "to MS; after a request's last try the line stays quiet until then "
+         "(default: 3 x the --timeout).",
+         "MS"},
+        {"line-rate",
+         "--tcp to a serial device server: the baud rate of its serial side, so that "
+         "the time frames take on it is waited for too (default: none).",
+         "BAUD"},
+        {"echo",
+         "auto: a copy of the request ahead of the reply, as an RS-485 adapter may "
+         "echo it, is dropped; off: it is not looked for (default auto).",
+         "auto|off", "auto"},
         {"station",
          "Station of every variable without its own @STATION, 1 to 247 "
          "(default 1).",

@@ -24,7 +24,10 @@ struct LinkSettings {
     dvptools::SerialLine line;
     int timeoutMs = 1000;
     int settleMs = 1000; // quiet on the line before a resend; as --timeout unless given
-    bool log = false;    // every frame on standard error
+    int longestWaitMs = 3000; // --max-wait; 3 x --timeout unless given
+    int lineRate = 0;         // --line-rate: TCP to a serial line at this baud; 0: none
+    bool stripEcho = true;    // --echo auto
+    bool log = false;         // every frame on standard error
 };
 
 struct HostOptions {

@@ -1,27 +1,17 @@
-// Sending and receiving over any Qt I/O device, shared by the TCP and the
-// serial link.
+// Writing and reading any Qt I/O device without an event loop, for the
+// serial link and, where sockets are not read directly, the TCP link.
 #pragma once
 
-#include "tools/host/link.h"
+#include <QByteArray>
 
 class QIODevice;
 
 namespace dvphost {
 
-class IoDeviceLink : public Link {
-public:
-    bool send(const QByteArray &bytes, QByteArray &discarded) override;
-    QByteArray receive(int replyLength, int timeoutMs) override;
-    QByteArray settle(int quietMs, int limitMs) override;
-
-protected:
-    explicit IoDeviceLink(int writeTimeoutMs) : writeTimeoutMs_(writeTimeoutMs) {}
-    virtual QIODevice &device() = 0;
-
-private:
-    QByteArray takeArrived();
-
-    int writeTimeoutMs_;
-};
+// Writes bytes and waits until they have left, for timeoutMs at most.
+bool WriteWhole(QIODevice &io, const QByteArray &bytes, int timeoutMs);
+// Appends one chunk of what arrives within waitMs (0: only what is there
+// already); false when nothing came.
+bool ReadSome(QIODevice &io, QByteArray &into, int waitMs);
 
 } // namespace dvphost

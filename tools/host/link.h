@@ -1,11 +1,25 @@
-// The transporter: moves frames to the PLC and replies back, knowing nothing
-// of their content. TCP and serial lines implement it.
+// The transporter: moves bytes to the PLC and back, knowing nothing of
+// frames. TCP and serial lines implement it; LineExchange makes exchanges of
+// it.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 namespace dvphost {
+
+// Bytes thrown away unread: counted, only the first of them kept for the
+// log, so that a peer that never stops sending costs no memory.
+struct Discarded {
+    static constexpr int kKeptBytes = 64;
+
+    QByteArray head;       // the first kKeptBytes
+    qint64 count = 0;      // all of them
+    qint64 lineEndMs = -1; // a settle's: when the first LF came, from its start
+
+    void add(const QByteArray &bytes);
+    bool isEmpty() const { return count == 0; }
+};
 
 class Link {
 public:
@@ -14,18 +28,19 @@ public:
     // Opens, or opens again after a loss. False with a sentence such as
     // "cannot connect to 127.0.0.1:5020: Connection refused".
     virtual bool open(QString &error) = 0;
-    // Drops what has already arrived, into discarded, then sends bytes;
-    // false when the link broke.
-    virtual bool send(const QByteArray &bytes, QByteArray &discarded) = 0;
-    // Characters received until LF, replyLength characters, timeoutMs, or
-    // the link breaking.
-    virtual QByteArray receive(int replyLength, int timeoutMs) = 0;
-    // Discards whatever arrives until nothing has come for quietMs, and
-    // returns after limitMs at the latest, however busy the line is; what
-    // it discarded.
-    virtual QByteArray settle(int quietMs, int limitMs) = 0;
+    // Sends bytes whole; false when the link broke or they did not go out.
+    virtual bool write(const QByteArray &bytes) = 0;
+    // Appends what arrives within waitMs (0: only what is there already),
+    // one chunk of a few KiB at most; false when nothing came or the link
+    // broke.
+    virtual bool readSome(QByteArray &into, int waitMs) = 0;
+    // Throws away what has arrived unread, into discarded.
+    virtual void dropArrived(Discarded &discarded);
     // Empty while the link works; why it broke, once it has.
     virtual QString lossReason() = 0;
+    // Closes a link that works but is of no use (a connection nobody
+    // answers on) as lost for reason, until the next open.
+    virtual void giveUp(const QString &reason) = 0;
 };
 
 } // namespace dvphost

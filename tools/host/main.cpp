@@ -1,6 +1,5 @@
 // dvp-host: loads the driver, opens the link, runs one command.
 #include "tools/host/live_screen.h"
-#include "tools/host/logged_link.h"
 #include "tools/host/output.h"
 #include "tools/host/session.h"
 #include "tools/host/tcp_link.h"
@@ -30,12 +29,18 @@ std::unique_ptr<Link> MakeLink(const LinkSettings &settings)
 
 CommLoop::LinkFactory LinkFactoryFor(const LinkSettings &settings)
 {
-    return [settings]() -> std::unique_ptr<Link> {
-        std::unique_ptr<Link> link = MakeLink(settings);
-        if (settings.log)
-            return std::make_unique<LoggedLink>(std::move(link), PeerName(settings));
-        return link;
-    };
+    return [settings]() { return MakeLink(settings); };
+}
+
+// The pace of the serial line the frames cross: the port's own, or behind
+// a device server the one given.
+LineRate RateOf(const LinkSettings &settings)
+{
+    const dvptools::SerialLine &line = settings.line;
+    LineRate rate;
+    rate.baud = settings.tcp ? settings.lineRate : line.baud;
+    rate.bitsPerCharacter = 1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;
+    return rate;
 }
 
 ComInfo SettingsFor(const HostOptions &options)
@@ -115,6 +120,13 @@ int main(int argc, char **argv)
     CommSettings comm;
     comm.timeoutMs = options.link.timeoutMs;
     comm.settleMs = options.link.settleMs;
+    comm.longestWaitMs = options.link.longestWaitMs;
+    comm.rate = RateOf(options.link);
+    // The variant's frames are not looked at for echoes.
+    comm.stripEcho = options.link.stripEcho && !options.binary;
+    if (options.link.log)
+        comm.logPeer = PeerName(options.link);
+    comm.silenceLosesLink = options.link.tcp;
     comm.offline = options.offline;
     // A poll goes on across a lost link; read and write report it and end.
     // A read is one pass of the read list.

@@ -20,6 +20,12 @@ qint64 OfflineStations::firstProbeMs() const
     return first;
 }
 
+void OfflineStations::probeAllNow(qint64 nowMs)
+{
+    for (Backoff &backoff : backoff_)
+        backoff.nextProbeMs = nowMs;
+}
+
 void OfflineStations::noteAnswered(int station)
 {
     backoff_.remove(station);

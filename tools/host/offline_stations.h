@@ -24,6 +24,9 @@ public:
     void noteAnswered(int station);
     void noteUnanswered(int station, bool jobAbandoned, qint64 nowMs);
 
+    // Every station off scan is probed at its next frame (a link opened anew).
+    void probeAllNow(qint64 nowMs);
+
     bool isOffline(int station) const { return backoff_.contains(station); }
     // An offline station's next probe; meaningless for one on scan.
     qint64 nextProbeMs(int station) const { return backoff_.value(station).nextProbeMs; }

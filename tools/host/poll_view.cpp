@@ -68,6 +68,8 @@ QString FailureMark(const VariableReport &report)
     }
     switch (report.fault.kind) {
     case ReplyFault::NoReply: return QStringLiteral("no reply");
+    case ReplyFault::LateReply: return QStringLiteral("late reply");
+    case ReplyFault::NoCrLf: return QStringLiteral("no CR LF");
     case ReplyFault::Offline: return QStringLiteral("offline");
     case ReplyFault::LinkLost: return QStringLiteral("link lost");
     case ReplyFault::BadChecksum: return QStringLiteral("checksum");

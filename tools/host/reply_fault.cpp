@@ -1,5 +1,7 @@
 #include "tools/host/reply_fault.h"
 
+#include "tools/host/reply_wait.h"
+
 #include <QVector>
 
 #include <algorithm>
@@ -142,8 +144,11 @@ const char *ExceptionName(int code)
     case 0x04: return "device failure";
     case 0x05: return "acknowledge";
     case 0x06: return "device busy";
+    case 0x07: return "negative acknowledge";
     case 0x08: return "memory parity error";
-    default: return nullptr;
+    case 0x0A: return "gateway path unavailable";
+    case 0x0B: return "gateway target failed to respond";
+    default: return "unknown";
     }
 }
 
@@ -154,6 +159,18 @@ QString Hex2(int value)
 
 } // namespace
 
+bool IsFinalException(int code)
+{
+    switch (code) {
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x0A:
+    case 0x0B: return true;
+    default: return false;
+    }
+}
+
 ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArray &reply)
 {
     if (reply.isEmpty())
@@ -162,6 +179,8 @@ ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArra
     if (IsEcho(request, addressee, reply))
         return Fault(ReplyFault::EchoOfRequest);
     const bool ended = reply.endsWith("\r\n");
+    if (!ended && reply.startsWith(':') && (reply.endsWith('\n') || reply.endsWith('\r')))
+        return Fault(ReplyFault::NoCrLf);
     const QByteArray body = ended ? reply.chopped(2) : reply;
     QVector<int> bytes;
     if (!body.startsWith(':'))
@@ -210,11 +229,9 @@ QString FaultWords(const ReplyFault &fault)
     case ReplyFault::BadChecksum: return QStringLiteral("bad checksum");
     case ReplyFault::ForeignStation: return QString("reply from station %1").arg(fault.station);
     case ReplyFault::WrongFunction: return QString("wrong function %1").arg(Hex2(fault.function));
-    case ReplyFault::PlcException: {
-        const char *name = ExceptionName(fault.exception);
-        const QString words = QString("PLC exception %1").arg(Hex2(fault.exception));
-        return name ? words + QString(" (%1)").arg(QLatin1String(name)) : words;
-    }
+    case ReplyFault::PlcException:
+        return QString("PLC exception %1 (%2)")
+            .arg(Hex2(fault.exception), QLatin1String(ExceptionName(fault.exception)));
     case ReplyFault::WrongByteCount: return QStringLiteral("wrong byte count");
     case ReplyFault::EchoOfRequest: return QStringLiteral("echo of the request");
     case ReplyFault::WriteOtherAddress: return QStringLiteral("write reply for another address");
@@ -222,6 +239,11 @@ QString FaultWords(const ReplyFault &fault)
     case ReplyFault::WriteOtherValue: return QStringLiteral("write reply for another value");
     case ReplyFault::LinkLost: return QStringLiteral("link lost: ") + fault.reason;
     case ReplyFault::Offline: return QStringLiteral("offline (no reply)");
+    case ReplyFault::LateReply:
+        return QString("late reply (%1 after the request; --timeout %2)")
+            .arg(Seconds(fault.lateMs))
+            .arg(fault.timeoutMs);
+    case ReplyFault::NoCrLf: return QStringLiteral("reply ends without CR LF");
     }
     return QString();
 }
@@ -244,6 +266,8 @@ QString FaultKey(ReplyFault::Kind kind)
     case ReplyFault::WriteOtherValue: return QStringLiteral("write-other-value");
     case ReplyFault::LinkLost: return QStringLiteral("link-lost");
     case ReplyFault::Offline: return QStringLiteral("offline");
+    case ReplyFault::LateReply: return QStringLiteral("late-reply");
+    case ReplyFault::NoCrLf: return QStringLiteral("no-cr-lf");
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #include "tools/host/serial_link.h"
 
 #include "tools/common/serial_port_settings.h"
+#include "tools/host/io_device_link.h"
 
 #include <QFile>
 
@@ -39,9 +40,24 @@ QString OpenFailure(const QString &device, const QString &words)
 
 } // namespace
 
-SerialLink::SerialLink(const LinkSettings &settings)
-    : IoDeviceLink(WriteTimeoutMs(settings)), settings_(settings)
+SerialLink::SerialLink(const LinkSettings &settings) : settings_(settings)
 {
+}
+
+bool SerialLink::write(const QByteArray &bytes)
+{
+    return lossReason().isEmpty() && WriteWhole(port_, bytes, WriteTimeoutMs(settings_));
+}
+
+bool SerialLink::readSome(QByteArray &into, int waitMs)
+{
+    return lossReason().isEmpty() && ReadSome(port_, into, waitMs);
+}
+
+void SerialLink::giveUp(const QString &reason)
+{
+    givenUp_ = reason;
+    port_.close();
 }
 
 bool SerialLink::open(QString &error)
@@ -49,6 +65,7 @@ bool SerialLink::open(QString &error)
     if (port_.isOpen())
         port_.close();
     port_.clearError();
+    givenUp_.clear();
     // Set the line before opening: some ports (ptys) refuse changes once open.
     port_.setPortName(settings_.device);
     port_.setBaudRate(settings_.line.baud);
@@ -65,19 +82,22 @@ bool SerialLink::open(QString &error)
 
 QString SerialLink::lossReason()
 {
+    if (!givenUp_.isEmpty())
+        return givenUp_;
     switch (port_.error()) {
     case QSerialPort::NoError:
     case QSerialPort::TimeoutError:
         return port_.isOpen() ? QString() : QStringLiteral("the port was closed");
+    case QSerialPort::PermissionError: return port_.errorString();
     case QSerialPort::ResourceError:
     case QSerialPort::DeviceNotFoundError:
-    case QSerialPort::PermissionError:
     case QSerialPort::NotOpenError:
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
-        // The device went away (an adapter pulled, a pty closed): only
-        // opening it again can help.
-        return port_.errorString();
+        // An adapter pulled or a pty closed, whatever the system's own
+        // words ("Inappropriate ioctl for device"): only opening it again
+        // can help.
+        return QStringLiteral("the serial device went away");
     default: return QString();
     }
 }

@@ -1,9 +1,5 @@
 #include "tools/host/socket_stream.h"
 
-#include "tools/host/reply_end.h"
-
-#include <QDeadlineTimer>
-
 #include <cerrno>
 #include <cstring>
 
@@ -16,9 +12,6 @@ namespace dvphost {
 namespace {
 
 constexpr int kChunk = 4096;
-// What the link keeps of bytes it throws away, for the log: a peer that
-// never stops sending must not fill the memory.
-constexpr int kKeptDiscarded = 64 * kChunk;
 
 timeval Interval(int ms)
 {
@@ -76,13 +69,8 @@ bool SocketStream::readSome(QByteArray &into, int waitMs)
     }
 }
 
-bool SocketStream::send(const QByteArray &bytes, QByteArray &discarded)
+bool SocketStream::write(const QByteArray &bytes)
 {
-    // Whatever came after the last reply belongs to no request: what is
-    // there now, as one look, not a drain that a peer sending without pause
-    // would keep going.
-    while (discarded.size() < kKeptDiscarded && readSome(discarded, 0)) {
-    }
     if (!loss_.isEmpty())
         return false;
     qsizetype sent = 0;
@@ -100,30 +88,6 @@ bool SocketStream::send(const QByteArray &bytes, QByteArray &discarded)
         sent += done;
     }
     return true;
-}
-
-QByteArray SocketStream::receive(int replyLength, int timeoutMs)
-{
-    return ReceiveReply(replyLength, timeoutMs, [this](QByteArray &received, int waitMs) {
-        return readSome(received, waitMs);
-    });
-}
-
-QByteArray SocketStream::settle(int quietMs, int limitMs)
-{
-    const QDeadlineTimer limit(limitMs);
-    QDeadlineTimer quiet(quietMs);
-    QByteArray discarded;
-    QByteArray beyond; // read and dropped once discarded holds what it keeps
-    while (loss_.isEmpty()) {
-        const qint64 wait = qMin(quiet.remainingTime(), limit.remainingTime());
-        if (wait <= 0)
-            break;
-        beyond.clear();
-        if (readSome(discarded.size() < kKeptDiscarded ? discarded : beyond, int(wait)))
-            quiet.setRemainingTime(quietMs);
-    }
-    return discarded;
 }
 
 } // namespace dvphost

@@ -13,16 +13,14 @@ class SocketStream {
 public:
     // A descriptor just connected, which the caller keeps and closes.
     void attach(qintptr descriptor, int writeTimeoutMs);
-    bool send(const QByteArray &bytes, QByteArray &discarded);
-    QByteArray receive(int replyLength, int timeoutMs);
-    QByteArray settle(int quietMs, int limitMs);
+    bool write(const QByteArray &bytes);
+    // Appends what arrives within waitMs (0: only what is there already);
+    // false when nothing came or the socket broke.
+    bool readSome(QByteArray &into, int waitMs);
     // Empty while the socket works; why it broke, once it has.
     QString lossReason() const { return loss_; }
 
 private:
-    // Appends what arrives within waitMs (0: only what is there already);
-    // false when nothing came or the socket broke.
-    bool readSome(QByteArray &into, int waitMs);
     void setReceiveTimeout(int ms);
 
     int descriptor_ = -1;

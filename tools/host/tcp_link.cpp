@@ -1,5 +1,7 @@
 #include "tools/host/tcp_link.h"
 
+#include "tools/host/io_device_link.h"
+
 namespace dvphost {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr int kLeastConnectTimeoutMs = 3000;
 } // namespace
 
 TcpLink::TcpLink(const QString &host, quint16 port, int timeoutMs)
-    : IoDeviceLink(timeoutMs), host_(host), port_(port), timeoutMs_(timeoutMs),
+    : host_(host), port_(port), timeoutMs_(timeoutMs),
       connectTimeoutMs_(qMax(timeoutMs, kLeastConnectTimeoutMs))
 {
 }
@@ -19,6 +21,7 @@ TcpLink::TcpLink(const QString &host, quint16 port, int timeoutMs)
 bool TcpLink::open(QString &error)
 {
     socket_.abort();
+    givenUp_.clear();
     socket_.connectToHost(host_, port_);
     if (socket_.waitForConnected(connectTimeoutMs_)) {
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -31,8 +34,38 @@ bool TcpLink::open(QString &error)
     return false;
 }
 
+bool TcpLink::write(const QByteArray &bytes)
+{
+    if (!lossReason().isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    return stream_.write(bytes);
+#else
+    return WriteWhole(socket_, bytes, timeoutMs_);
+#endif
+}
+
+bool TcpLink::readSome(QByteArray &into, int waitMs)
+{
+    if (!lossReason().isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    return stream_.readSome(into, waitMs);
+#else
+    return ReadSome(socket_, into, waitMs);
+#endif
+}
+
+void TcpLink::giveUp(const QString &reason)
+{
+    givenUp_ = reason;
+    socket_.abort();
+}
+
 QString TcpLink::lossReason()
 {
+    if (!givenUp_.isEmpty())
+        return givenUp_;
 #ifdef Q_OS_UNIX
     if (socket_.state() == QAbstractSocket::ConnectedState)
         return stream_.lossReason();

@@ -2,40 +2,22 @@
 // simulator speak it.
 #pragma once
 
-#include "tools/host/io_device_link.h"
+#include "tools/host/link.h"
 #include "tools/host/socket_stream.h"
 
 #include <QTcpSocket>
 
 namespace dvphost {
 
-class TcpLink : public IoDeviceLink {
+class TcpLink : public Link {
 public:
     TcpLink(const QString &host, quint16 port, int timeoutMs);
 
     bool open(QString &error) override;
+    bool write(const QByteArray &bytes) override;
+    bool readSome(QByteArray &into, int waitMs) override;
     QString lossReason() override;
-#ifdef Q_OS_UNIX
-    // The connected socket's descriptor, past Qt's waits.
-    bool send(const QByteArray &bytes, QByteArray &discarded) override
-    {
-        return stream_.send(bytes, discarded);
-    }
-    QByteArray receive(int replyLength, int timeoutMs) override
-    {
-        return stream_.receive(replyLength, timeoutMs);
-    }
-    QByteArray settle(int quietMs, int limitMs) override
-    {
-        return stream_.settle(quietMs, limitMs);
-    }
-#endif
-
-protected:
-    QIODevice &device() override
-    {
-        return socket_;
-    }
+    void giveUp(const QString &reason) override;
 
 private:
     QString host_;
@@ -43,7 +25,9 @@ private:
     int timeoutMs_;
     int connectTimeoutMs_;
     QTcpSocket socket_;
+    QString givenUp_; // why the connection was closed as of no use
 #ifdef Q_OS_UNIX
+    // The connected socket's descriptor, past Qt's waits.
     SocketStream stream_;
 #endif
 };

@@ -1,0 +1,213 @@
+#include "tools/host/line_exchange.h"
+
+#include "tools/common/frame_log.h"
+#include "tools/host/reply_end.h"
+
+#include <QElapsedTimer>
+
+#include <utility>
+
+namespace dvphost {
+
+namespace {
+
+// No ASCII frame is longer; what runs on without LF is cut here.
+constexpr int kLongestFrame = 1024;
+// Replies kept to recognise a copy of one.
+constexpr size_t kRecentReplies = 4;
+constexpr int kWriteCoilFunction = 0x05;
+constexpr int kReadCoilsFunction = 0x01;
+// ":" station function byte-count data LRC CR LF
+constexpr int kOnePointReplyLength = 13;
+
+bool IsAscii(const QByteArray &frame)
+{
+    return frame.startsWith(':') && frame.endsWith("\r\n");
+}
+
+int FunctionOf(const QByteArray &request)
+{
+    bool ok = false;
+    const int function = request.mid(3, 2).toInt(&ok, 16);
+    return ok ? function : -1;
+}
+
+// Answered with itself: a write of one point.
+bool RepliedWithItself(const QByteArray &request)
+{
+    return IsAscii(request) && FunctionOf(request) == kWriteCoilFunction;
+}
+
+// A read of the point that a write of one point is for.
+QByteArray ReadOfSamePoint(const QByteArray &write)
+{
+    const QByteArray message = QByteArray::fromHex(write.mid(1, 8)) + QByteArray::fromHex("0001");
+    QByteArray probe = message;
+    probe[1] = char(kReadCoilsFunction);
+    int sum = 0;
+    for (char byte : std::as_const(probe))
+        sum += quint8(byte);
+    probe.append(char((-sum) & 0xFF));
+    return ':' + probe.toHex().toUpper() + "\r\n";
+}
+
+} // namespace
+
+LineExchange::LineExchange(Link &link, bool stripEcho, QString logPeer)
+    : link_(link), stripEcho_(stripEcho), logPeer_(std::move(logPeer))
+{
+}
+
+bool LineExchange::send(const QByteArray &request)
+{
+    Discarded stale;
+    stale.add(pending_);
+    pending_.clear();
+    link_.dropArrived(stale);
+    logDiscarded(stale);
+    // Something after an accepted reply that the guard did not see: a
+    // copy, most likely, that the next reply must not be taken for.
+    if (!stale.isEmpty() && !recent_.empty())
+        repeats_ = true;
+    const bool sent = link_.write(request);
+    log(sent ? QStringLiteral("->") : QStringLiteral("-> (not sent)"), request);
+    return sent;
+}
+
+QByteArray LineExchange::nextFrame(int length, const QDeadlineTimer &deadline, int firstByteMs)
+{
+    const int cut = length > 0 ? length : kLongestFrame;
+    const QDeadlineTimer firstByte(firstByteMs < 0 ? deadline : QDeadlineTimer(firstByteMs));
+    for (;;) {
+        const int end = ReplyEnd(pending_, cut);
+        if (end >= 0) {
+            const QByteArray frame = pending_.left(end);
+            pending_.remove(0, end);
+            return frame;
+        }
+        const qint64 left = pending_.isEmpty()
+            ? qMin(deadline.remainingTime(), firstByte.remainingTime())
+            : deadline.remainingTime();
+        if (left <= 0 || (!link_.readSome(pending_, int(left)) && !link_.lossReason().isEmpty()))
+            return std::exchange(pending_, QByteArray());
+    }
+}
+
+QByteArray LineExchange::takeEcho(const QByteArray &request, QByteArray frame, int replyLength,
+                                  const QDeadlineTimer &deadline)
+{
+    const bool itself = RepliedWithItself(request);
+    if (frame != request || (itself && echo_ != Echo::Echoes)) {
+        // A reply that differs from its request teaches that the line
+        // does not echo.
+        if (echo_ == Echo::Unknown && !itself && IsAscii(frame))
+            echo_ = Echo::Plain;
+        return frame;
+    }
+    echo_ = Echo::Echoes;
+    log(QStringLiteral("echo"), frame);
+    return nextFrame(replyLength, deadline);
+}
+
+bool LineExchange::isCopy(const QByteArray &frame, const QByteArray &request) const
+{
+    for (const Answered &answered : recent_) {
+        if (answered.reply == frame && answered.request != request)
+            return true;
+    }
+    return false;
+}
+
+QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    const bool echoCheck = stripEcho_ && IsAscii(request);
+    QByteArray frame = nextFrame(
+        echoCheck && replyLength > 0 ? qMax(replyLength, int(request.size())) : replyLength,
+        deadline);
+    if (echoCheck) {
+        frame = takeEcho(request, std::move(frame), replyLength, deadline);
+        if (replyLength > 0 && frame.size() > replyLength) {
+            pending_.prepend(frame.mid(replyLength));
+            frame.truncate(replyLength);
+        }
+    }
+    // A copy of an earlier reply is told from the same answer to another
+    // request by what follows it: the reply, soon.
+    while (!frame.isEmpty() && isCopy(frame, request)) {
+        QByteArray next = nextFrame(replyLength, deadline, kCopyGapMs);
+        if (next.isEmpty())
+            break;
+        log(QStringLiteral("copy"), frame);
+        repeats_ = true;
+        frame = std::move(next);
+    }
+    log(frame.isEmpty() ? QStringLiteral("no reply") : QStringLiteral("<-"), frame);
+    if (!frame.isEmpty()) {
+        recent_.push_back({request, frame});
+        if (recent_.size() > kRecentReplies)
+            recent_.pop_front();
+    }
+    return frame;
+}
+
+void LineExchange::learnEchoFor(const QByteArray &request, int waitMs)
+{
+    if (!stripEcho_ || echo_ != Echo::Unknown || !RepliedWithItself(request))
+        return;
+    const QByteArray probe = ReadOfSamePoint(request);
+    if (!send(probe))
+        return;
+    receive(probe, kOnePointReplyLength, waitMs);
+    // An echoing adapter echoes whether the PLC answers or not: silence
+    // says the line is plain too.
+    if (echo_ == Echo::Unknown && link_.lossReason().isEmpty())
+        echo_ = Echo::Plain;
+}
+
+Discarded LineExchange::settle(int quietMs, int leastMs, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Discarded discarded;
+    if (pending_.contains('\n'))
+        discarded.lineEndMs = 0;
+    discarded.add(pending_);
+    pending_.clear();
+    qint64 lastByteMs = 0;
+    QByteArray chunk;
+    while (link_.lossReason().isEmpty()) {
+        const qint64 now = clock.elapsed();
+        const qint64 wait =
+            qMin(limitMs - now, qMax(leastMs - now, quietMs - (now - lastByteMs)));
+        if (wait <= 0)
+            break;
+        if (!link_.readSome(chunk, int(wait)))
+            continue;
+        lastByteMs = clock.elapsed();
+        if (discarded.lineEndMs < 0 && chunk.contains('\n'))
+            discarded.lineEndMs = lastByteMs;
+        discarded.add(chunk);
+        chunk.clear();
+    }
+    logDiscarded(discarded);
+    return discarded;
+}
+
+void LineExchange::log(const QString &event, const QByteArray &frame) const
+{
+    if (!logPeer_.isEmpty())
+        dvptools::LogFrame(logPeer_, event, frame);
+}
+
+void LineExchange::logDiscarded(const Discarded &discarded) const
+{
+    if (discarded.isEmpty())
+        return;
+    if (discarded.count <= discarded.head.size())
+        log(QStringLiteral("discarded"), discarded.head);
+    else
+        log(QString("discarded %1 bytes, the first:").arg(discarded.count), discarded.head);
+}
+
+} // namespace dvphost
