@@ -13,8 +13,15 @@ namespace {
 
 // No ASCII frame is longer; what runs on without LF is cut here.
 constexpr int kLongestFrame = 1024;
-// Replies kept to recognise a copy of one.
-constexpr size_t kRecentReplies = 4;
+// Replies kept to recognise a copy of one, at most.
+constexpr size_t kRecentReplies = 64;
+// A frame equal to a reply that came this recently may be its copy.
+constexpr qint64 kCopyAgeMs = 100;
+// How long a frame that may be a copy waits for a reply to follow it.
+constexpr int kCopyFollowMs = 100;
+// Replies equal to the last one to the same request looked behind on a line
+// that has shown no copies.
+constexpr int kPlainLooks = 3;
 constexpr int kWriteCoilFunction = 0x05;
 constexpr int kReadCoilsFunction = 0x01;
 // ":" station function byte-count data LRC CR LF
@@ -56,6 +63,7 @@ QByteArray ReadOfSamePoint(const QByteArray &write)
 LineExchange::LineExchange(Link &link, bool stripEcho, QString logPeer)
     : link_(link), stripEcho_(stripEcho), logPeer_(std::move(logPeer))
 {
+    clock_.start();
 }
 
 bool LineExchange::send(const QByteArray &request)
@@ -93,7 +101,7 @@ QByteArray LineExchange::nextFrame(int length, const QDeadlineTimer &deadline, i
     }
 }
 
-QByteArray LineExchange::takeEcho(const QByteArray &request, QByteArray frame, int replyLength,
+QByteArray LineExchange::takeEcho(const QByteArray &request, QByteArray frame, int scan,
                                   const QDeadlineTimer &deadline)
 {
     const bool itself = RepliedWithItself(request);
@@ -106,48 +114,74 @@ QByteArray LineExchange::takeEcho(const QByteArray &request, QByteArray frame, i
     }
     echo_ = Echo::Echoes;
     log(QStringLiteral("echo"), frame);
-    return nextFrame(replyLength, deadline);
+    return nextFrame(scan, deadline);
 }
 
-bool LineExchange::isCopy(const QByteArray &frame, const QByteArray &request) const
+const QByteArray *LineExchange::answeredWith(const QByteArray &frame) const
 {
     for (const Answered &answered : recent_) {
-        if (answered.reply == frame && answered.request != request)
-            return true;
+        if (answered.reply == frame && clock_.elapsed() - answered.atMs <= kCopyAgeMs)
+            return &answered.request;
     }
-    return false;
+    return nullptr;
+}
+
+QByteArray LineExchange::skipCopies(const QByteArray &request, QByteArray frame,
+                                    int replyLength, int scan, const QDeadlineTimer &deadline)
+{
+    while (!frame.isEmpty()) {
+        const QByteArray *earlier = answeredWith(frame);
+        if (!earlier)
+            break;
+        // A copy is told from the same answer by what follows it: the reply,
+        // soon. One of another length is no reply to this request at all.
+        // A copy of this request's own earlier reply would leave this
+        // reply to cross into the next request; on a line that has not
+        // shown copies that is looked for a few times only, as it costs a
+        // wait whenever a request is answered as before.
+        const bool sameRequest = *earlier == request;
+        if (sameRequest && !repeats_ && plainLooks_ >= kPlainLooks)
+            break;
+        const bool sameLength = frame.size() == replyLength;
+        QByteArray next = nextFrame(scan, deadline, sameLength ? kCopyFollowMs : -1);
+        if (next.isEmpty()) {
+            plainLooks_ += sameRequest ? 1 : 0;
+            break;
+        }
+        log(QStringLiteral("copy"), frame);
+        repeats_ = true;
+        frame = std::move(next);
+    }
+    return frame;
 }
 
 QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
-    const bool echoCheck = stripEcho_ && IsAscii(request);
-    QByteArray frame = nextFrame(
-        echoCheck && replyLength > 0 ? qMax(replyLength, int(request.size())) : replyLength,
-        deadline);
-    if (echoCheck) {
-        frame = takeEcho(request, std::move(frame), replyLength, deadline);
-        if (replyLength > 0 && frame.size() > replyLength) {
-            pending_.prepend(frame.mid(replyLength));
-            frame.truncate(replyLength);
-        }
+    // Wide enough to take an echo or a copy whole, which the reply's
+    // length would cut; the variant's frames have no LF to end them.
+    int scan = replyLength;
+    if (IsAscii(request) && replyLength > 0) {
+        if (stripEcho_)
+            scan = qMax(scan, int(request.size()));
+        for (const Answered &answered : recent_)
+            scan = qMax(scan, int(answered.reply.size()));
     }
-    // A copy of an earlier reply is told from the same answer to another
-    // request by what follows it: the reply, soon.
-    while (!frame.isEmpty() && isCopy(frame, request)) {
-        QByteArray next = nextFrame(replyLength, deadline, kCopyGapMs);
-        if (next.isEmpty())
-            break;
-        log(QStringLiteral("copy"), frame);
-        repeats_ = true;
-        frame = std::move(next);
+    QByteArray frame = nextFrame(scan, deadline);
+    if (stripEcho_ && IsAscii(request))
+        frame = takeEcho(request, std::move(frame), scan, deadline);
+    frame = skipCopies(request, std::move(frame), replyLength, scan, deadline);
+    if (replyLength > 0 && frame.size() > replyLength) {
+        pending_.prepend(frame.mid(replyLength));
+        frame.truncate(replyLength);
     }
     log(frame.isEmpty() ? QStringLiteral("no reply") : QStringLiteral("<-"), frame);
-    if (!frame.isEmpty()) {
-        recent_.push_back({request, frame});
-        if (recent_.size() > kRecentReplies)
-            recent_.pop_front();
-    }
+    const qint64 now = clock_.elapsed();
+    while (!recent_.empty()
+           && (recent_.size() >= kRecentReplies || now - recent_.front().atMs > kCopyAgeMs))
+        recent_.pop_front();
+    if (!frame.isEmpty())
+        recent_.push_back({request, frame, now});
     return frame;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/host/link.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 #include <deque>
 
@@ -38,23 +39,27 @@ public:
     // A copy of a reply came after it: every reply is to be followed by a
     // short quiet time before the next request.
     bool repeats() const { return repeats_; }
-    // The next reply's copy begins this soon after it.
-    static constexpr int kCopyGapMs = 20;
+    // The quiet time after a reply in which its copy would begin.
+    static constexpr int kCopyGapMs = 30;
 
 private:
     enum class Echo { Unknown, Echoes, Plain };
     struct Answered {
         QByteArray request;
         QByteArray reply;
+        qint64 atMs = 0; // when it came, on clock_
     };
 
     // The next frame of pending_ and the link: up to LF or length
     // characters, or what came by the deadline; with firstByteMs >= 0,
     // empty when no byte came within firstByteMs.
     QByteArray nextFrame(int length, const QDeadlineTimer &deadline, int firstByteMs = -1);
-    QByteArray takeEcho(const QByteArray &request, QByteArray frame, int replyLength,
+    QByteArray takeEcho(const QByteArray &request, QByteArray frame, int scan,
                         const QDeadlineTimer &deadline);
-    bool isCopy(const QByteArray &frame, const QByteArray &request) const;
+    QByteArray skipCopies(const QByteArray &request, QByteArray frame, int replyLength,
+                          int scan, const QDeadlineTimer &deadline);
+    // The request of a recent reply equal to frame, or null.
+    const QByteArray *answeredWith(const QByteArray &frame) const;
     void log(const QString &event, const QByteArray &frame = {}) const;
     void logDiscarded(const Discarded &discarded) const;
 
@@ -63,7 +68,9 @@ private:
     QString logPeer_;
     Echo echo_ = Echo::Unknown;
     bool repeats_ = false;
+    int plainLooks_ = 0; // looks behind a repeated reply that found no copy
     QByteArray pending_;          // received, not yet taken
+    QElapsedTimer clock_;
     std::deque<Answered> recent_; // the last replies, newest last
 };
 

@@ -1,0 +1,234 @@
+"""A scripted PLC for the line tests: every register value it sends is unique
+to the reply that carries it, so a value shown for the wrong request is
+caught; and the faults of real lines between it and the host: an adapter
+that echoes requests, a repeater that sends replies twice, replies late by a
+random time, a gateway that stops answering on its connection, exceptions,
+replies without CR LF. It speaks Modbus ASCII on TCP or on the PLC end of a
+pty pair."""
+import os
+import random
+import select
+import socket
+import threading
+import time
+
+from e2e_support import ascii_frame
+
+D0 = 0x1000  # where D0 lives
+VALUES_PER_REPLY = 128  # no block is longer: a value's low 7 bits are its place
+
+
+class UniquePlc:
+    """One station's memory and every reply sent, with the faults asked for.
+
+    echo: the request is sent back ahead of each reply; copy_ms: each reply
+    is sent again after a random time in that range (ms); delay_ms: each reply
+    waits a random time in that range (ms) first; exception: a function
+    (address -> code or None) giving an exception reply instead; ending: what
+    ends a reply instead of CR LF; silent_after: replies on a connection
+    before it falls silent for good; revive_s: how long after falling silent
+    a new connection is answered again."""
+
+    def __init__(self, station=1, echo=False, copy_ms=None, delay_ms=None, exception=None,
+                 ending=b"\r\n", silent_after=None, revive_s=0.0, seed=1):
+        self.station = station
+        self.echo = echo
+        self.copy_ms = copy_ms
+        self.delay_ms = delay_ms
+        self.exception = exception
+        self.ending = ending
+        self.silent_after = silent_after
+        self.revive_s = revive_s
+        self.random = random.Random(seed)
+        self.lock = threading.Lock()
+        self.serial = 0
+        self.words = {}  # register address -> values sent for it, in order
+        self.bits = {}  # coil or input address -> bits sent for it, in order
+        self.memory = {}  # written: address -> value
+        self.requests = 0
+        self.silent_since = None
+
+    # -- the PLC ---------------------------------------------------------
+
+    def reply(self, request):
+        """The reply frame to one request frame, or None for no reply."""
+        message = bytes.fromhex(request[1:-4].decode())
+        station, function = message[0], message[1]
+        if station != self.station:
+            return None
+        address = int.from_bytes(message[2:4], "big")
+        with self.lock:
+            self.requests += 1
+            self.serial += 1
+            serial = self.serial
+            code = self.exception(address) if self.exception else None
+            if code is not None:
+                return self.frame([station, function | 0x80, code])
+            if function == 0x03:
+                count = int.from_bytes(message[4:6], "big")
+                values = [(serial * VALUES_PER_REPLY + i) & 0xFFFF for i in range(count)]
+                for i, value in enumerate(values):
+                    self.words.setdefault(address + i, []).append(value)
+                data = b"".join(v.to_bytes(2, "big") for v in values)
+                return self.frame([station, function, len(data), *data])
+            if function in (0x01, 0x02):
+                count = int.from_bytes(message[4:6], "big")
+                bits = [self.random.randint(0, 1) for _ in range(count)]
+                for i, bit in enumerate(bits):
+                    self.bits.setdefault(address + i, []).append(bit)
+                data = bytearray((count + 7) // 8)
+                for i, bit in enumerate(bits):
+                    data[i // 8] |= bit << (i % 8)
+                return self.frame([station, function, len(data), *data])
+            if function == 0x05:
+                self.memory[address] = 1 if message[4] == 0xFF else 0
+                return request
+            if function == 0x10:
+                count = int.from_bytes(message[4:6], "big")
+                for i in range(count):
+                    self.memory[address + i] = int.from_bytes(message[7 + 2 * i:9 + 2 * i], "big")
+                return self.frame(list(message[:6]))
+        return self.frame([station, function | 0x80, 0x01])
+
+    def frame(self, message):
+        return ascii_frame(message)[:-2] + self.ending
+
+    # -- the line between it and the host --------------------------------
+
+    def answer(self, send, request, connection_opened):
+        """Sends what the line makes of the request: send(bytes) puts bytes on it."""
+        if self.silent(connection_opened):
+            return
+        if self.echo:
+            send(request)
+        reply = self.reply(request)
+        if reply is None:
+            return
+        if self.delay_ms:
+            delay = self.random.uniform(*self.delay_ms) / 1000
+            threading.Timer(delay, send, args=(reply,)).start()
+            return
+        send(reply)
+        if self.copy_ms:
+            gap = self.random.uniform(*self.copy_ms) / 1000
+            threading.Timer(gap, send, args=(reply,)).start()
+
+    def silent(self, connection_opened):
+        with self.lock:
+            if self.silent_after is None:
+                return False
+            if self.silent_since is not None:
+                revived = connection_opened >= self.silent_since + self.revive_s
+                if not revived:
+                    return True
+                self.silent_after, self.silent_since = None, None
+                return False
+            if self.requests >= self.silent_after:
+                self.silent_since = time.monotonic()
+                return True
+            return False
+
+    # -- what the host may show ------------------------------------------
+
+    def word_sent(self, register, value):
+        with self.lock:
+            return value in self.words.get(register, [])
+
+    def last_bit(self, address):
+        with self.lock:
+            sent = self.bits.get(address)
+            return sent[-1] if sent else None
+
+
+def split_frames(buffer):
+    """Complete frames (ending at LF) off the front of buffer, and the rest."""
+    frames = []
+    while b"\n" in buffer:
+        frame, buffer = buffer.split(b"\n", 1)
+        frames.append(frame + b"\n")
+    return frames, buffer
+
+
+class TcpLine:
+    """The PLC behind a TCP port, one connection at a time, as a device server."""
+
+    def __init__(self, plc):
+        self.plc = plc
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.port = self.server.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            opened = time.monotonic()
+            lock = threading.Lock()
+
+            def send(data, connection=connection):
+                with lock:
+                    try:
+                        connection.sendall(data)
+                    except OSError:
+                        pass
+
+            with connection:
+                received = b""
+                while True:
+                    try:
+                        chunk = connection.recv(4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    frames, received = split_frames(received + chunk)
+                    for request in frames:
+                        self.plc.answer(send, request, opened)
+
+    def link(self):
+        return ["--tcp", f"127.0.0.1:{self.port}"]
+
+    def close(self):
+        self.server.close()
+
+
+class PtyLine:
+    """The PLC on the PLC end of a pty pair (see e2e_support.PtyPair)."""
+
+    def __init__(self, plc, device):
+        self.plc = plc
+        self.fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
+        self.lock = threading.Lock()
+        self.running = True
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def send(self, data):
+        with self.lock:
+            try:
+                os.write(self.fd, data)
+            except OSError:
+                pass
+
+    def serve(self):
+        received = b""
+        opened = time.monotonic()
+        while self.running:
+            ready, _, _ = select.select([self.fd], [], [], 0.1)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(self.fd, 4096)
+            except OSError:
+                return
+            frames, received = split_frames(received + chunk)
+            for request in frames:
+                self.plc.answer(self.send, request, opened)
+
+    def close(self):
+        self.running = False
+        time.sleep(0.2)
+        os.close(self.fd)
