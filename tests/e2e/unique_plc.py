@@ -27,11 +27,13 @@ class UniquePlc:
     (address -> code or None) giving an exception reply instead; ending: what
     ends a reply instead of CR LF; silent_after: replies on a connection
     before it falls silent for good; revive_s: how long after falling silent
-    a new connection is answered again."""
+    a new connection is answered again; flaky: (share, late_ms): that share of
+    the replies of the last station come late_ms late, as many again carry
+    another station's number."""
 
     def __init__(self, station=1, echo=False, copy_ms=None, delay_ms=None, exception=None,
-                 ending=b"\r\n", silent_after=None, revive_s=0.0, seed=1):
-        self.station = station
+                 ending=b"\r\n", silent_after=None, revive_s=0.0, flaky=None, seed=1):
+        self.stations = station if isinstance(station, tuple) else (station,)
         self.echo = echo
         self.copy_ms = copy_ms
         self.delay_ms = delay_ms
@@ -47,6 +49,7 @@ class UniquePlc:
         self.memory = {}  # written: address -> value
         self.requests = 0
         self.silent_since = None
+        self.flaky = flaky
 
     # -- the PLC ---------------------------------------------------------
 
@@ -54,7 +57,7 @@ class UniquePlc:
         """The reply frame to one request frame, or None for no reply."""
         message = bytes.fromhex(request[1:-4].decode())
         station, function = message[0], message[1]
-        if station != self.station:
+        if station not in self.stations:
             return None
         address = int.from_bytes(message[2:4], "big")
         with self.lock:
@@ -68,7 +71,7 @@ class UniquePlc:
                 count = int.from_bytes(message[4:6], "big")
                 values = [(serial * VALUES_PER_REPLY + i) & 0xFFFF for i in range(count)]
                 for i, value in enumerate(values):
-                    self.words.setdefault(address + i, []).append(value)
+                    self.words.setdefault((station, address + i), []).append(value)
                 data = b"".join(v.to_bytes(2, "big") for v in values)
                 return self.frame([station, function, len(data), *data])
             if function in (0x01, 0x02):
@@ -90,6 +93,10 @@ class UniquePlc:
                 return self.frame(list(message[:6]))
         return self.frame([station, function | 0x80, 0x01])
 
+    def foreign(self, reply):
+        message = bytes.fromhex(reply[1:-4].decode())
+        return self.frame([message[0] + 1, *message[1:-1]])
+
     def frame(self, message):
         return ascii_frame(message)[:-2] + self.ending
 
@@ -104,8 +111,16 @@ class UniquePlc:
         reply = self.reply(request)
         if reply is None:
             return
-        if self.delay_ms:
-            delay = self.random.uniform(*self.delay_ms) / 1000
+        delay_ms = self.delay_ms
+        if self.flaky and int(request[1:3], 16) == self.stations[-1]:
+            share, late_ms = self.flaky
+            draw = self.random.random()
+            if draw < share:
+                delay_ms = (late_ms, late_ms)
+            elif draw < 2 * share:
+                reply = self.foreign(reply)
+        if delay_ms:
+            delay = self.random.uniform(*delay_ms) / 1000
             threading.Timer(delay, send, args=(reply,)).start()
             return
         send(reply)
@@ -130,9 +145,9 @@ class UniquePlc:
 
     # -- what the host may show ------------------------------------------
 
-    def word_sent(self, register, value):
+    def word_sent(self, register, value, station=1):
         with self.lock:
-            return value in self.words.get(register, [])
+            return value in self.words.get((station, register), [])
 
     def last_bit(self, address):
         with self.lock:

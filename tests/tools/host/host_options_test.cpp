@@ -87,6 +87,29 @@ TEST(HostOptionsTest, TheSettleTimeFollowsTheTimeOutUnlessGiven)
     }
 }
 
+TEST(HostOptionsTest, TheLongestWaitFollowsTheTimeOutAndEchoesAreLookedFor)
+{
+    const struct {
+        QStringList arguments;
+        int longestWaitMs;
+        int lineRate;
+        bool stripEcho;
+    } cases[] = {
+        {{}, 3000, 0, true},
+        {{"--timeout", "300"}, 900, 0, true},
+        {{"--max-wait", "5000", "--line-rate", "1200", "--echo", "off"}, 5000, 1200, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ParsedCommandLine parsed =
+            Parse(c.arguments + QStringList{"--tcp", "h:1", "read", "D0"});
+        ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
+        EXPECT_EQ(parsed.options.link.longestWaitMs, c.longestWaitMs);
+        EXPECT_EQ(parsed.options.link.lineRate, c.lineRate);
+        EXPECT_EQ(parsed.options.link.stripEcho, c.stripEcho);
+    }
+}
+
 TEST(HostOptionsTest, OfflineBackOffDefaultsAndZeroKeepsStationsOnScan)
 {
     const struct {
@@ -171,6 +194,10 @@ TEST(HostOptionsTest, UsageErrorsNameTheBadArgument)
         {{"--tcp", "h:1", "--offline-max", "0", "read", "D0"}, "--offline-max \"0\""},
         {{"--tcp", "h:1", "--offline-retry", "5000", "--offline-max", "2000", "read", "D0"},
          "--offline-max 2000 is shorter than --offline-retry 5000"},
+        {{"--tcp", "h:1", "--max-wait", "500", "read", "D0"},
+         "--max-wait 500 is shorter than --timeout 1000"},
+        {{"--serial", "/dev/x", "--line-rate", "1200", "read", "D0"}, "its --baud"},
+        {{"--tcp", "h:1", "--echo", "on", "read", "D0"}, "--echo \"on\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

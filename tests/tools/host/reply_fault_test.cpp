@@ -52,8 +52,14 @@ TEST(ReplyFaultTest, NamesWhatIsWrongWithTheReplyToItsRequest)
          "PLC exception 02 (illegal data address)"},
         {"exception 04", Frame({0x01, 0x83, 0x04}), ReplyFault::PlcException,
          "PLC exception 04 (device failure)"},
-        {"unnamed exception", Frame({0x01, 0x83, 0x0C}), ReplyFault::PlcException,
-         "PLC exception 0C"},
+        {"exception 0B", Frame({0x01, 0x83, 0x0B}), ReplyFault::PlcException,
+         "PLC exception 0B (gateway target failed to respond)"},
+        {"unnamed exception", Frame({0x01, 0x83, 0x7F}), ReplyFault::PlcException,
+         "PLC exception 7F (unknown)"},
+        {"LF alone", Frame({0x01, 0x03, 0x04, 0x00, 0x0B, 0x00, 0x0C}, "\n"), ReplyFault::NoCrLf,
+         "reply ends without CR LF"},
+        {"CR alone", Frame({0x01, 0x03, 0x04, 0x00, 0x0B, 0x00, 0x0C}, "\r"), ReplyFault::NoCrLf,
+         "reply ends without CR LF"},
         {"exception to another function", Frame({0x01, 0x84, 0x02}), ReplyFault::WrongFunction,
          "wrong function 84"},
         {"function 04 for 03", Frame({0x01, 0x04, 0x04, 0x00, 0x0B, 0x00, 0x0C}),
@@ -70,6 +76,25 @@ TEST(ReplyFaultTest, NamesWhatIsWrongWithTheReplyToItsRequest)
         EXPECT_EQ(fault.kind, c.kind);
         EXPECT_EQ(FaultWords(fault), QLatin1String(c.words));
     }
+}
+
+TEST(ReplyFaultTest, OnlyExceptionsThatNoResendCanChangeAreFinal)
+{
+    for (int code : {0x01, 0x02, 0x03, 0x0A, 0x0B})
+        EXPECT_TRUE(IsFinalException(code)) << code;
+    for (int code : {0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x7F})
+        EXPECT_FALSE(IsFinalException(code)) << code;
+}
+
+TEST(ReplyFaultTest, ALateReplyNamesHowLateAndTheTimeOut)
+{
+    ReplyFault late;
+    late.kind = ReplyFault::LateReply;
+    late.lateMs = 1320;
+    late.timeoutMs = 1000;
+    EXPECT_EQ(DescribeFailure(41, late),
+              QStringLiteral("late reply (1.3 s after the request; --timeout 1000) (41)"));
+    EXPECT_EQ(FaultKey(ReplyFault::LateReply), QStringLiteral("late-reply"));
 }
 
 TEST(ReplyFaultTest, BinaryRequestsNameTheirStationButNoFunction)
