@@ -92,10 +92,13 @@ class LateReplyTest(HostTestCase):
 
     def test_a_reply_after_its_time_out_never_answers_the_next_request(self):
         with Sim(*self.VALUES, "--delay", "350") as sim:
-            # The station stays on scan: every request goes out to meet a late reply.
-            link = [*sim.link(), "--timeout", "300", "--retries", "2", "--offline-retry", "0"]
+            # The station stays on scan: every request goes out to meet a
+            # late reply, and is not waited for longer than its time-out.
+            link = [*sim.link(), "--timeout", "300", "--max-wait", "300", "--retries", "2",
+                    "--offline-retry", "0"]
             out = self.assertHost([*link, "read", "D0:2", "D100:2"], status=1)
-            self.assertEqual(out, "D0:2 failed: no reply (41)\nD100:2 failed: no reply (41)\n")
+            self.assertRegex(out, r"^D0:2 failed: late reply \(0\.[34] s after the request; "
+                                  r"--timeout 300\) \(41\)\nD100:2 failed: late reply")
             passes = json_lines(self.assertHost([*link, "--json", "poll", "D0:2", "D100:2",
                                                  "--interval", "0", "--cycles", "3"], status=1))
         self.assertEqual(len(passes), 3)
@@ -147,13 +150,19 @@ class BabblingPeerTest(HostTestCase):
                 try:
                     started = time.monotonic()
                     code, out, err = run_host(*peer.link(), "--timeout", "300", "--retries", "1",
-                                              "read", "D0", timeout=30)
+                                              "--log", "read", "D0", timeout=30)
                     elapsed = time.monotonic() - started
                 finally:
                     peer.close()
-                self.assertEqual(code, 1, out + err)
+                self.assertEqual(code, 1, out + err[:2000])
                 self.assertTrue(out.startswith("D0 failed: "), out)
                 self.assertLess(elapsed, 8, out)
+                # What was thrown away is counted, not kept: the log shows
+                # only its start.
+                discarded = [line for line in err.splitlines() if " discarded " in line]
+                self.assertTrue(discarded, err[:2000])
+                self.assertLess(max(len(line) for line in err.splitlines()), 400, err[:2000])
+                self.assertRegex(discarded[-1], r" discarded \d{5,} bytes, the first: ")
 
 
 if __name__ == "__main__":

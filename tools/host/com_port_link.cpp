@@ -31,8 +31,7 @@ bool ComPortLink::write(const QByteArray &bytes)
 bool ComPortLink::readSome(QByteArray &into, int waitMs)
 {
     const int before = int(into.size());
-    return lossReason().isEmpty() && port_.read(into, kReadChunk, waitMs)
-        && into.size() > before;
+    return lossReason().isEmpty() && port_.read(into, kReadChunk, waitMs) && into.size() > before;
 }
 
 void ComPortLink::dropArrived(Discarded & /*discarded*/)

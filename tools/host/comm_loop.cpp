@@ -193,11 +193,10 @@ Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exc
     // After a job's last try the line is quiet only once the slowest reply
     // would have come: the next job's request is another.
     const qint64 settleStart = sent.clock.elapsed();
-    const int leastMs = (done.jobEnded || sent.probe) && missed
-        ? int(holdMs(sent.wireMs) - settleStart)
-        : 0;
-    const Discarded late = line.settle(quietMs, leastMs,
-                                       qMax(2 * quietMs + sent.wireMs, leastMs + quietMs));
+    const int leastMs =
+        (done.jobEnded || sent.probe) && missed ? int(holdMs(sent.wireMs) - settleStart) : 0;
+    const Discarded late =
+        line.settle(quietMs, leastMs, qMax(2 * quietMs + sent.wireMs, leastMs + quietMs));
     if (missed && late.lineEndMs >= 0) {
         const qint64 lateMs = settleStart + late.lineEndMs;
         noteLate(sent.station, lateMs);
@@ -218,8 +217,8 @@ void CommLoop::guardAfterReply(LineExchange &line, const Sent &sent)
         // reply taken was the earlier's, may come yet.
         const int leastMs = int(holdMs(sent.wireMs) - sent.clock.elapsed());
         const qint64 settleStart = sent.clock.elapsed();
-        const Discarded late = line.settle(LineExchange::kCopyGapMs, leastMs,
-                                           leastMs + settings_.settleMs);
+        const Discarded late =
+            line.settle(LineExchange::kCopyGapMs, leastMs, leastMs + settings_.settleMs);
         if (late.lineEndMs >= 0)
             noteLate(sent.station, settleStart + late.lineEndMs);
     } else if (line.repeats()) {

@@ -82,8 +82,8 @@ private:
     struct Sent {
         QByteArray request;
         int station = 0;
-        int wireMs = 0; // the request's and the reply's time on the line
-        bool probe = false; // to a station off scan
+        int wireMs = 0;      // the request's and the reply's time on the line
+        bool probe = false;  // to a station off scan
         QElapsedTimer clock; // from the send
         QByteArray reply;
     };

@@ -23,7 +23,7 @@ struct LinkSettings {
     QString device; // --serial
     dvptools::SerialLine line;
     int timeoutMs = 1000;
-    int settleMs = 1000; // quiet on the line before a resend; as --timeout unless given
+    int settleMs = 1000;      // quiet on the line before a resend; as --timeout unless given
     int longestWaitMs = 3000; // --max-wait; 3 x --timeout unless given
     int lineRate = 0;         // --line-rate: TCP to a serial line at this baud; 0: none
     bool stripEcho = true;    // --echo auto

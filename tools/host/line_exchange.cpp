@@ -126,8 +126,8 @@ const QByteArray *LineExchange::answeredWith(const QByteArray &frame) const
     return nullptr;
 }
 
-QByteArray LineExchange::skipCopies(const QByteArray &request, QByteArray frame,
-                                    int replyLength, int scan, const QDeadlineTimer &deadline)
+QByteArray LineExchange::skipCopies(const QByteArray &request, QByteArray frame, int replyLength,
+                                    int scan, const QDeadlineTimer &deadline)
 {
     while (!frame.isEmpty()) {
         const QByteArray *earlier = answeredWith(frame);
@@ -212,8 +212,7 @@ Discarded LineExchange::settle(int quietMs, int leastMs, int limitMs)
     QByteArray chunk;
     while (link_.lossReason().isEmpty()) {
         const qint64 now = clock.elapsed();
-        const qint64 wait =
-            qMin(limitMs - now, qMax(leastMs - now, quietMs - (now - lastByteMs)));
+        const qint64 wait = qMin(limitMs - now, qMax(leastMs - now, quietMs - (now - lastByteMs)));
         if (wait <= 0)
             break;
         if (!link_.readSome(chunk, int(wait)))

@@ -56,8 +56,8 @@ private:
     QByteArray nextFrame(int length, const QDeadlineTimer &deadline, int firstByteMs = -1);
     QByteArray takeEcho(const QByteArray &request, QByteArray frame, int scan,
                         const QDeadlineTimer &deadline);
-    QByteArray skipCopies(const QByteArray &request, QByteArray frame, int replyLength,
-                          int scan, const QDeadlineTimer &deadline);
+    QByteArray skipCopies(const QByteArray &request, QByteArray frame, int replyLength, int scan,
+                          const QDeadlineTimer &deadline);
     // The request of a recent reply equal to frame, or null.
     const QByteArray *answeredWith(const QByteArray &frame) const;
     void log(const QString &event, const QByteArray &frame = {}) const;
@@ -69,7 +69,7 @@ private:
     Echo echo_ = Echo::Unknown;
     bool repeats_ = false;
     int plainLooks_ = 0; // looks behind a repeated reply that found no copy
-    QByteArray pending_;          // received, not yet taken
+    QByteArray pending_; // received, not yet taken
     QElapsedTimer clock_;
     std::deque<Answered> recent_; // the last replies, newest last
 };
