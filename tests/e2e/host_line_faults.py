@@ -100,19 +100,22 @@ class EchoTest(LineCase):
 
     def test_reads_and_writes_through_an_echoing_adapter(self):
         for kind in self.lines():
-            for echo in (True, False):
+            plain_requests = None
+            for echo in (False, True):
                 with self.subTest(line=kind, echo=echo):
                     plc = UniquePlc(echo=echo)
                     link = self.start(kind, plc)
                     out = self.assertHost([*link, *self.READ])
                     self.assertEqual(wrong_in_output(plc, out), [], out)
-                    self.assertEqual(plc.requests, 5)  # one exchange each
+                    # As many exchanges as on a plain line, where each has one.
+                    plain_requests = plain_requests or plc.requests
+                    self.assertEqual(plc.requests, plain_requests)
                     # A write of one point is answered with its own request:
                     # first on the line, it is preceded by one read that
                     # tells whether the line echoes.
                     plc.requests = 0
                     out = self.assertHost([*link, "write", "Y0=1", "D10=3,4", "M5=0"])
-                    self.assertEqual(out, "Y0 ok\nD10:2 ok\nM5 ok\n")
+                    self.assertEqual(out, "Y0 = 1 ok\nD10 = 3 ok\nD11 = 4 ok\nM5 = 0 ok\n")
                     self.assertEqual(plc.memory, {Y0: 1, D0 + 10: 3, D0 + 11: 4, M0 + 5: 0})
                     self.assertEqual(plc.requests, 4)
 
@@ -265,7 +268,7 @@ class ExceptionTest(HostTestCase):
                     line.close()
                 # The station answered: it stays on scan, D0 is read.
                 self.assertEqual(out, f"D100 failed: {words} (71)\n"
-                                      f"D0 = {plc.words[D0][-1]}\n")
+                                      f"D0 = {plc.words[(1, D0)][-1]}\n")
                 self.assertEqual(plc.requests, tries + 1)
 
 

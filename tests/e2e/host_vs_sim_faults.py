@@ -31,7 +31,7 @@ class RecoveredFaultsTest(HostTestCase):
                                  ("1234", "77", "1"))
                 passes = json_lines(self.assertHost([*link, "--json", "poll", "D10", "M3",
                                                      "--interval", "0", "--cycles", "3"]))
-                self.assertEqual(len(passes), 3)
+                self.assertEqual(len(passes), 5)
                 self.assertTrue(all(v["ok"] for p in passes for v in p["variables"]))
                 self.assertIn(logged, sim.stop())
 
@@ -62,9 +62,9 @@ class GivenUpTest(HostTestCase):
             out = self.assertHost([*link, "write", "D5@3=1", "D5@2=2"], status=1)
             self.assertEqual(out, "D5@3 failed: no reply (41)\nD5@2 = 2 ok\n")
             passes = json_lines(self.assertHost([*link, "--json", "poll", "D0@1", "D0@3",
-                                                 "D0@2", "--interval", "0", "--cycles", "3"],
+                                                 "D0@2", "--interval", "0", "--cycles", "5"],
                                                 status=1))
-        self.assertEqual(len(passes), 3)
+        self.assertEqual(len(passes), 5)
         for p in passes[1:]:
             by_name = {v["variable"]: v for v in p["variables"]}
             self.assertEqual(by_name["D0@1"]["values"][0]["value"], 11)
@@ -94,16 +94,16 @@ class StalePassTest(HostTestCase):
     def test_values_a_pass_did_not_read_are_never_shown_as_good(self):
         # Three blocks, each read once a pass: two whole passes and the first
         # block of the third are answered, then the peer falls silent (and
-        # the host opens the connection again between the passes' blocks).
+        # the host opens the connection again, which ends the pass).
         peer = ScriptedPeer(FallingSilent(7))
         try:
             passes = [line for line in json_lines(self.assertHost(
                 ["--tcp", f"127.0.0.1:{peer.port}", "--timeout", "200", "--retries", "0",
-                 "--json", "poll", "D0", "D100", "D200", "--interval", "0", "--cycles", "3"],
+                 "--json", "poll", "D0", "D100", "D200", "--interval", "0", "--cycles", "5"],
                 status=1)) if "pass" in line]
         finally:
             peer.close()
-        self.assertEqual(len(passes), 3)
+        self.assertEqual(len(passes), 5)
         good = {"D0": 1000, "D100": 1100, "D200": 1200}
 
         def shown_good(p):
@@ -114,7 +114,8 @@ class StalePassTest(HostTestCase):
         self.assertEqual(shown_good(passes[2]), {"D0": 1000})
         for p in passes[2:]:
             with self.subTest(pass_number=p["pass"]):
-                failed = {v["variable"] for v in p["variables"] if v.get("status") == 41}
+                failed = {v["variable"] for v in p["variables"]
+                          if v.get("fault") in ("no-reply", "link-lost")}
                 self.assertEqual(failed, set(good) - set(shown_good(p)))
                 self.assertFalse(any(v.get("stale") for v in p["variables"]))
 

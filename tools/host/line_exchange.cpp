@@ -19,8 +19,8 @@ constexpr size_t kRecentReplies = 64;
 constexpr qint64 kCopyAgeMs = 100;
 // How long a frame that may be a copy waits for a reply to follow it.
 constexpr int kCopyFollowMs = 100;
-// Replies equal to the last one to the same request looked behind on a line
-// that has shown no copies.
+// Replies equal to a recent one looked behind on a line that has shown no
+// copies.
 constexpr int kPlainLooks = 3;
 constexpr int kWriteCoilFunction = 0x05;
 constexpr int kReadCoilsFunction = 0x01;
@@ -117,35 +117,32 @@ QByteArray LineExchange::takeEcho(const QByteArray &request, QByteArray frame, i
     return nextFrame(scan, deadline);
 }
 
-const QByteArray *LineExchange::answeredWith(const QByteArray &frame) const
+bool LineExchange::isRecentReply(const QByteArray &frame) const
 {
     for (const Answered &answered : recent_) {
         if (answered.reply == frame && clock_.elapsed() - answered.atMs <= kCopyAgeMs)
-            return &answered.request;
+            return true;
     }
-    return nullptr;
+    return false;
 }
 
-QByteArray LineExchange::skipCopies(const QByteArray &request, QByteArray frame, int replyLength,
-                                    int scan, const QDeadlineTimer &deadline)
+QByteArray LineExchange::skipCopies(QByteArray frame, int replyLength, int scan,
+                                    const QDeadlineTimer &deadline)
 {
-    while (!frame.isEmpty()) {
-        const QByteArray *earlier = answeredWith(frame);
-        if (!earlier)
-            break;
+    while (!frame.isEmpty() && isRecentReply(frame)) {
         // A copy is told from the same answer by what follows it: the reply,
-        // soon. One of another length is no reply to this request at all.
-        // A copy of this request's own earlier reply would leave this
-        // reply to cross into the next request; on a line that has not
-        // shown copies that is looked for a few times only, as it costs a
-        // wait whenever a request is answered as before.
-        const bool sameRequest = *earlier == request;
-        if (sameRequest && !repeats_ && plainLooks_ >= kPlainLooks)
+        // soon (on a line known to repeat, one of another length is no reply
+        // to this request at all: the reply is waited for). A copy of this
+        // request's own earlier reply would leave this reply to cross into
+        // the next request. Looking costs a wait whenever requests are
+        // answered alike (a PLC's blank memory): a line that has shown no
+        // copies is looked at a few times only.
+        if (!repeats_ && plainLooks_ >= kPlainLooks)
             break;
-        const bool sameLength = frame.size() == replyLength;
-        QByteArray next = nextFrame(scan, deadline, sameLength ? kCopyFollowMs : -1);
+        const bool waitOut = repeats_ && frame.size() != replyLength;
+        QByteArray next = nextFrame(scan, deadline, waitOut ? -1 : kCopyFollowMs);
         if (next.isEmpty()) {
-            plainLooks_ += sameRequest ? 1 : 0;
+            plainLooks_ += repeats_ ? 0 : 1;
             break;
         }
         log(QStringLiteral("copy"), frame);
@@ -170,7 +167,7 @@ QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int
     QByteArray frame = nextFrame(scan, deadline);
     if (stripEcho_ && IsAscii(request))
         frame = takeEcho(request, std::move(frame), scan, deadline);
-    frame = skipCopies(request, std::move(frame), replyLength, scan, deadline);
+    frame = skipCopies(std::move(frame), replyLength, scan, deadline);
     if (replyLength > 0 && frame.size() > replyLength) {
         pending_.prepend(frame.mid(replyLength));
         frame.truncate(replyLength);
@@ -181,7 +178,7 @@ QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int
            && (recent_.size() >= kRecentReplies || now - recent_.front().atMs > kCopyAgeMs))
         recent_.pop_front();
     if (!frame.isEmpty())
-        recent_.push_back({request, frame, now});
+        recent_.push_back({frame, now});
     return frame;
 }
 

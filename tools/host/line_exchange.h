@@ -45,7 +45,6 @@ public:
 private:
     enum class Echo { Unknown, Echoes, Plain };
     struct Answered {
-        QByteArray request;
         QByteArray reply;
         qint64 atMs = 0; // when it came, on clock_
     };
@@ -56,10 +55,10 @@ private:
     QByteArray nextFrame(int length, const QDeadlineTimer &deadline, int firstByteMs = -1);
     QByteArray takeEcho(const QByteArray &request, QByteArray frame, int scan,
                         const QDeadlineTimer &deadline);
-    QByteArray skipCopies(const QByteArray &request, QByteArray frame, int replyLength, int scan,
+    QByteArray skipCopies(QByteArray frame, int replyLength, int scan,
                           const QDeadlineTimer &deadline);
-    // The request of a recent reply equal to frame, or null.
-    const QByteArray *answeredWith(const QByteArray &frame) const;
+    // A reply came just now that frame may be a copy of.
+    bool isRecentReply(const QByteArray &frame) const;
     void log(const QString &event, const QByteArray &frame = {}) const;
     void logDiscarded(const Discarded &discarded) const;
 
