@@ -44,7 +44,8 @@ public:
     {
         if (arrived.isEmpty() && endless > 0) {
             endless -= 4096;
-            arrived = QByteArray(4096, '7');
+            into += QByteArray(4096, '7');
+            return true;
         }
         if (arrived.isEmpty())
             return false;
@@ -159,10 +160,11 @@ TEST(LineExchangeTest, ASettleCountsWhatItDiscardsAndKeepsOnlyItsStart)
 {
     ScriptedLink link;
     link.arrived = kReadD0Reply;
-    link.endless = 64 << 20;
+    link.endless = 16 << 20;
     LineExchange line(link, true, QString());
-    const Discarded discarded = line.settle(10, 0, 1000000);
-    EXPECT_EQ(discarded.count, kReadD0Reply.size() + (64 << 20));
+    // Never quiet until the noise ends, however slowly the test runs.
+    const Discarded discarded = line.settle(200, 0, 1000000);
+    EXPECT_EQ(discarded.count, kReadD0Reply.size() + (16 << 20));
     EXPECT_EQ(discarded.head.size(), Discarded::kKeptBytes);
     EXPECT_TRUE(discarded.head.startsWith(kReadD0Reply));
     EXPECT_GE(discarded.lineEndMs, 0);
