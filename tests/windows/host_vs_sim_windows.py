@@ -98,7 +98,7 @@ def windows_host():
     """dvp-host.exe itself, out of the script that runs it under wine-run (which
     holds the output back, so that the program would see no console)."""
     with open(e2e_support.HOST) as script:
-        return re.search(r"'([^']+\.exe)'", script.read()).group(1)
+        return re.search(r"""['"]([^'"]+\.exe)['"]""", script.read()).group(1)
 
 
 @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
