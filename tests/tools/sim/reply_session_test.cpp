@@ -145,9 +145,11 @@ TEST_F(ReplySessionTest, CharactersUpToASecondApartMakeOneFrame)
         client.waiting += bytes;
         session.readable();
     };
+    // Well past the half second the simulator used to allow, and far enough
+    // under the second that a busy machine's late wake-up stays under it.
     client.waiting = request.left(7);
     session.readable();
-    arriveAfter(900, request.mid(7));
+    arriveAfter(700, request.mid(7));
     EXPECT_EQ(client.sent, QList<QByteArray>{Ascii("0103020000")});
 
     // Past a second the start is dropped; the next frame is answered.
