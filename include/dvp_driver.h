@@ -87,25 +87,45 @@
 //   then pass what came to DataCom (length 0 when nothing did): it counts a
 //   reply that did not come as a failure and resends up to RetryLimit
 //   (counted across jobs unless the host clears RetryCount after each
-//   accepted reply, see ComInfo). dvp-host waits --timeout (1000 ms) for
-//   every reply, and clears RetryCount so that --retries N is N resends of
-//   each request.
+//   accepted reply, see ComInfo). dvp-host waits --timeout (1000 ms) plus the
+//   time the request and the reply take on the serial line (its baud, or
+//   --line-rate behind a device server); a station whose reply came after
+//   that is waited for half as long again as it took, up to --max-wait
+//   (three time-outs), and standard error says so once. It clears
+//   RetryCount after every accepted reply, so --retries N is N resends of
+//   each request, and ends a job at once on a PLC exception that no resend
+//   changes (01, 02, 03, 0A, 0B).
 // - Late replies after a failure. Modbus ASCII carries no transaction number:
 //   a reply that comes after its time-out passes for the answer to the next
 //   request of the same shape (station, function, length), and its data would
 //   be stored as that request's. After a failed reply, send nothing until the
 //   line has been quiet for a while, and throw away what arrives meanwhile.
-//   dvp-host throws away whatever is waiting before each send, and after a
-//   missed or refused reply waits until the line has been quiet for --settle
-//   (the time-out by default; a line that never goes quiet ends the wait after
-//   twice that).
+//   dvp-host throws away (and counts in its --log) whatever is waiting before
+//   each send; after a missed or refused reply it waits until the line has
+//   been quiet for --settle (the time-out by default, or the station's longer
+//   wait), and after a job's last try that got nothing, until the slowest
+//   reply --max-wait allows would have come. A reply caught so is reported
+//   as a late reply and lengthens its station's wait.
+// - What the line adds. An RS-485 adapter may echo every request ahead of
+//   its reply, a repeater may send each reply twice; the driver refuses a
+//   reply that is its own request (but a single-point write is answered with
+//   its request byte for byte), so the host takes such bytes out before it
+//   passes the reply. dvp-host (--echo auto) drops the echo of a request and
+//   learns that the line echoes; before the first single-point write on a
+//   line not yet known, one read of the same point finds out. It drops a
+//   copy of an earlier reply that the reply follows, and once it has seen
+//   copies, waits a moment after every reply for the copy to pass.
 // - Reconnecting. A lost link (a TCP peer that closes, a serial adapter
 //   pulled) is not the driver's to notice: pass what came for the frame on
 //   the wire (usually nothing), reopen the link, and go on calling
 //   ComCommunication, which hands out the job's frame again. Values the image
 //   holds from before the loss are old until their blocks are read again.
 //   dvp-host reopens after 1 s, then 2, 4, 8, 16 and 30 s between tries, and
-//   shows the values not read since as stale.
+//   shows the values not read since as stale. Over TCP it also gives up a
+//   connection on which every station that answered before has gone silent
+//   (a device server whose serial side hung), after 2 x (--retries + 1)
+//   silent exchanges in a row or once all of them are off scan, and opens a
+//   new one.
 // - Broadcasts. A frame to station 0 (replyLength 0) is executed by every
 //   station and answered by none: send it, give the stations time to act, and
 //   pass length 0, which is its success. dvp-host sends none (its variables

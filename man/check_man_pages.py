@@ -58,6 +58,10 @@ def sections(text):
     return found
 
 
+def indent(line):
+    return len(line) - len(line.lstrip()) if line.strip() else -1
+
+
 def exports():
     with open(EXPORTS_MAP) as script:
         text = script.read()
@@ -78,6 +82,17 @@ class ManPageTest(unittest.TestCase):
                 self.assertTrue(text.strip())
                 # Code and examples too fit an 80-column terminal.
                 self.assertEqual([line for line in text.splitlines() if len(line) > 80], [])
+
+    def test_no_item_runs_into_its_text(self):
+        # A --help line whose text begins with "--", or that leaves one
+        # blank after its item, becomes an item of several lines.
+        for name, (_, text, _) in self.rendered.items():
+            with self.subTest(page=name):
+                lines = text.splitlines()
+                broken = [lines[i - 2].strip() for i in range(2, len(lines))
+                          if indent(lines[i]) == 14 and indent(lines[i - 1]) == 7
+                          and indent(lines[i - 2]) == 7]
+                self.assertEqual(broken, [])
 
     def test_every_export_has_its_page(self):
         names = exports()

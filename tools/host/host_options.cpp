@@ -17,8 +17,8 @@ const char kDescription[] =
     "\n"
     "Commands:\n"
     "  read VAR...          read each variable once and print NAME = VALUE per element\n"
-    "  write VAR=V[,V...]... write values to consecutive elements from VAR on and\n"
-    "                       print NAME ok, or the failure\n"
+    "  write VAR=V[,V]...   write values to consecutive elements from VAR on and\n"
+    "                       print NAME = VALUE ok per element, or the failure\n"
     "  poll VAR...          read the variables cyclically and print them after every\n"
     "                       pass; on a terminal, a live view of the whole page by\n"
     "                       station (PgDn/PgUp or Space/j/k page, t trends, q quits)\n"
@@ -263,8 +263,8 @@ QList<QCommandLineOption> KnownOptions()
          "(default: 3 x the --timeout).",
          "MS"},
         {"line-rate",
-         "--tcp to a serial device server: the baud rate of its serial side, so that "
-         "the time frames take on it is waited for too (default: none).",
+         "With --tcp to a serial device server: the baud rate of its serial side, so "
+         "that the time frames take on it is waited for too (default: none).",
          "BAUD"},
         {"echo",
          "auto: a copy of the request ahead of the reply, as an RS-485 adapter may "
