@@ -96,7 +96,7 @@ TEST_F(ExportsTest, ShortReadThroughTheExports)
     EXPECT_EQ(values.left(2), written);
 }
 
-// What the integrator typed: a letter O for a zero, the device
+// What an integrator types by mistake: a letter O for a zero, the device
 // letter left in, a bit past 7.
 TEST_F(ExportsTest, AddressTextsThatAreNoNumbersGiveNoOffsetAndSendNothing)
 {
