@@ -153,17 +153,21 @@ QStringList WriteLines(const VariableReport &report, const ReportStyle &style)
     return lines;
 }
 
-QStringList PassLines(const PassReport &pass, const ReportStyle &style)
+QString PassCounts(const PassReport &pass)
 {
-    QString header = QString("pass %1  scan %2 ms  good %3  failed %4  off scan %5")
-                         .arg(pass.pass)
+    QString counts = QString("scan %1 ms  good %2  failed %3  off scan %4")
                          .arg(pass.scanMs)
                          .arg(pass.goodExchanges)
                          .arg(pass.failedExchanges)
                          .arg(pass.offScanExchanges);
     if (!pass.linkLoss.isEmpty())
-        header += QStringLiteral("  cut by the link loss");
-    QStringList lines{header};
+        counts += QStringLiteral("  cut by the link loss");
+    return counts;
+}
+
+QStringList PassLines(const PassReport &pass, const ReportStyle &style)
+{
+    QStringList lines{QString("pass %1  %2").arg(pass.pass).arg(PassCounts(pass))};
     for (const VariableReport &report : pass.variables)
         lines.append(ReadLines(report, style));
     return lines;

@@ -63,7 +63,10 @@ QString ElementLabel(const VariableReport &report, int index, const ReportStyle 
 QStringList ReadLines(const VariableReport &report, const ReportStyle &style);
 // What went where, "D200 = 3.5 ok" per element, or "D100:3 failed: no reply (41)".
 QStringList WriteLines(const VariableReport &report, const ReportStyle &style);
-// A header with the pass number, scan time and exchange counts, then ReadLines.
+// "scan 12 ms  good 40  failed 2  off scan 7", and "  cut by the link loss"
+// for a pass a lost link ended: what every header of a pass says after its number.
+QString PassCounts(const PassReport &pass);
+// A header with the pass number and PassCounts, then ReadLines.
 QStringList PassLines(const PassReport &pass, const ReportStyle &style);
 
 QByteArray ReadJson(const VariableReport &report, const ReportStyle &style);

@@ -41,16 +41,9 @@ QString PassLine(const PollView &view, const ViewControls &controls)
         return QString("reading the first pass (%1 s); a silent station costs its time-outs")
             .arg(seconds, 0, 'f', 1);
     }
-    QString line = QString("pass %1 ended %2  scan %3 ms  good %4  failed %5  off scan %6")
-                       .arg(pass.pass)
-                       .arg(Clock(pass.time, true))
-                       .arg(pass.scanMs)
-                       .arg(pass.goodExchanges)
-                       .arg(pass.failedExchanges)
-                       .arg(pass.offScanExchanges);
-    if (!pass.linkLoss.isEmpty())
-        line += QStringLiteral("  (cut by the link loss)");
-    return line;
+    return QString("pass %1 ended %2  %3")
+        .arg(pass.pass)
+        .arg(Clock(pass.time, true), PassCounts(pass));
 }
 
 QString StationHeading(const ViewStation &station)
