@@ -20,6 +20,17 @@ QList<ReadVarItem> ReadItems(const QList<Variable> &variables)
     return items;
 }
 
+QList<VariableReport> UnreadReports(const QList<Variable> &variables)
+{
+    QList<VariableReport> reports;
+    for (const Variable &variable : variables) {
+        VariableReport report;
+        report.variable = variable;
+        reports.append(report);
+    }
+    return reports;
+}
+
 namespace {
 
 // What the jobs of the running pass said of one variable.

@@ -15,6 +15,9 @@ namespace dvphost {
 // into blocks.
 QList<ReadVarItem> ReadItems(const QList<Variable> &variables);
 
+// A report per variable, none read yet, for ApplyPass to fill.
+QList<VariableReport> UnreadReports(const QList<Variable> &variables);
+
 // Values for the variables that the pass read whole; the failure of a
 // variable whose block failed; link lost for the ones a loss of the link
 // left unread; stale (or not read yet) for the others. True when a job of

@@ -33,6 +33,21 @@ void MarkAllStale(QList<VariableReport> &reports)
     }
 }
 
+// The pass the record ends, its exchanges counted over the whole poll; true
+// when a job of it failed or the link was lost.
+bool NoteNextPass(const PassRecord &record, bool multiStation, PassReport &pass)
+{
+    ++pass.pass;
+    pass.scanMs = record.scanMs;
+    pass.goodExchanges += record.goodExchanges;
+    pass.failedExchanges += record.failedExchanges;
+    pass.offScanExchanges += record.offScanExchanges;
+    pass.started = record.started;
+    pass.time = record.ended;
+    pass.linkLoss = record.linkLoss;
+    return ApplyPass(record, multiStation, pass.variables);
+}
+
 // The live view on a terminal, or lines that scroll where the terminal
 // takes no cursor movements, or JSON or CSV.
 class PollPrinter {
@@ -156,11 +171,7 @@ int RunPoll(Session &session)
     std::signal(SIGTERM, OnInterrupt);
 
     PassReport pass;
-    for (const Variable &variable : options.variables) {
-        VariableReport report;
-        report.variable = variable;
-        pass.variables.append(report);
-    }
+    pass.variables = UnreadReports(options.variables);
     // Appended to a file that holds rows already, the rows go on under its header.
     bool outputOpen =
         !options.csv || OutputHoldsData() || PrintLines({CsvHeader(pass.variables, session.style)});
@@ -184,16 +195,7 @@ int RunPoll(Session &session)
         }
         if (event.kind != CommEvent::PassDone)
             continue;
-        const PassRecord &record = event.pass;
-        ++pass.pass;
-        pass.scanMs = record.scanMs;
-        pass.goodExchanges += record.goodExchanges;
-        pass.failedExchanges += record.failedExchanges;
-        pass.offScanExchanges += record.offScanExchanges;
-        pass.started = record.started;
-        pass.time = record.ended;
-        pass.linkLoss = record.linkLoss;
-        anyGivenUp = ApplyPass(record, options.multiStation, pass.variables) || anyGivenUp;
+        anyGivenUp = NoteNextPass(event.pass, options.multiStation, pass) || anyGivenUp;
         outputOpen = printer.pass(pass);
         quit = !printer.idle();
         if (!outputOpen || (options.cycles > 0 && pass.pass >= options.cycles))

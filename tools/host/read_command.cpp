@@ -30,12 +30,7 @@ int RunRead(Session &session)
     QList<ReadVarItem> items = ReadItems(options.variables);
     session.api.reCreateReadVarList(&items);
     session.loop.announceWork();
-    QList<VariableReport> reports;
-    for (const Variable &variable : options.variables) {
-        VariableReport report;
-        report.variable = variable;
-        reports.append(report);
-    }
+    QList<VariableReport> reports = UnreadReports(options.variables);
     const PassRecord pass = ReadPass(session);
     ApplyPass(pass, options.multiStation, reports);
     int status = kExitOk;
