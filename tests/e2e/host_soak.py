@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""A bounded soak: dvp-host polls two faulty simulators (lost requests,
-corrupt replies, exception replies, one of them slow, with replies around
-the time-out) while the test writes new values into them all along. Every
-value a poll shows as good must be one the simulator held during that pass,
-of that very variable and element. Prints the counts."""
+"""A bounded soak: dvp-host polls faulty simulators (lost requests, corrupt
+replies, exception replies; one of them slow, with replies around the
+time-out; one echoing every request, one sending every reply twice, one
+with replies late by up to three times the time-out) while the test writes
+new values into them all along. Every value a poll shows as good must be
+one the simulator held during that pass, of that very variable and element.
+Prints the counts of every line."""
 import datetime
 import socket
 import threading
@@ -15,35 +17,87 @@ from e2e_support import HostTestCase, RunningHost, Sim, ascii_frame, configure_f
 SOAK_S = 25
 WRITE_EVERY_S = 0.25
 FAULTS = ["--drop", "0.01", "--corrupt", "0.01", "--exception", "0.01"]
-# D100:2, D200:2, D300, D400:3; the first two of the same shape, so that a
-# reply to one could pass for the other's. Element j of variable i holds
-# i * 10000 + j * 1000 + version: a value names the variable, the element
-# and the write it came from.
-SHAPES = {1: 2, 2: 2, 3: 1, 4: 3}
 
 
-def value_of(variable, element, version):
-    return variable * 10000 + element * 1000 + version
+class Words:
+    """D100:2, D200:2, D300, D400:3; the first two of the same shape, so that a
+    reply to one could pass for the other's. Element j of variable i holds
+    i * 10000 + j * 1000 + version: a value names the variable, the element
+    and the write it came from."""
+
+    def __init__(self, number, count):
+        self.number, self.count = number, count
+        self.name = f"D{100 * number}" + (f":{count}" if count > 1 else "")
+
+    def value(self, element, version):
+        return self.number * 10000 + element * 1000 + version
+
+    def write(self, version, shifted):
+        """The request writing version and its reply; shifted, it starts a register lower."""
+        values = [self.value(j, version) for j in range(self.count)]
+        address = 0x1000 + 100 * self.number  # D0 is at 0x1000
+        if shifted:
+            address, values = address - 1, [0] + values
+        words = b"".join(value.to_bytes(2, "big") for value in values)
+        head = [0x01, 0x10, address >> 8, address & 0xFF, 0, len(values)]
+        return ascii_frame(head + [2 * len(values), *words]), ascii_frame(head)
+
+    def version_of(self, values):
+        """The version the values were written by, or None when they are no version's."""
+        version = values[0] % 1000
+        if values != [self.value(j, version) for j in range(self.count)]:
+            return None
+        return version
+
+
+class Points:
+    """S768:24: three 8-point groups at 0x0300, a read whose echo has the length
+    and the byte count of its reply. The points hold the version in their
+    first 16 and a check of it in their last 8, so that no other pattern (an
+    echo's, another version's) passes for one."""
+    name = "S768:24"
+
+    @staticmethod
+    def pattern(version):
+        return version | ((version * 37 + 0x5A) & 0xFF) << 16
+
+    def write(self, version, shifted):
+        pattern, address, count = self.pattern(version), 0x0300, 24
+        if shifted:
+            pattern, address, count = pattern << 1, address - 1, count + 1
+        groups = (count + 7) // 8
+        head = [0x01, 0x0F, address >> 8, address & 0xFF, 0, count]
+        data = list(pattern.to_bytes(groups, "little"))
+        return ascii_frame(head + [groups, *data]), ascii_frame(head)
+
+    def version_of(self, values):
+        pattern = sum(value << j for j, value in enumerate(values))
+        version = pattern & 0xFFFF
+        return version if pattern == self.pattern(version) else None
+
+
+VARIABLES = [Words(1, 2), Words(2, 2), Words(3, 1), Words(4, 3), Points()]
 
 
 class Writer:
     """Writes a new version of every variable every WRITE_EVERY_S over a
-    connection of its own, resending until the simulator echoes the write, and
-    notes when each version was sent and acknowledged.
+    connection of its own, resending until the simulator acknowledges the
+    write, and notes when each version was sent and acknowledged.
 
-    The echo of a write names only its start and quantity, so that a late
-    echo of one version could pass for the next one's while the next is still
-    queued. Odd and even versions therefore write ranges that differ (the
-    even ones start a register lower): once a version's own echo has come,
-    the simulator has executed every copy of the version before it, since it
-    answers a connection's requests in order."""
+    The reply to a write names only its start and quantity, so that a late
+    reply to one version could pass for the next one's while the next is
+    still queued. Odd and even versions therefore write ranges that differ
+    (the even ones start an element lower): once a version's own reply has
+    come, the simulator has executed every copy of the version before it,
+    since it answers a connection's requests in order. Echoes, copies and
+    other versions' late replies are passed over."""
 
     def __init__(self, port, timeout_s):
         self.connection = socket.create_connection(("127.0.0.1", port))
         self.timeout_s = timeout_s
-        self.held = {variable: [] for variable in SHAPES}  # [version, first sent, acknowledged]
+        self.held = {variable.name: [] for variable in VARIABLES}  # [version, sent, acknowledged]
         self.running = True
-        for variable in SHAPES:
+        for variable in VARIABLES:
             self.write(variable, 0)
         self.thread = threading.Thread(target=self.run, daemon=True)
 
@@ -55,46 +109,37 @@ class Writer:
         while self.running:
             time.sleep(WRITE_EVERY_S)
             version += 1
-            for variable in SHAPES:
+            for variable in VARIABLES:
                 self.write(variable, version)
 
     def write(self, variable, version):
-        values = [value_of(variable, j, version) for j in range(SHAPES[variable])]
-        address = 0x1000 + 100 * variable  # D0 is at 0x1000
-        if version % 2 == 0:
-            address, values = address - 1, [0] + values
-        count = len(values)
-        words = b"".join(value.to_bytes(2, "big") for value in values)
-        head = [0x01, 0x10, address >> 8, address & 0xFF, 0, count]
-        frame = ascii_frame(head + [2 * count, *words])
-        echo = ascii_frame(head)
+        frame, acknowledgement = variable.write(version, version % 2 == 0)
         sent = time.time()
         while self.running:
             self.connection.sendall(frame)
-            if self.reply() == echo:
-                self.held[variable].append([version, sent, time.time()])
+            if self.acknowledged(acknowledgement):
+                self.held[variable.name].append([version, sent, time.time()])
                 return
-            # Lost, refused or corrupt: let a late reply come and go first.
-            time.sleep(self.timeout_s)
-            self.connection.settimeout(0.001)
-            try:
-                while self.connection.recv(4096):
-                    pass
-            except OSError:
-                pass
 
-    def reply(self):
-        self.connection.settimeout(self.timeout_s)
+    def acknowledged(self, acknowledgement):
+        """Whether the acknowledgement comes within the time-out."""
+        deadline = time.monotonic() + self.timeout_s
         received = b""
-        try:
-            while not received.endswith(b"\n"):
-                chunk = self.connection.recv(256)
-                if not chunk:
-                    break
-                received += chunk
-        except OSError:
-            pass
-        return received
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            self.connection.settimeout(left)
+            try:
+                chunk = self.connection.recv(4096)
+            except OSError:
+                return False
+            if not chunk:
+                return False
+            received += chunk
+            *frames, received = received.split(b"\n")
+            if acknowledgement in (frame + b"\n" for frame in frames):
+                return True
 
     def held_between(self, variable, version, start, end):
         """Whether the simulator may have held version from start to end."""
@@ -116,77 +161,88 @@ def seconds(text):
 
 
 class SoakTest(HostTestCase):
-    # Simulator options, then dvp-host's timing options, one host each. The
-    # settle times leave room for a machine loaded by other tests: a reply later than the
-    # time-out and the settle time together would pass for the next one of
-    # its shape, which Modbus ASCII cannot tell.
+    # A name, the simulator's options, then dvp-host's timing options, one
+    # host each. The settle times of the first two leave room for a machine
+    # loaded by other tests: a reply later than the time-out and the settle
+    # time together would pass for the next one of its shape, which Modbus
+    # ASCII cannot tell. The last three lines leave the host its defaults
+    # but the time-out: it has to find out about them by itself.
     LINES = [
-        ([], [["--timeout", "50", "--settle", "600"]] * 8),
-        (["--delay", "100"], [["--timeout", "80", "--settle", "600"],
-                              ["--timeout", "100", "--settle", "600"], ["--timeout", "130"]]),
+        ("faulty", [], [["--timeout", "50", "--settle", "600"]] * 8),
+        ("slow", ["--delay", "100"], [["--timeout", "80", "--settle", "600"],
+                                      ["--timeout", "100", "--settle", "600"],
+                                      ["--timeout", "130"]]),
+        ("echoing", ["--echo"], [["--timeout", "100"]] * 2),
+        ("duplicating", ["--duplicate", "1"], [["--timeout", "100"]] * 2),
+        ("late", ["--late", "1:150"], [["--timeout", "50"]] * 2),
     ]
     # Every station stays on scan, so that every exchange counted went over
     # the line.
-    POLL = ["--retries", "2", "--offline-retry", "0", "--json", "poll", "D100:2", "D200:2",
-            "D300", "D400:3", "--interval", "0"]
+    POLL = ["--retries", "2", "--offline-retry", "0", "--json", "poll",
+            *(variable.name for variable in VARIABLES), "--interval", "0"]
     CLOCK_SLACK_S = 0.005  # the host's times have milliseconds
 
     def check_pass(self, line, since, writer):
         """Good values of one pass: (number checked, the wrong ones)."""
         until = seconds(line["time"])
         checked, wrong = 0, []
-        for variable, shown in zip(SHAPES, line["variables"]):
+        for variable, shown in zip(VARIABLES, line["variables"]):
             if not shown["ok"]:
                 continue
-            for element, entry in enumerate(shown["values"]):
-                value = int(entry["value"])
-                version = value % 1000
-                checked += 1
-                if value != value_of(variable, element, version) or not writer.held_between(
-                        variable, version, since - self.CLOCK_SLACK_S, until + self.CLOCK_SLACK_S):
-                    wrong.append((entry["name"], value, line["pass"]))
+            values = [int(entry["value"]) for entry in shown["values"]]
+            version = variable.version_of(values)
+            checked += len(values)
+            if version is None or not writer.held_between(
+                    variable.name, version, since - self.CLOCK_SLACK_S,
+                    until + self.CLOCK_SLACK_S):
+                wrong += [(entry["name"], entry["value"], line["pass"])
+                          for entry in shown["values"]]
         return checked, wrong, until
 
     def test_no_wrong_value_is_shown_as_good(self):
         sims, writers, hosts = [], [], []
         try:
-            for options, host_timings in self.LINES:
+            for _, options, _ in self.LINES:
                 sim = Sim(*FAULTS, "--seed", str(len(sims) + 1), *options, log=False)
                 sims.append(sim)
                 writers.append(Writer(sim.port, 0.4))
             started = time.time()
-            for sim, writer, (_, host_timings) in zip(sims, writers, self.LINES):
+            for sim, writer, (name, _, host_timings) in zip(sims, writers, self.LINES):
                 writer.start()
                 for timing in host_timings:
-                    hosts.append((RunningHost(*sim.link(), *timing, *self.POLL), writer))
+                    hosts.append((name, RunningHost(*sim.link(), *timing, *self.POLL), writer))
             time.sleep(SOAK_S)
-            for host, _ in hosts:
+            for _, host, _ in hosts:
                 host.stop()
             for writer in writers:
                 writer.stop()
         finally:
-            for host, _ in hosts:
+            for _, host, _ in hosts:
                 host.stop()
             for sim in sims:
                 sim.stop()
 
-        exchanges = good = checked = 0
-        wrong = []
-        for host, writer in hosts:
+        counts = {name: [0, 0, 0, []] for name, _, _ in self.LINES}  # exchanges, good, checked, wrong
+        for name, host, writer in hosts:
             host.wait_for(lambda line: False, timeout=0.1)  # collect what is left
             passes = [line for line in host.seen if "pass" in line]
-            self.assertTrue(passes, "a poll printed no pass")
-            exchanges += passes[-1]["good"] + passes[-1]["failed"]
-            good += passes[-1]["good"]
+            self.assertTrue(passes, f"a poll of the {name} line printed no pass")
+            count = counts[name]
+            count[0] += passes[-1]["good"] + passes[-1]["failed"]
+            count[1] += passes[-1]["good"]
             since = started
             for line in passes:
                 values, mistaken, since = self.check_pass(line, since, writer)
-                checked += values
-                wrong += mistaken
-        print(f"\nsoak: {exchanges} exchanges ({good} accepted), {checked} values shown as good "
-              f"and checked, {len(wrong)} wrong", flush=True)
-        self.assertGreater(checked, 100)
-        self.assertEqual(wrong, [])
+                count[2] += values
+                count[3] += mistaken
+        print(flush=True)
+        for name, (exchanges, good, checked, wrong) in counts.items():
+            print(f"soak, {name} line: {exchanges} exchanges ({good} accepted), {checked} values "
+                  f"shown as good and checked, {len(wrong)} wrong", flush=True)
+        for name, (_, _, checked, wrong) in counts.items():
+            with self.subTest(line=name):
+                self.assertGreater(checked, 200)
+                self.assertEqual(wrong[:20], [])
 
 
 if __name__ == "__main__":
