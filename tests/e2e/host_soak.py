@@ -239,10 +239,13 @@ class SoakTest(HostTestCase):
         for name, (exchanges, good, checked, wrong) in counts.items():
             print(f"soak, {name} line: {exchanges} exchanges ({good} accepted), {checked} values "
                   f"shown as good and checked, {len(wrong)} wrong", flush=True)
-        for name, (_, _, checked, wrong) in counts.items():
+        for name, (exchanges, good, checked, wrong) in counts.items():
             with self.subTest(line=name):
-                self.assertGreater(checked, 200)
                 self.assertEqual(wrong[:20], [])
+                # Safe is not enough: a host that gives up on what the line
+                # does to the traffic shows few values, or none.
+                self.assertGreater(checked, 200)
+                self.assertGreaterEqual(good, 0.75 * exchanges)
 
 
 if __name__ == "__main__":
