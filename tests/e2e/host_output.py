@@ -198,9 +198,9 @@ class FrameLogTest(HostTestCase):
         self.assertEqual(values, {"a": "0", "b[0]": "11", "b[1]": "0", "c": "0", "d": "0",
                                   **{f"e[{i}]": "0" for i in range(7)}, "f": "0", "g": "22",
                                   **{f"h[{i}]": "1" if i == 1 else "0" for i in range(8)}})
-        shown = {e["name"]: str(e["value"]) for v in json_lines(polled)[0]["variables"]
-                 for e in v["values"]}
-        self.assertEqual(len(shown), len(values))
+        # The poll pass shows the same values, element by element.
+        shown = [str(e["value"]) for v in json_lines(polled)[0]["variables"] for e in v["values"]]
+        self.assertEqual(shown, list(values.values()))
 
     def test_a_missing_reply_is_logged(self):
         with Sim("--drop", "1") as sim:
