@@ -27,8 +27,9 @@ struct RegisterImage {
     uint32_t doubleWords[ElementsOfKind(ElementKind::DoubleWord)] = {};
 };
 
-// The device's run, found from its row without another lookup; empty spans
-// for a device of another element kind.
+// The device's run, found from its row (one of kDeviceTable, as FindDevice
+// gives it) without another lookup; empty spans for a device of another
+// element kind.
 BitSpan BitsOf(RegisterImage &image, const DeviceRow &device);
 WordSpan WordsOf(RegisterImage &image, const DeviceRow &device);
 DoubleWordSpan DoubleWordsOf(RegisterImage &image, const DeviceRow &device);
