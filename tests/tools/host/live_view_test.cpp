@@ -109,7 +109,7 @@ TEST(LiveViewTest, EveryElementIsOnSomePageAtEverySizeAndTheHeaderStays)
         const ViewScreen first = LayOutView(view, c.size, ViewControls{});
         EXPECT_TRUE(first.lines.at(0).startsWith("127.0.0.1:5020  link up"));
         EXPECT_TRUE(first.lines.at(1).startsWith("pass 1 ended"));
-        EXPECT_TRUE(QString("station 1  on scan  good 10  failed 0").startsWith(first.lines.at(2)));
+        EXPECT_EQ(first.lines.at(2), "station 1  on scan  good 10  failed 0");
         EXPECT_TRUE(first.lines.last().contains("q: quit")) << first.lines.last().toStdString();
     }
     // Wider screens take more columns: 200 columns hold it all in few rows.
