@@ -40,3 +40,7 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
               ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The complete small host the header and its manual pages point to.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/host/main.cpp
+              ${PROJECT_SOURCE_DIR}/examples/host/CMakeLists.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/host)

@@ -5,7 +5,7 @@
 // communication thread that alternates ComCommunication (frame to send) and
 // DataCom (reply received). Other threads read and write values at any time
 // through GetRegisterData and SetRegisterData. examples/host/main.cpp is a
-// complete host in that order.
+// complete host in that order (installed in share/doc/dvpdriver/examples).
 //
 // One driver lives in each loaded library: every export works on it, none
 // takes an object. The driver starts no thread, opens no file and reports

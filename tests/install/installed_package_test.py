@@ -122,6 +122,9 @@ class InstalledPackageTest(unittest.TestCase):
         pages = os.listdir(os.path.join(self.prefix, "share", "man", "man3"))
         for page in ["dvp_driver.3", "DataCom.3", "SetRegisterData.3"]:
             self.assertIn(page, pages)
+        # The example the header points to.
+        self.assertTrue(os.path.isfile(os.path.join(
+            self.prefix, "share", "doc", "dvpdriver", "examples", "host", "main.cpp")))
 
     def test_example_host_built_with_find_package(self):
         build, done = self.configure(os.path.join(SOURCE, "examples", "host"))
