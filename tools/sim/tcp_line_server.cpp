@@ -94,6 +94,10 @@ void TcpLineServer::serve(QTcpSocket *socket)
     };
     // Past its read buffer the socket leaves requests to TCP's flow control.
     socket->setReadBufferSize(kMaxPendingRequestBytes);
+    // A frame leaves when it is due, as on a line: held back until the client
+    // acknowledged the one before (an echo, a reply), a reply after an echo or
+    // a reply's copy would come as late as the client's delayed acknowledgement.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const auto take = [socket](qint64 most) { return socket->read(most); };
     // The session is the socket's child, so it never outlives the socket it writes to.
     auto *session = new ReplySession(service_, peer, take, send, socket);
