@@ -122,12 +122,11 @@ TEST_F(ReplySessionTest, EchoGoesFirstAndTheCopyAfterTheReply)
     QObject owner;
     ReplySession session(service, "c", client.source(), client.sender(order, 'c'), &owner);
     session.readable();
-    RunUntil([&] { return order.size() == 3; });
+    // The echo and the reply go at once; the copy waits for a timer of its own.
     const QByteArray reply = Ascii("0103020000");
+    EXPECT_EQ(client.sent, (QList<QByteArray>{request, reply}));
+    RunUntil([&] { return order.size() == 3; });
     EXPECT_EQ(client.sent, (QList<QByteArray>{request, reply, reply}));
-    ASSERT_EQ(client.sentAtNs.size(), 3);
-    // The copy waits for a timer of its own, not sent with the reply at once.
-    EXPECT_LE(client.sentAtNs.at(1) - client.sentAtNs.at(0), 5000000);
 }
 
 TEST_F(ReplySessionTest, CharactersUpToASecondApartMakeOneFrame)
