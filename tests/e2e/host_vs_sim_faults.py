@@ -31,7 +31,7 @@ class RecoveredFaultsTest(HostTestCase):
                                  ("1234", "77", "1"))
                 passes = json_lines(self.assertHost([*link, "--json", "poll", "D10", "M3",
                                                      "--interval", "0", "--cycles", "3"]))
-                self.assertEqual(len(passes), 5)
+                self.assertEqual(len(passes), 3)
                 self.assertTrue(all(v["ok"] for p in passes for v in p["variables"]))
                 self.assertIn(logged, sim.stop())
 
