@@ -1,25 +1,16 @@
 #include "tools/host/line_exchange.h"
 #include "tools/host/reply_wait.h"
 
+#include "host_frames.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <initializer_list>
 
 namespace dvphost {
 namespace {
 
-QByteArray Frame(std::initializer_list<int> bytes)
-{
-    QByteArray message;
-    int sum = 0;
-    for (int byte : bytes) {
-        message.append(char(byte));
-        sum += byte;
-    }
-    message.append(char(-sum & 0xFF));
-    return ':' + message.toHex().toUpper() + "\r\n";
-}
+using test::Frame;
 
 // A line whose answers are scripted: each request written puts the next
 // answer's pieces in reach of the reads; what is written is kept.

@@ -2,25 +2,14 @@
 #include "tools/host/reply_fault.h"
 #include "tools/host/status_text.h"
 
-#include <gtest/gtest.h>
+#include "host_frames.h"
 
-#include <initializer_list>
+#include <gtest/gtest.h>
 
 namespace dvphost {
 namespace {
 
-// A Modbus ASCII frame of the message bytes, its LRC added.
-QByteArray Frame(std::initializer_list<int> bytes, const char *end = "\r\n")
-{
-    QByteArray message;
-    int sum = 0;
-    for (int byte : bytes) {
-        message.append(char(byte));
-        sum += byte;
-    }
-    message.append(char(-sum & 0xFF));
-    return ':' + message.toHex().toUpper() + end;
-}
+using test::Frame;
 
 const QByteArray kReadD0Two = Frame({0x01, 0x03, 0x10, 0x00, 0x00, 0x02});
 
