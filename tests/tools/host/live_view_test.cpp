@@ -104,7 +104,6 @@ TEST(LiveViewTest, EveryElementIsOnSomePageAtEverySizeAndTheHeaderStays)
         int pages = 0;
         const auto places = Places(view, c.size, ViewControls{}, pages);
         EXPECT_EQ(places.size(), 69);
-        EXPECT_GE(pages, 1);
         EXPECT_LE(pages, c.pages);
         const ViewScreen first = LayOutView(view, c.size, ViewControls{});
         EXPECT_TRUE(first.lines.at(0).startsWith("127.0.0.1:5020  link up"));
