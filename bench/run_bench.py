@@ -4,7 +4,7 @@ goal, as a Markdown report: the machine, then one row per measure.
 
     run_bench.py BUILD_DIR [ROW...]
 
-ROW names the rows to run (exchange, store, rebuild, host, sim, paced, dead_station;
+ROW names the rows to run (exchange, store, rebuild, host, sim, paced, dead_station, line;
 all of them when none is named): a row is a function of its own in ROWS.
 BUILD_DIR holds libdvpdriver.so, dvp-host, dvp-sim and bench/. Instructions
 are counted with valgrind (callgrind) and system calls with strace when they
@@ -456,7 +456,40 @@ def dead_station_row(build, report):
                "≤ 1.1× from the second pass on", max(dead_ratios.values()) <= 1.1)
 
 
-ROWS = [exchange_row, store_row, rebuild_row, host_row, sim_row, paced_row, dead_station_row]
+def line_exchange_ms(build, rate, faults, few, many):
+    """Milliseconds per exchange of a poll of 10 blocks against dvp-sim with faults."""
+    page = words_page(10)
+    pace = ["--line-rate", str(rate)] if rate else []
+    # Blocks that read alike would each be looked behind for a copy.
+    values = [option for b in range(10) for option in ("--set", f"D{100 * b}={b + 1}")]
+    with sim(build, *pace, *faults, *values) as server:
+        pass_s, frames, _ = fastest(lambda: poll_rate(build, server.port, page, few, many, *pace))
+    return 1000 * pass_s / frames
+
+
+def line_row(build, report):
+    progress("echoing and repeating lines")
+    # An echo costs its own time on the line; a line that repeats replies
+    # costs the quiet time awaited after each reply, so that its copy cannot
+    # pass for the next reply.
+    lines = {"plain": [], "echo": ["--echo"], "copies": ["--duplicate", "1"]}
+    ms = {(rate, name): line_exchange_ms(build, rate, faults, few, many)
+          for rate, few, many in ((0, 5, 45), (9600, 1, 4)) for name, faults in lines.items()}
+
+    def shown(rate):
+        plain = ms[(rate, "plain")]
+        return (f"{plain:.2f} ms plain, echo {ms[(rate, 'echo')] - plain:+.2f} ms, "
+                f"copies {ms[(rate, 'copies')] - plain:+.2f} ms")
+    extra = max(ms[(rate, "copies")] - ms[(rate, "plain")] for rate in (0, 9600))
+    report.row("an exchange of `dvp-host poll` (10-word reads) on a line that echoes requests "
+               "(`dvp-sim --echo`) or sends every reply twice (`--duplicate 1`), loopback / "
+               "paced at 9600 baud",
+               f"{shown(0)} / {shown(9600)}",
+               "copies: ≤ 40 ms more an exchange", extra <= 40)
+
+
+ROWS = [exchange_row, store_row, rebuild_row, host_row, sim_row, paced_row, dead_station_row,
+        line_row]
 
 
 def run(build, names=()):

@@ -189,7 +189,10 @@ Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exc
     // carries no transaction number, so a late reply would pass for the
     // answer to the next one.
     const bool missed = sent.reply.isEmpty() || done.fault.kind == ReplyFault::Incomplete;
-    const int quietMs = qMax(settings_.settleMs, waits_.waitMs(sent.station));
+    // An exception is the PLC's whole answer: nothing more is to come.
+    const int quietMs = done.fault.kind == ReplyFault::PlcException
+        ? LineExchange::kCopyGapMs
+        : qMax(settings_.settleMs, waits_.waitMs(sent.station));
     // After a job's last try the line is quiet only once the slowest reply
     // would have come: the next job's request is another.
     const qint64 settleStart = sent.clock.elapsed();
@@ -222,8 +225,7 @@ void CommLoop::guardAfterReply(LineExchange &line, const Sent &sent)
         if (late.lineEndMs >= 0)
             noteLate(sent.station, settleStart + late.lineEndMs);
     } else if (line.repeats()) {
-        line.settle(LineExchange::kCopyGapMs + sent.wireMs / 4, 0,
-                    2 * LineExchange::kCopyGapMs + sent.wireMs);
+        line.dropCopy(LineExchange::kCopyGapMs, 2 * LineExchange::kCopyGapMs + sent.wireMs);
     }
     missedTry_ = false;
 }

@@ -198,16 +198,28 @@ void LineExchange::learnEchoFor(const QByteArray &request, int waitMs)
 
 Discarded LineExchange::settle(int quietMs, int leastMs, int limitMs)
 {
+    return discardUntilQuiet(quietMs, leastMs, limitMs, QByteArray());
+}
+
+Discarded LineExchange::dropCopy(int quietMs, int limitMs)
+{
+    return discardUntilQuiet(quietMs, 0, limitMs,
+                             recent_.empty() ? QByteArray() : recent_.back().reply);
+}
+
+Discarded LineExchange::discardUntilQuiet(int quietMs, int leastMs, int limitMs,
+                                          const QByteArray &until)
+{
     QElapsedTimer clock;
     clock.start();
     Discarded discarded;
     if (pending_.contains('\n'))
         discarded.lineEndMs = 0;
     discarded.add(pending_);
-    pending_.clear();
+    QByteArray tail = std::exchange(pending_, QByteArray()); // the last bytes, for until
     qint64 lastByteMs = 0;
     QByteArray chunk;
-    while (link_.lossReason().isEmpty()) {
+    while (link_.lossReason().isEmpty() && !(!until.isEmpty() && tail.contains(until))) {
         const qint64 now = clock.elapsed();
         const qint64 wait = qMin(limitMs - now, qMax(leastMs - now, quietMs - (now - lastByteMs)));
         if (wait <= 0)
@@ -218,6 +230,7 @@ Discarded LineExchange::settle(int quietMs, int leastMs, int limitMs)
         if (discarded.lineEndMs < 0 && chunk.contains('\n'))
             discarded.lineEndMs = lastByteMs;
         discarded.add(chunk);
+        tail = (tail + chunk).right(2 * until.size());
         chunk.clear();
     }
     logDiscarded(discarded);

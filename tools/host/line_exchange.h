@@ -35,6 +35,10 @@ public:
     // Throws away what arrives until the line has been quiet for quietMs
     // and leastMs have passed, returning after limitMs at the latest.
     Discarded settle(int quietMs, int leastMs, int limitMs);
+    // On a line that repeats replies: throws away the last reply's copy,
+    // returning once it has come, or once the line has been quiet for
+    // quietMs, after limitMs at the latest.
+    Discarded dropCopy(int quietMs, int limitMs);
 
     // A copy of a reply came after it: every reply is to be followed by a
     // short quiet time before the next request.
@@ -61,6 +65,9 @@ private:
     bool isRecentReply(const QByteArray &frame) const;
     void log(const QString &event, const QByteArray &frame = {}) const;
     void logDiscarded(const Discarded &discarded) const;
+
+    // The settle's loop; with until, it ends once until has come whole.
+    Discarded discardUntilQuiet(int quietMs, int leastMs, int limitMs, const QByteArray &until);
 
     Link &link_;
     bool stripEcho_;
