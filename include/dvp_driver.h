@@ -103,8 +103,9 @@
 //   dvp-host throws away (and counts in its --log) whatever is waiting before
 //   each send; after a missed or refused reply it waits until the line has
 //   been quiet for --settle (the time-out by default, or the station's longer
-//   wait), and after a job's last try that got nothing, until the slowest
-//   reply --max-wait allows would have come. A reply caught so is reported
+//   wait; after a PLC exception, the PLC's whole answer, only a moment), and
+//   after a job's last try that got nothing, until the slowest reply
+//   --max-wait allows would have come. A reply caught so is reported
 //   as a late reply and lengthens its station's wait.
 // - What the line adds. An RS-485 adapter may echo every request ahead of
 //   its reply, a repeater may send each reply twice; the driver refuses a
@@ -114,7 +115,7 @@
 //   learns that the line echoes; before the first single-point write on a
 //   line not yet known, one read of the same point finds out. It drops a
 //   copy of an earlier reply that the reply follows, and once it has seen
-//   copies, waits a moment after every reply for the copy to pass.
+//   copies, waits after every reply until its copy has come and is dropped.
 // - Reconnecting. A lost link (a TCP peer that closes, a serial adapter
 //   pulled) is not the driver's to notice: pass what came for the frame on
 //   the wire (usually nothing), reopen the link, and go on calling
