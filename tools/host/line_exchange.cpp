@@ -73,9 +73,10 @@ bool LineExchange::send(const QByteArray &request)
     pending_.clear();
     link_.dropArrived(stale);
     logDiscarded(stale);
-    // Something after an accepted reply that the guard did not see: a
-    // copy, most likely, that the next reply must not be taken for.
-    if (!stale.isEmpty() && !recent_.empty())
+    // The last reply again, after it: a line that repeats replies, whose
+    // copies the next reply must not be taken for.
+    if (!stale.isEmpty() && !recent_.empty()
+        && stale.head.startsWith(recent_.back().reply.left(Discarded::kKeptBytes)))
         repeats_ = true;
     const bool sent = link_.write(request);
     log(sent ? QStringLiteral("->") : QStringLiteral("-> (not sent)"), request);

@@ -140,10 +140,13 @@ TEST(LineExchangeTest, TheSameAnswerToAnotherRequestIsTakenWhenNothingFollows)
 TEST(LineExchangeTest, WhatCameAfterAReplyIsThrownAwayBeforeTheNextRequest)
 {
     ScriptedLink link;
-    link.answers = {kReadD0Reply + ":0103", kReadD2Reply};
+    // Noise teaches nothing; the last reply again shows a repeater.
+    link.answers = {kReadD0Reply + ":0103", kReadD2Reply + kReadD2Reply, kReadD0Reply};
     LineExchange line(link, true, QString());
     EXPECT_EQ(Exchange(line, kReadD0, int(kReadD0Reply.size())), kReadD0Reply);
     EXPECT_EQ(Exchange(line, kReadD2, int(kReadD2Reply.size())), kReadD2Reply);
+    EXPECT_FALSE(line.repeats());
+    EXPECT_EQ(Exchange(line, kReadD0, int(kReadD0Reply.size())), kReadD0Reply);
     EXPECT_TRUE(line.repeats());
 }
 
