@@ -291,7 +291,6 @@ Exchange CommLoop::exchange(LineExchange &line, Link &link, const ComFrame &fram
     const QString loss = link.lossReason();
     bool heard = !sent.reply.isEmpty();
     if (IsAccepted(done.status)) {
-        lossesInARow_ = 0;
         if (onScan && loss.isEmpty())
             guardAfterReply(line, sent);
     } else if (!onScan) {
@@ -314,6 +313,9 @@ Exchange CommLoop::exchange(LineExchange &line, Link &link, const ComFrame &fram
                                     clock_.elapsed());
         noteHearing(link, sent.station, IsAccepted(done.status), heard);
     }
+    // A job's end, sent or answered off scan, leaves no try of it to wait for.
+    if (done.jobEnded)
+        missedTry_ = false;
     done.hostRef = result->hostRef;
     done.accessKind = result->accessKind;
     done.station = result->station;
@@ -335,8 +337,7 @@ bool CommLoop::recover(Link &link)
         waitForStop();
         return false;
     }
-    // Losses with no good reply between them back off as failed openings do.
-    for (int attempt = lossesInARow_++;; ++attempt) {
+    for (int attempt = 0;; ++attempt) {
         PassRecord down;
         down.started = QDateTime::currentDateTime();
         if (!pause(ReconnectDelayMs(attempt)))
@@ -348,8 +349,10 @@ bool CommLoop::recover(Link &link)
         if (!endLostPass(down, lost.error))
             return false;
     }
-    // A new connection may be answered: the stations off scan are asked now.
+    // A new connection may be answered: the stations off scan are asked now,
+    // and nothing sent on the old one can come any more.
     silentExchanges_ = 0;
+    missedTry_ = false;
     offline_.probeAllNow(clock_.elapsed());
     CommEvent restored;
     restored.kind = CommEvent::LinkRestored;

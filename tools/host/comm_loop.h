@@ -134,7 +134,6 @@ private:
     StationWaits waits_;
     bool missedTry_ = false;  // the last try of the job open went unanswered
     int silentExchanges_ = 0; // in a row, with no byte back
-    int lossesInARow_ = 0;    // with no accepted reply between them
     QSet<int> answering_;     // stations that have answered on this link
     QElapsedTimer clock_;
 };
