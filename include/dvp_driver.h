@@ -126,7 +126,7 @@
 //   connection on which every station that answered before has gone silent
 //   (a device server whose serial side hung), after 2 x (--retries + 1)
 //   silent exchanges in a row or once all of them are off scan, and opens a
-//   new one.
+//   new one. On a new connection it probes every station off scan at once.
 // - Broadcasts. A frame to station 0 (replyLength 0) is executed by every
 //   station and answered by none: send it, give the stations time to act, and
 //   pass length 0, which is its success. dvp-host sends none (its variables
