@@ -145,7 +145,7 @@ class EchoTest(LineCase):
 
 class CopyTest(LineCase):
     def test_a_repeater_sending_every_reply_twice(self):
-        polls = [["poll", "D0:96"], ["poll", "D0:2", "D50:3", "D200:4"]]
+        polls = [["poll", "D0:96"], ["poll", "D0:3", "D50:3", "D200:3"]]
         for kind in self.lines():
             for variables in polls:
                 with self.subTest(line=kind, poll=variables[1:]):

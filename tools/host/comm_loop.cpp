@@ -194,10 +194,10 @@ Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exc
         ? LineExchange::kCopyGapMs
         : qMax(settings_.settleMs, waits_.waitMs(sent.station));
     // After a job's last try the line is quiet only once the slowest reply
-    // would have come: the next job's request is another.
+    // would have come: the next job's request is another. Not after a probe,
+    // which would make a dead station cost that much in every probe.
     const qint64 settleStart = sent.clock.elapsed();
-    const int leastMs =
-        (done.jobEnded || sent.probe) && missed ? int(holdMs(sent.wireMs) - settleStart) : 0;
+    const int leastMs = done.jobEnded && missed ? int(holdMs(sent.wireMs) - settleStart) : 0;
     const Discarded late =
         line.settle(quietMs, leastMs, qMax(2 * quietMs + sent.wireMs, leastMs + quietMs));
     if (missed && late.lineEndMs >= 0) {
@@ -257,8 +257,6 @@ Exchange CommLoop::exchange(LineExchange &line, Link &link, const ComFrame &fram
     // A broadcast is never answered: silence says nothing of a station.
     const bool expectsReply = replyLength != 0;
     const bool onScan = !expectsReply || offline_.sends(sent.station, clock_.elapsed());
-    // Its resends are answered at once: the probe is the job's last try.
-    sent.probe = expectsReply && offline_.isOffline(sent.station);
     sent.wireMs = WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate);
     const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;
     if (onScan) {

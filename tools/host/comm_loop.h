@@ -83,7 +83,6 @@ private:
         QByteArray request;
         int station = 0;
         int wireMs = 0;      // the request's and the reply's time on the line
-        bool probe = false;  // to a station off scan
         QElapsedTimer clock; // from the send
         QByteArray reply;
     };
