@@ -239,10 +239,11 @@ check_windows_package() {
   unpacked="$(mktemp -d)"
   python3 -m zipfile -e "$1" "$unpacked"
   local top="$unpacked/$(basename "$1" .zip)"
-  # The tools run as in the tests.
+  # The tools run as in the tests, by scripts written as the build writes
+  # them (a test reads the program's path out of the script).
   for entry in "dvp-host:$ROOT/windows/wine-run" "dvp-sim:$ROOT/windows/wine-serve"; do
     tool="${entry%%:*}" runner="${entry#*:}"
-    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$runner" "$top/$tool.exe" >"$unpacked/$tool"
+    printf "#!/bin/sh\nexec '%s' '%s' \"\$@\"\n" "$runner" "$top/$tool.exe" >"$unpacked/$tool"
     chmod +x "$unpacked/$tool"
   done
   WINEPATH="" python3 "$ROOT/tests/windows/host_vs_sim_windows.py" \
