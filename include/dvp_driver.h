@@ -104,9 +104,10 @@
 //   each send; after a missed or refused reply it waits until the line has
 //   been quiet for --settle (the time-out by default, or the station's longer
 //   wait; after a PLC exception, the PLC's whole answer, only a moment), and
-//   after a job's last try that got nothing, until the slowest reply
-//   --max-wait allows would have come. A reply caught so is reported
-//   as a late reply and lengthens its station's wait.
+//   after a job's last try that got nothing (not after a probe of a station
+//   off scan), until the slowest reply --max-wait allows would have come. A
+//   reply caught so is reported as a late reply and lengthens its station's
+//   wait.
 // - What the line adds. An RS-485 adapter may echo every request ahead of
 //   its reply, a repeater may send each reply twice; the driver refuses a
 //   reply that is its own request (but a single-point write is answered with
