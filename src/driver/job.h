@@ -48,4 +48,7 @@ struct JobState {
     std::atomic<int32_t> readPassCount{0};
     // Set by a rejected reply, cleared by an accepted one.
     std::atomic<bool> communicationFailed{false};
+    // The last rejected reply was the PLC's exception: its station answers,
+    // so giving the job up loses nothing else queued for it.
+    bool stationAnswered = false;
 };

@@ -97,7 +97,7 @@ VarRequest *Delta_DVP_Series::EndJob(int32_t status, bool decodingPath)
         break;
     case JobNone: break;
     }
-    if (job_.communicationFailed)
+    if (job_.communicationFailed && !job_.stationAnswered)
         DiscardQueuedRequests(status);
     resultRecord_.status = status;
     return &resultRecord_;

@@ -14,7 +14,11 @@ VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
 
     const bool decodingPath = job_.frames.front().request.requestTag == settings_->RequestTag;
     const int32_t status = CheckReply(received, length, decodingPath);
-    switch (AnswerFrame(dvp::IsAcceptedStatus(status), decodingPath)) {
+    const bool accepted = dvp::IsAcceptedStatus(status);
+    if (!accepted)
+        job_.stationAnswered =
+            dvp::IsExceptionReply(received, length, job_.frames.front(), job_.variant);
+    switch (AnswerFrame(accepted, decodingPath)) {
     case JobStep::FramesLeft: return PublishStatus(status);
     case JobStep::ResendPending: return PublishStatus(StatusResendPending);
     case JobStep::Done:

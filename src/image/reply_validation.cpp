@@ -133,6 +133,20 @@ bool IsEcho(const QByteArray &reply, int length, const ComFrame &frame, FrameVar
 
 } // namespace
 
+bool IsExceptionReply(const QByteArray &reply, int length, const ComFrame &frame,
+                      FrameVariant variant)
+{
+    constexpr int kExceptionReplyLength = 11; // station, function, code
+    constexpr int kExceptionBit = 0x80;
+    if (length != kExceptionReplyLength || length - 2 > int(reply.size())
+        || !HasEnvelope(reply, length) || !LrcMatches(reply, length))
+        return false;
+    const int function = MessageByte(reply, 1);
+    return MessageByte(reply, 0) == (frame.request.station & 0xFF)
+        && (function & kExceptionBit) != 0
+        && FunctionAnswers(function & ~kExceptionBit, frame, variant);
+}
+
 int ValidateReply(const QByteArray &reply, int length, const ComFrame &frame, FrameVariant variant)
 {
     // The host may leave CR and LF out of the array.

@@ -35,4 +35,10 @@ enum ReplyVerdict : int {
 // request `frame.frame`.
 int ValidateReply(const QByteArray &reply, int length, const ComFrame &frame, FrameVariant variant);
 
+// The PLC's exception reply to the request: its station, the function it
+// answers with bit 7 set, one code byte and a good LRC. Refused as any
+// reply of the wrong length is, but it shows the station is alive.
+bool IsExceptionReply(const QByteArray &reply, int length, const ComFrame &frame,
+                      FrameVariant variant);
+
 } // namespace dvp

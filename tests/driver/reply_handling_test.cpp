@@ -169,6 +169,38 @@ TEST_F(ReplyHandlingTest, AbandonedJobDiscardsQueuedRequestsOfItsStation)
     }
 }
 
+// An exception is the PLC's answer: its station is alive, so a job given up
+// on one loses nothing else queued for that station. The same reply with a
+// bad LRC proves nothing and discards as any failure does.
+TEST_F(ReplyHandlingTest, AJobGivenUpOnAnExceptionKeepsItsStationsQueue)
+{
+    struct Case {
+        int32_t multiStation;
+        bool badLrc;
+        int left; // writes and once-reads each
+    } const cases[] = {{1, false, 1}, {0, false, 1}, {0, true, 0}, {1, true, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.multiStation << c.badLrc);
+        info.MultiStation = c.multiStation;
+        info.RetryLimit = 0;
+        RenewDriver();
+        Rebuild({Item(DevD, QStringLiteral("0"), 1, 2)});
+        ASSERT_GT(AddWrite(DevD, 5, Words({1}), 1, 0, 2), 0);
+        ASSERT_GT(AddWrite(DevD, 6, Words({2}), 1, 0, 2), 0);
+        ASSERT_GT(AddOnceRead(DevD, 7, 1, 0, 0, 2), 0);
+        // Station 2's exception 02 to its write (0x10).
+        QByteArray reply = dvp::EncodeAsciiFrame(QByteArray("\x02\x90\x02", 3));
+        if (c.badLrc)
+            reply[8] = reply[8] == '0' ? '1' : '0';
+        ReplaceNextReply(reply);
+        const ExchangeResult failed = Exchange();
+        EXPECT_EQ(failed.jobKind, JobWrite);
+        EXPECT_EQ(failed.result.status, StatusWrongLength + 1);
+        EXPECT_EQ(driver->writeListSnapshot().size(), c.left);
+        EXPECT_EQ(driver->onceReadListSnapshot().size(), c.left);
+    }
+}
+
 // The result record still names the job before when the failed job's list
 // was emptied meanwhile.
 TEST_F(ReplyHandlingTest, DiscardTakesTheStationOfTheFailedJob)
