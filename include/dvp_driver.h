@@ -508,14 +508,16 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 // at that moment: in multi-station mode those whose station is the abandoned
 // job's, in single-station mode all. A job whose last reply was the PLC's
 // exception reply to its frame (the frame's station, its function with bit 7
-// set, one code byte, a good LRC) discards nothing: the station answers. A discarded once-read is
-// told to the status callback. A discarded write is never sent and no result record ever comes for
-// it (values SetRegisterData stored in the image at once, while the link was failing, stay until a
-// read replaces them). So a host that must know which writes reached the PLC takes a failure status
-// from DataCom as the end of every write it queued, and has not seen come back accepted, for the
-// station of the frame it sent (request.station of the ComFrame; in single-station mode, every
-// station). dvp-host writes one variable at a time and reports one whose job failed, or that got no
-// result, as failed.
+// set, one code byte, a good LRC) discards nothing: the station answers.
+// A discarded once-read is told to the status callback. A discarded write is
+// never sent and no result record ever comes for it (values SetRegisterData
+// stored in the image at once, while the link was failing, stay until a read
+// replaces them). So a host that must know which writes reached the PLC
+// takes a failure status from DataCom, other than an exception's, as the end
+// of every write it queued, and has not seen come back accepted, for the
+// station of the frame it sent (request.station of the ComFrame; in
+// single-station mode, every station). dvp-host writes one variable at a
+// time and reports one whose job failed, or that got no result, as failed.
 //
 // Example:
 //     const VarRequest *result = DataCom(&reply, int32_t(reply.size()));
