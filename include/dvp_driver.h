@@ -623,7 +623,7 @@ DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
 // dvp_driver(3)) or dropped on a full list leaves the list as it was; before
 // SetComInfo the result is 0. A queued write is discarded, with no result
 // record ever, when a job of its station (in single-station mode, any job) is
-// abandoned before it is sent; see DataCom(3).
+// abandoned before it is sent, unless on the PLC's exception; see DataCom(3).
 //
 // Example:
 //     VarRequest write{};
