@@ -4,8 +4,8 @@
 #include "tools/sim/line_pacing.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -137,10 +137,10 @@ TEST_F(ReplySessionTest, CharactersUpToASecondApartMakeOneFrame)
     FakeClient client;
     QObject owner;
     ReplySession session(service, "c", client.source(), client.sender(order, 'c'), &owner);
+    // A sleep, not the event loop: a loaded machine under wine leaves a
+    // looping timer unfired for seconds, a sleep oversleeps by little.
     const auto arriveAfter = [&](int ms, const QByteArray &bytes) {
-        QElapsedTimer waited;
-        waited.start();
-        RunUntil([&] { return waited.elapsed() >= ms; });
+        QThread::msleep(ulong(ms));
         client.waiting += bytes;
         session.readable();
     };
