@@ -1,7 +1,7 @@
 // What dvp-host's main thread does with each poll pass: the pass as one JSON
 // line and as one CSV row, for a page of 100 blocks of 10 words.
-#include "tools/host/csv_table.h"
-#include "tools/host/report.h"
+#include "tools/host/presentation/csv_table.h"
+#include "tools/host/presentation/report.h"
 
 #include <benchmark/benchmark.h>
 

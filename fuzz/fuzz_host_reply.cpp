@@ -12,9 +12,9 @@
 // the request length (a byte) and its bytes, then the stream.
 #include "image/reply_validation.h"
 #include "input_reader.h"
-#include "tools/host/reply_end.h"
-#include "tools/host/reply_fault.h"
-#include "tools/host/status_text.h"
+#include "tools/host/line/reply_end.h"
+#include "tools/host/line/reply_fault.h"
+#include "tools/host/presentation/status_text.h"
 
 #include <cstdlib>
 

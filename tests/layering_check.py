@@ -27,7 +27,13 @@ ALLOWED = {
     "tools/common": set(),
     "tools/win32": {"tools/common"},
     "tools/sim": {"tools/common", "tools/win32"},
-    "tools/host": {PUBLIC, "tools/common", "tools/win32"},
+    # dvp-host's rooms, bottom up: a room builds on the ones below it only.
+    "tools/host/link": {"tools/common", "tools/win32"},
+    "tools/host/line": {PUBLIC, "tools/common", "tools/host/link"},
+    "tools/host/model": {PUBLIC, "tools/common"},
+    "tools/host/presentation": {PUBLIC, "tools/common", "tools/host/model", "tools/host/line"},
+    "tools/host/commands": {PUBLIC, "tools/common", "tools/win32", "tools/host/link",
+                            "tools/host/line", "tools/host/model", "tools/host/presentation"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
@@ -40,6 +46,8 @@ def layer_of_include(name, own_layer):
     parts = name.split("/")
     if name == "dvp_driver.h":
         return PUBLIC
+    if parts[:2] == ["tools", "host"] and len(parts) > 3:
+        return "tools/host/" + parts[2]
     if parts[0] == "tools" and len(parts) > 2:
         return "tools/" + parts[1]
     if len(parts) > 1 and "src/" + parts[0] in ALLOWED:
@@ -60,7 +68,8 @@ def main():
         for pattern in SOURCES:
             for path in sorted((root / top).rglob(pattern)):
                 relative = path.relative_to(root)
-                layer = "/".join(relative.parts[:2])
+                depth = 3 if relative.parts[:2] == ("tools", "host") else 2
+                layer = "/".join(relative.parts[:depth])
                 if layer not in ALLOWED:
                     faults.append(f"{relative}: {layer} has no place among the layers "
                                   f"of {pathlib.Path(__file__).name}")

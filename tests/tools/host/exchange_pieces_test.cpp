@@ -1,6 +1,6 @@
-#include "tools/host/block_match.h"
-#include "tools/host/reply_end.h"
-#include "tools/host/status_text.h"
+#include "tools/host/presentation/block_match.h"
+#include "tools/host/line/reply_end.h"
+#include "tools/host/presentation/status_text.h"
 
 #include "dvp_driver.h"
 

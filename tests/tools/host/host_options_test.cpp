@@ -1,4 +1,4 @@
-#include "tools/host/host_options.h"
+#include "tools/host/commands/host_options.h"
 
 #include "dvp_driver.h"
 

@@ -1,4 +1,4 @@
-#include "tools/host/json_text.h"
+#include "tools/host/presentation/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

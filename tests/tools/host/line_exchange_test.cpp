@@ -1,5 +1,5 @@
-#include "tools/host/line_exchange.h"
-#include "tools/host/reply_wait.h"
+#include "tools/host/line/line_exchange.h"
+#include "tools/host/line/reply_wait.h"
 
 #include "host_frames.h"
 

@@ -1,7 +1,7 @@
-#include "tools/host/pass_outcome.h"
-#include "tools/host/poll_view.h"
-#include "tools/host/terminal_view.h"
-#include "tools/host/view_keys.h"
+#include "tools/host/presentation/pass_outcome.h"
+#include "tools/host/presentation/poll_view.h"
+#include "tools/host/presentation/terminal_view.h"
+#include "tools/host/presentation/view_keys.h"
 
 #include "dvp_driver.h"
 

@@ -1,4 +1,4 @@
-#include "tools/host/offline_stations.h"
+#include "tools/host/line/offline_stations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "tools/host/csv_table.h"
-#include "tools/host/page_file.h"
+#include "tools/host/presentation/csv_table.h"
+#include "tools/host/model/page_file.h"
 
 #include "dvp_driver.h"
 

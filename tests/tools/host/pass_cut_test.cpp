@@ -1,4 +1,4 @@
-#include "tools/host/pass_cut.h"
+#include "tools/host/line/pass_cut.h"
 
 #include <gtest/gtest.h>
 

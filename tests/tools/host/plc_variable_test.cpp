@@ -1,4 +1,4 @@
-#include "tools/host/plc_variable.h"
+#include "tools/host/model/plc_variable.h"
 
 #include "dvp_driver.h"
 #include "src/device/device_table.h"

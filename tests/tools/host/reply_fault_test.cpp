@@ -1,6 +1,6 @@
-#include "tools/host/link_backoff.h"
-#include "tools/host/reply_fault.h"
-#include "tools/host/status_text.h"
+#include "tools/host/line/link_backoff.h"
+#include "tools/host/line/reply_fault.h"
+#include "tools/host/presentation/status_text.h"
 
 #include "host_frames.h"
 

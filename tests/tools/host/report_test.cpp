@@ -1,4 +1,4 @@
-#include "tools/host/report.h"
+#include "tools/host/presentation/report.h"
 
 #include "dvp_driver.h"
 

@@ -1,5 +1,5 @@
-#include "tools/host/value_codec.h"
-#include "tools/host/write_assignment.h"
+#include "tools/host/model/value_codec.h"
+#include "tools/host/model/write_assignment.h"
 
 #include "dvp_driver.h"
 

@@ -1,0 +1,27 @@
+#include "tools/host/line/comm_events.h"
+
+#include <chrono>
+
+namespace dvphost {
+
+void EventQueue::push(CommEvent event)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+    arrived_.notify_all();
+}
+
+bool EventQueue::pop(CommEvent &event, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return !events_.empty(); }))
+        return false;
+    event = std::move(events_.front());
+    events_.pop_front();
+    return true;
+}
+
+} // namespace dvphost

@@ -1,0 +1,438 @@
+#include "tools/host/line/comm_loop.h"
+
+#include "tools/host/line/idle_rule.h"
+#include "tools/host/line/link_backoff.h"
+#include "tools/host/line/status_codes.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <chrono>
+
+namespace dvphost {
+
+namespace {
+
+// The driver keeps one registered callback per process, so one loop at a time.
+std::atomic<CommLoop *> g_activeLoop{nullptr};
+
+// How long an idle thread sleeps before it asks the driver again on its own.
+constexpr std::chrono::milliseconds kIdlePoll(50);
+
+// ":", station, function, exception code, LRC, CR LF.
+constexpr int kExceptionReplyLength = 11;
+
+} // namespace
+
+CommLoop::CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
+                   const CommSettings &settings)
+    : api_(api), info_(info), makeLink_(std::move(makeLink)), settings_(settings),
+      offline_(settings.offline), waits_(settings.timeoutMs, settings.longestWaitMs)
+{
+    clock_.start();
+    g_activeLoop.store(this);
+}
+
+CommLoop::~CommLoop()
+{
+    stop();
+    g_activeLoop.store(nullptr);
+}
+
+StatusCallback CommLoop::statusCallback()
+{
+    return &CommLoop::OnOnceReadDone;
+}
+
+void DVP_CALL CommLoop::OnOnceReadDone(int32_t, int32_t, int32_t hostRef, int32_t outcome)
+{
+    // Runs under the driver's list lock: note the outcome, call nothing back.
+    CommLoop *loop = g_activeLoop.load();
+    if (!loop)
+        return;
+    loop->notification_.notified = true;
+    loop->notification_.notifiedHostRef = hostRef;
+    loop->notification_.notifiedOutcome = outcome;
+}
+
+unsigned long long CommLoop::announceWork()
+{
+    unsigned long long epoch = 0;
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        epoch = ++epoch_;
+    }
+    wake_.notify_all();
+    return epoch;
+}
+
+void CommLoop::passConsumed()
+{
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        --passesUnconsumed_;
+    }
+    wake_.notify_all();
+}
+
+void CommLoop::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        stopping_.store(true);
+    }
+    wake_.notify_all();
+    if (thread_)
+        thread_->wait();
+}
+
+void CommLoop::start()
+{
+    thread_.reset(QThread::create([this] { run(); }));
+    thread_->start();
+}
+
+void CommLoop::waitForWork(unsigned long long seenEpoch)
+{
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wake_.wait_for(lock, kIdlePoll, [&] { return epoch_.load() != seenEpoch || stopping_.load(); });
+}
+
+bool CommLoop::pause(int ms)
+{
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    return !wake_.wait_for(lock, std::chrono::milliseconds(ms),
+                           [this] { return stopping_.load(); });
+}
+
+void CommLoop::waitForStop()
+{
+    std::unique_lock<std::mutex> lock(wakeMutex_);
+    wake_.wait(lock, [this] { return stopping_.load(); });
+}
+
+bool CommLoop::endPass(PassRecord &pass, long long scanMs)
+{
+    {
+        // One pass ahead of the printing at most: a slow reader of the
+        // output holds the line back rather than piling up passes.
+        std::unique_lock<std::mutex> lock(wakeMutex_);
+        wake_.wait(lock, [this] { return passesUnconsumed_ == 0 || stopping_.load(); });
+        if (stopping_.load())
+            return false;
+        ++passesUnconsumed_;
+    }
+    pass.scanMs = scanMs;
+    pass.ended = QDateTime::currentDateTime();
+    if (settings_.passValues)
+        pass.values = settings_.passValues();
+    CommEvent done;
+    done.kind = CommEvent::PassDone;
+    done.pass = std::move(pass);
+    pass = PassRecord();
+    pass.started = QDateTime::currentDateTime();
+    events_.push(std::move(done));
+    if (settings_.passLimit > 0 && ++passesDone_ >= settings_.passLimit) {
+        waitForStop();
+        return false;
+    }
+    return true;
+}
+
+bool CommLoop::endLostPass(PassRecord &pass, const QString &reason)
+{
+    if (!settings_.passes)
+        return true;
+    pass.linkLoss = reason;
+    return endPass(pass, pass.started.msecsTo(QDateTime::currentDateTime()));
+}
+
+void CommLoop::notePass(PassRecord &pass, const Exchange &done) const
+{
+    const bool offScan = done.fault.kind == ReplyFault::Offline;
+    pass.sentNothing = pass.sentNothing && offScan;
+    if (IsAccepted(done.status))
+        ++pass.goodExchanges;
+    else if (offScan)
+        ++pass.offScanExchanges;
+    else
+        ++pass.failedExchanges;
+    if (done.jobEnded && done.accessKind == AccessRead)
+        pass.finishedReads.append(done);
+}
+
+ReplyFault CommLoop::offlineFault(int station) const
+{
+    ReplyFault fault;
+    fault.kind = ReplyFault::Offline;
+    fault.nextProbe =
+        QDateTime::currentDateTime().addMSecs(offline_.nextProbeMs(station) - clock_.elapsed());
+    return fault;
+}
+
+int CommLoop::holdMs(int wireMs) const
+{
+    return waits_.longestMs() + wireMs + LineExchange::kCopyGapMs;
+}
+
+void CommLoop::noteLate(int station, qint64 lateMs)
+{
+    const QString sentence = waits_.noteLate(station, int(lateMs));
+    if (sentence.isEmpty())
+        return;
+    CommEvent notice;
+    notice.kind = CommEvent::Notice;
+    notice.error = sentence;
+    events_.push(std::move(notice));
+}
+
+Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &done)
+{
+    // Whatever the peer still sends belongs to this request: Modbus ASCII
+    // carries no transaction number, so a late reply would pass for the
+    // answer to the next one.
+    const bool missed = sent.reply.isEmpty() || done.fault.kind == ReplyFault::Incomplete;
+    // An exception is the PLC's whole answer: nothing more is to come.
+    const int quietMs = done.fault.kind == ReplyFault::PlcException
+        ? LineExchange::kCopyGapMs
+        : qMax(settings_.settleMs, waits_.waitMs(sent.station));
+    // After a job's last try the line is quiet only once the slowest reply
+    // would have come: the next job's request is another. Not after a probe,
+    // which would make a dead station cost that much in every probe.
+    const qint64 settleStart = sent.clock.elapsed();
+    const int leastMs = done.jobEnded && missed ? int(holdMs(sent.wireMs) - settleStart) : 0;
+    const Discarded late =
+        line.settle(quietMs, leastMs, qMax(2 * quietMs + sent.wireMs, leastMs + quietMs));
+    if (missed && late.lineEndMs >= 0) {
+        const qint64 lateMs = settleStart + late.lineEndMs;
+        noteLate(sent.station, lateMs);
+        if (sent.reply.isEmpty()) {
+            done.fault.kind = ReplyFault::LateReply;
+            done.fault.lateMs = int(lateMs);
+            done.fault.timeoutMs = settings_.timeoutMs;
+        }
+    }
+    missedTry_ = missed && !done.jobEnded;
+    return late;
+}
+
+void CommLoop::guardAfterReply(LineExchange &line, const Sent &sent)
+{
+    if (missedTry_) {
+        // The try before went unanswered: its reply, or this one's if the
+        // reply taken was the earlier's, may come yet.
+        const int leastMs = int(holdMs(sent.wireMs) - sent.clock.elapsed());
+        const qint64 settleStart = sent.clock.elapsed();
+        const Discarded late =
+            line.settle(LineExchange::kCopyGapMs, leastMs, leastMs + settings_.settleMs);
+        if (late.lineEndMs >= 0)
+            noteLate(sent.station, settleStart + late.lineEndMs);
+    } else if (line.repeats()) {
+        line.dropCopy(LineExchange::kCopyGapMs, 2 * LineExchange::kCopyGapMs + sent.wireMs);
+    }
+    missedTry_ = false;
+}
+
+void CommLoop::noteHearing(Link &link, int station, bool answered, bool heard)
+{
+    if (answered)
+        answering_.insert(station);
+    silentExchanges_ = heard ? 0 : silentExchanges_ + 1;
+    if (heard || !settings_.silenceLosesLink || answering_.isEmpty())
+        return;
+    // Every station that answered before has stopped: a connection nobody
+    // answers on any more, while a new one may be (a device server whose
+    // serial side hung). A station that never answered proves nothing.
+    bool allOffScan = settings_.offline.retryMs > 0;
+    for (int known : std::as_const(answering_))
+        allOffScan = allOffScan && offline_.isOffline(known);
+    if (allOffScan || silentExchanges_ >= 2 * (info_.RetryLimit + 1))
+        link.giveUp(QStringLiteral("no reply from any station"));
+}
+
+Exchange CommLoop::exchange(LineExchange &line, Link &link, const ComFrame &frame)
+{
+    // The entry dies inside DataCom: take what the exchange needs first.
+    Sent sent;
+    sent.request = frame.frame.left(frame.sendLength);
+    const int replyLength = frame.replyLength;
+    sent.station = frame.request.station;
+    // A broadcast is never answered: silence says nothing of a station.
+    const bool expectsReply = replyLength != 0;
+    const bool onScan = !expectsReply || offline_.sends(sent.station, clock_.elapsed());
+    sent.wireMs = WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate);
+    const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;
+    if (onScan) {
+        line.learnEchoFor(sent.request, waitMs);
+        sent.clock.start();
+        if (line.send(sent.request))
+            sent.reply = line.receive(sent.request, replyLength, waitMs);
+    }
+    const bool binary = info_.FrameVariant != 0;
+    ReplyFault fault;
+    if (sent.reply.size() == kExceptionReplyLength) {
+        fault = ClassifyReply(sent.request, binary, sent.reply);
+        // A resend cannot change the PLC's answer: the job ends at once.
+        if (fault.kind == ReplyFault::PlcException && IsFinalException(fault.exception))
+            info_.RetryCount = info_.RetryLimit;
+    }
+    notification_ = Exchange();
+    const VarRequest *result = api_.dataCom(&sent.reply, int(sent.reply.size()));
+    Exchange done = notification_;
+    if (!result)
+        return done;
+    done.status = result->status;
+    // The driver counts failed replies across requests until a job is given
+    // up; counted afresh after each accepted reply, --retries N is N resends
+    // of each request, and failures scattered over minutes never add up.
+    if (IsAccepted(done.status))
+        info_.RetryCount = 0;
+    done.jobEnded = IsFailure(result->status)
+        || (IsAccepted(result->status) && info_.CompletedFrameCount >= info_.JobFrameCount);
+    const QString loss = link.lossReason();
+    bool heard = !sent.reply.isEmpty();
+    if (IsAccepted(done.status)) {
+        if (onScan && loss.isEmpty())
+            guardAfterReply(line, sent);
+    } else if (!onScan) {
+        done.fault = offlineFault(sent.station);
+    } else if (loss.isEmpty()) {
+        done.fault = fault.kind == ReplyFault::None
+            ? ClassifyReply(sent.request, binary, sent.reply)
+            : fault;
+        heard = !settleAfterFailure(line, sent, done).isEmpty() || heard;
+    } else {
+        done.fault.kind = ReplyFault::LinkLost;
+        done.fault.reason = loss;
+    }
+    // After the settle: the back-off counts from the end of the exchange.
+    if (onScan && expectsReply && loss.isEmpty()) {
+        if (IsAccepted(done.status))
+            offline_.noteAnswered(sent.station);
+        else
+            offline_.noteUnanswered(sent.station, done.jobEnded && IsNoReply(done.status),
+                                    clock_.elapsed());
+        noteHearing(link, sent.station, IsAccepted(done.status), heard);
+    }
+    // A job's end, sent or answered off scan, leaves no try of it to wait for.
+    if (done.jobEnded)
+        missedTry_ = false;
+    done.hostRef = result->hostRef;
+    done.accessKind = result->accessKind;
+    done.station = result->station;
+    done.deviceType = result->deviceType;
+    done.start = result->start;
+    done.count = result->count;
+    return done;
+}
+
+// Reports the loss, then opens the link again with back-off until it opens
+// or the loop stops; false when the loop is to end.
+bool CommLoop::recover(Link &link)
+{
+    CommEvent lost;
+    lost.kind = CommEvent::LinkLost;
+    lost.error = link.lossReason();
+    events_.push(lost);
+    if (!settings_.reopenLostLink) {
+        waitForStop();
+        return false;
+    }
+    for (int attempt = 0;; ++attempt) {
+        PassRecord down;
+        down.started = QDateTime::currentDateTime();
+        if (!pause(ReconnectDelayMs(attempt)))
+            return false;
+        QString error;
+        if (link.open(error))
+            break;
+        // A poll of N passes ends while the link stays down.
+        if (!endLostPass(down, lost.error))
+            return false;
+    }
+    // A new connection may be answered: the stations off scan are asked now,
+    // and nothing sent on the old one can come any more.
+    silentExchanges_ = 0;
+    missedTry_ = false;
+    offline_.probeAllNow(clock_.elapsed());
+    CommEvent restored;
+    restored.kind = CommEvent::LinkRestored;
+    events_.push(restored);
+    return true;
+}
+
+void CommLoop::run()
+{
+    std::unique_ptr<Link> link = makeLink_();
+    LineExchange line(*link, settings_.stripEcho, settings_.logPeer);
+    CommEvent opened;
+    if (!link->open(opened.error)) {
+        opened.kind = CommEvent::LinkFailed;
+        events_.push(opened);
+        return;
+    }
+    opened.kind = CommEvent::LinkOpened;
+    events_.push(opened);
+
+    QElapsedTimer passClock;
+    passClock.start();
+    IdleRule idle;
+    PassCut cut;
+    PassRecord pass;
+    pass.started = QDateTime::currentDateTime();
+    bool jobOpen = false; // the next frame continues a job, or resends its frame
+    while (!stopping_.load()) {
+        if (!link->lossReason().isEmpty()) {
+            // The loss ends the pass: what follows comes after the outage.
+            if (!endLostPass(pass, link->lossReason()) || !recover(*link))
+                return;
+            cut = PassCut();
+            passClock.restart();
+            pass.started = QDateTime::currentDateTime();
+        }
+        const unsigned long long epoch = epoch_.load();
+        const ComFrame *frame = api_.comCommunication();
+        if (!frame) {
+            const IdleStep step = idle.nullAnswer(epoch);
+            if (step.reportIdle) {
+                CommEvent served;
+                served.kind = CommEvent::Idle;
+                served.workEpoch = idle.emptySince();
+                events_.push(served);
+            }
+            if (step.wait)
+                waitForWork(idle.emptySince());
+            idle.afterNullAnswer(epoch_.load());
+            continue;
+        }
+        idle.frameAnswer();
+        if (settings_.passes && !jobOpen && frame->request.accessKind == AccessRead
+            && cut.startsNextPass(frame->request)) {
+            // The frame stays at the head of the driver's queue meanwhile.
+            const bool passSentNothing = pass.sentNothing;
+            if (!endPass(pass, passClock.elapsed()))
+                return;
+            qint64 rest = settings_.passIntervalMs - passClock.elapsed();
+            // A pass that sent nothing would only come round again unchanged
+            // until the first probe is due.
+            if (passSentNothing)
+                rest = qMax(rest, offline_.firstProbeMs() - clock_.elapsed());
+            if (rest > 0 && !pause(int(rest)))
+                return;
+            passClock.restart();
+            pass.started = QDateTime::currentDateTime();
+        }
+        const Exchange done = exchange(line, *link, *frame);
+        jobOpen = !done.jobEnded;
+        if (settings_.passes) {
+            notePass(pass, done);
+            continue;
+        }
+        CommEvent exchanged;
+        exchanged.kind = CommEvent::Exchanged;
+        exchanged.exchange = done;
+        events_.push(std::move(exchanged));
+    }
+}
+
+} // namespace dvphost

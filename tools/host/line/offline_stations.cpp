@@ -1,0 +1,50 @@
+#include "tools/host/line/offline_stations.h"
+
+#include <algorithm>
+
+namespace dvphost {
+
+bool OfflineStations::sends(int station, qint64 nowMs) const
+{
+    const auto found = backoff_.constFind(station);
+    return found == backoff_.constEnd() || nowMs >= found->nextProbeMs;
+}
+
+qint64 OfflineStations::firstProbeMs() const
+{
+    qint64 first = 0;
+    for (const Backoff &backoff : backoff_) {
+        if (first == 0 || backoff.nextProbeMs < first)
+            first = backoff.nextProbeMs;
+    }
+    return first;
+}
+
+void OfflineStations::probeAllNow(qint64 nowMs)
+{
+    for (Backoff &backoff : backoff_)
+        backoff.nextProbeMs = nowMs;
+}
+
+void OfflineStations::noteAnswered(int station)
+{
+    backoff_.remove(station);
+}
+
+void OfflineStations::noteUnanswered(int station, bool jobAbandoned, qint64 nowMs)
+{
+    const auto found = backoff_.find(station);
+    if (found != backoff_.end()) {
+        // A probe that went unanswered.
+        found->intervalMs = int(std::min<qint64>(2 * qint64(found->intervalMs), settings_.maxMs));
+        found->nextProbeMs = nowMs + found->intervalMs;
+        return;
+    }
+    if (!jobAbandoned || settings_.retryMs <= 0)
+        return;
+    Backoff &taken = backoff_[station];
+    taken.intervalMs = settings_.retryMs;
+    taken.nextProbeMs = nowMs + taken.intervalMs;
+}
+
+} // namespace dvphost

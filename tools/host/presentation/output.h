@@ -1,0 +1,26 @@
+// Lines and JSON objects to standard output, flushed at once so that
+// scripts reading a pipe see every pass as it ends. Each print says whether
+// the output is still there: false once a reader such as `head` has closed it.
+#pragma once
+
+#include "tools/host/presentation/terminal_view.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace dvphost {
+
+bool PrintLines(const QStringList &lines);
+bool PrintJson(const QByteArray &json);   // one line of JSON text
+void PrintError(const QString &sentence); // "dvp-host: sentence" on standard error
+bool OutputIsTerminal();
+// True when standard output is a regular file with something in it already
+// (`>> pump.csv`).
+bool OutputHoldsData();
+// Rows and columns of the terminal on standard output; 0 by 0 if none.
+ScreenSize TerminalSize();
+// A closed pipe shows as a failed write rather than a signal that kills the program.
+void TakeClosedOutputAsAnError();
+
+} // namespace dvphost

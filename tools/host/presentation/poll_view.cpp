@@ -1,0 +1,181 @@
+#include "tools/host/presentation/poll_view.h"
+
+#include <cmath>
+
+namespace dvphost {
+
+namespace {
+
+double NumberOf(const QString &text)
+{
+    bool ok = false;
+    const double number = text.startsWith(QLatin1String("0x"))
+        ? double(text.mid(2).toULongLong(&ok, 16))
+        : text.toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0;
+}
+
+void NoteGood(ViewElement &element, const QString &text)
+{
+    element.value = text;
+    element.mark.clear();
+    const double number = NumberOf(text);
+    if (!element.seen || number < element.lowest) {
+        element.lowest = number;
+        element.lowestText = text;
+    }
+    if (!element.seen || number > element.highest) {
+        element.highest = number;
+        element.highestText = text;
+    }
+    element.seen = true;
+    element.recent.append(number);
+    if (element.recent.size() > kTrendPasses)
+        element.recent.removeFirst();
+}
+
+// A station's state after a pass: off scan once a job of it went unsent,
+// failing once one failed on the line.
+void NoteStationOutcome(const VariableReport &report, ViewStation &station)
+{
+    if (report.outcome == VariableReport::Values) {
+        ++station.good;
+        return;
+    }
+    ++station.failed;
+    if (report.outcome != VariableReport::Failed)
+        return;
+    if (report.fault.kind == ReplyFault::Offline) {
+        if (station.state != ViewStation::OffScan || report.fault.nextProbe < station.nextProbe)
+            station.nextProbe = report.fault.nextProbe;
+        station.state = ViewStation::OffScan;
+    } else if (station.state != ViewStation::OffScan) {
+        if (station.state != ViewStation::Failing)
+            station.failure = report.failure;
+        station.state = ViewStation::Failing;
+    }
+}
+
+} // namespace
+
+QString FailureMark(const VariableReport &report)
+{
+    switch (report.outcome) {
+    case VariableReport::Values: return QString();
+    case VariableReport::Stale: return QStringLiteral("stale");
+    case VariableReport::NotReadYet: return QStringLiteral("not read");
+    case VariableReport::Failed: break;
+    }
+    switch (report.fault.kind) {
+    case ReplyFault::NoReply: return QStringLiteral("no reply");
+    case ReplyFault::LateReply: return QStringLiteral("late reply");
+    case ReplyFault::NoCrLf: return QStringLiteral("no CR LF");
+    case ReplyFault::Offline: return QStringLiteral("offline");
+    case ReplyFault::LinkLost: return QStringLiteral("link lost");
+    case ReplyFault::BadChecksum: return QStringLiteral("checksum");
+    case ReplyFault::Incomplete: return QStringLiteral("cut short");
+    case ReplyFault::Garbled: return QStringLiteral("garbled");
+    case ReplyFault::ForeignStation: return QStringLiteral("station");
+    case ReplyFault::WrongFunction: return QStringLiteral("function");
+    case ReplyFault::PlcException: return QStringLiteral("exception");
+    case ReplyFault::WrongByteCount: return QStringLiteral("bytes");
+    case ReplyFault::EchoOfRequest: return QStringLiteral("echo");
+    case ReplyFault::WriteOtherAddress:
+    case ReplyFault::WriteOtherQuantity:
+    case ReplyFault::WriteOtherValue: return QStringLiteral("write reply");
+    case ReplyFault::None: break;
+    }
+    return QStringLiteral("failed");
+}
+
+int TypicalValueWidth(const Variable &variable, const ValueStyle &style)
+{
+    const int width = ElementWidth(variable);
+    if (width == 1)
+        return 1;
+    // Shortest float texts take up to 9 digits and an exponent; most are
+    // shorter, and a longer one widens its column.
+    if (variable.type == ValueType::F32)
+        return 8;
+    const bool hex =
+        variable.type == ValueType::Hex || (variable.type == ValueType::Native && style.hex);
+    if (hex)
+        return 2 + 2 * width;
+    const bool isSigned = variable.type == ValueType::I16 || variable.type == ValueType::I32
+        || (variable.type == ValueType::Native && style.isSigned);
+    return (width == 2 ? 5 : 10) + (isSigned ? 1 : 0);
+}
+
+PollView::PollView(const QList<Variable> &variables, const ReportStyle &style, const ViewLink &link)
+    : style_(style), link_(link), variableCount_(int(variables.size()))
+{
+    for (const Variable &variable : variables) {
+        int index = 0;
+        while (index < int(stations_.size()) && stations_.at(index).station != variable.station)
+            ++index;
+        if (index == int(stations_.size())) {
+            ViewStation station;
+            station.station = variable.station;
+            stations_.append(station);
+        }
+        ViewStation &station = stations_[index];
+        stationOf_.append(index);
+        firstOf_.append(int(station.elements.size()));
+        VariableReport report;
+        report.variable = variable;
+        for (int i = 0; i < variable.count; ++i) {
+            ViewElement element;
+            element.name = ElementLabel(report, i, style);
+            element.numeric = ElementWidth(variable) > 1;
+            element.valueWidth = TypicalValueWidth(variable, style.values);
+            station.elements.append(element);
+        }
+    }
+}
+
+void PollView::noteVariable(const VariableReport &report, ViewStation &station, int firstElement)
+{
+    const QString mark = FailureMark(report);
+    for (int i = 0; i < report.variable.count; ++i) {
+        ViewElement &element = station.elements[firstElement + i];
+        if (report.outcome == VariableReport::Values && i < int(report.values.size())) {
+            NoteGood(element, FormatValue(report.variable, report.values.at(i), style_.values));
+            element.valueWidth = qMax(element.valueWidth, int(element.value.size()));
+        } else {
+            // The last good value stays where it was, marked.
+            element.mark = mark;
+        }
+    }
+}
+
+void PollView::notePass(const PassReport &pass)
+{
+    last_ = pass;
+    last_.variables.clear();
+    for (ViewStation &station : stations_) {
+        station.state = ViewStation::OnScan;
+        station.good = station.failed = 0;
+        station.failure.clear();
+    }
+    for (int i = 0; i < int(pass.variables.size()) && i < variableCount_; ++i) {
+        ViewStation &station = stations_[stationOf_.at(i)];
+        noteVariable(pass.variables.at(i), station, firstOf_.at(i));
+        NoteStationOutcome(pass.variables.at(i), station);
+    }
+}
+
+void PollView::noteLinkLost(const QString &reason, const QDateTime &time)
+{
+    link_.up = false;
+    link_.lossReason = reason;
+    link_.since = time;
+}
+
+void PollView::noteLinkRestored(const QDateTime &time)
+{
+    link_.up = true;
+    link_.lossReason.clear();
+    link_.since = time;
+}
+
+} // namespace dvphost

@@ -1,0 +1,81 @@
+// What the live poll view shows, kept from pass to pass: every element with
+// its last good value, the state of each station and of the link, and the
+// recent values that the trends draw. Pure: fed with passes and link events.
+#pragma once
+
+#include "tools/host/presentation/report.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVector>
+
+namespace dvphost {
+
+// Values kept per element for the trend: the last passes' good values.
+constexpr int kTrendPasses = 8;
+
+struct ViewElement {
+    QString name;
+    QString value = QStringLiteral("-"); // the last good value, "-" before the first
+    QString mark;                        // empty, "stale", or the failure's word
+    bool numeric = false;                // a word or counter, not a point
+    int valueWidth = 1;                  // the widest value text of its type
+    bool seen = false;                   // one good value at least
+    double lowest = 0;
+    double highest = 0;
+    QString lowestText;
+    QString highestText;
+    QVector<double> recent; // oldest first, at most kTrendPasses
+};
+
+struct ViewStation {
+    enum State { NotReadYet, OnScan, Failing, OffScan };
+
+    int station = 0;
+    State state = NotReadYet;
+    QDateTime nextProbe; // OffScan: the earliest probe
+    QString failure;     // Failing: the first failure's words
+    int good = 0;        // variables read in the last pass
+    int failed = 0;      // variables that failed or went unread in it
+    QList<ViewElement> elements;
+};
+
+struct ViewLink {
+    QString endpoint;
+    bool up = true;
+    QDateTime since;
+    QString lossReason;
+};
+
+class PollView {
+public:
+    PollView(const QList<Variable> &variables, const ReportStyle &style, const ViewLink &link);
+
+    void notePass(const PassReport &pass);
+    void noteLinkLost(const QString &reason, const QDateTime &time);
+    void noteLinkRestored(const QDateTime &time);
+
+    const QList<ViewStation> &stations() const { return stations_; }
+    const ViewLink &link() const { return link_; }
+    const PassReport &lastPass() const { return last_; }
+
+private:
+    void noteVariable(const VariableReport &report, ViewStation &station, int firstElement);
+
+    ReportStyle style_;
+    ViewLink link_;
+    QList<ViewStation> stations_;
+    QVector<int> stationOf_; // per variable: its index in stations_
+    QVector<int> firstOf_;   // per variable: its first element's index there
+    int variableCount_ = 0;
+    PassReport last_; // counts and times; its variables are not kept
+};
+
+// The short word a cell carries for a failed value: "no reply", "offline",
+// "link lost", "checksum"...
+QString FailureMark(const VariableReport &report);
+// The widest text a value of the variable's type takes as printed.
+int TypicalValueWidth(const Variable &variable, const ValueStyle &style);
+
+} // namespace dvphost
