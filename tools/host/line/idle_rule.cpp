@@ -1,4 +1,4 @@
-#include "tools/host/idle_rule.h"
+#include "tools/host/line/idle_rule.h"
 
 namespace dvphost {
 
