@@ -69,13 +69,13 @@ TEST(ReplyEndTest, EndsAtLineFeedOrAtTheExpectedLength)
 
 TEST(BlockMatchTest, BlocksInListFormCoverTheElementsTheyRead)
 {
-    auto block = [](int deviceType, int start, int count, int station) {
-        Exchange e;
-        e.deviceType = deviceType;
-        e.start = start;
-        e.count = count;
-        e.station = station;
-        return e;
+    auto readExchange = [](int deviceType, int start, int count, int station) {
+        Exchange exchange;
+        exchange.deviceType = deviceType;
+        exchange.start = start;
+        exchange.count = count;
+        exchange.station = station;
+        return exchange;
     };
     const auto variable = [](int deviceType, int number, int count, int station,
                              ValueType type = ValueType::Native) {
@@ -88,33 +88,33 @@ TEST(BlockMatchTest, BlocksInListFormCoverTheElementsTheyRead)
         return v;
     };
     const struct {
-        Exchange block;
+        Exchange exchange;
         Variable variable;
         bool multiStation;
         int first;
         int end;
     } cases[] = {
-        {block(DevM, 8, 2, 1), variable(DevM, 23, 1, 1), false, 0, 1}, // points 8 to 23
-        {block(DevM, 8, 2, 1), variable(DevM, 24, 4, 1), false, 0, 0},
-        {block(DevM, 8, 2, 1), variable(DevM, 0, 9, 1), false, 8, 9},  // its last point only
-        {block(DevM, 8, 2, 1), variable(DevM, 20, 8, 1), false, 0, 4}, // its first half
-        {block(DevD, 100, 10, 1), variable(DevD, 109, 1, 1), false, 0, 1},
-        {block(DevD, 100, 10, 1), variable(DevD, 110, 1, 1), false, 0, 0},
-        {block(DevD, 100, 10, 1), variable(DevD, 95, 20, 1), false, 5, 15},
+        {readExchange(DevM, 8, 2, 1), variable(DevM, 23, 1, 1), false, 0, 1}, // points 8 to 23
+        {readExchange(DevM, 8, 2, 1), variable(DevM, 24, 4, 1), false, 0, 0},
+        {readExchange(DevM, 8, 2, 1), variable(DevM, 0, 9, 1), false, 8, 9},  // its last point only
+        {readExchange(DevM, 8, 2, 1), variable(DevM, 20, 8, 1), false, 0, 4}, // its first half
+        {readExchange(DevD, 100, 10, 1), variable(DevD, 109, 1, 1), false, 0, 1},
+        {readExchange(DevD, 100, 10, 1), variable(DevD, 110, 1, 1), false, 0, 0},
+        {readExchange(DevD, 100, 10, 1), variable(DevD, 95, 20, 1), false, 5, 15},
         // Pairs of registers: D99/D100 is served by a block from D100 on, in part.
-        {block(DevD, 100, 10, 1), variable(DevD, 99, 1, 1, ValueType::F32), false, 0, 1},
-        {block(DevD, 100, 10, 1), variable(DevD, 98, 1, 1, ValueType::I32), false, 0, 0},
-        {block(DevD, 100, 10, 1), variable(DevD, 96, 10, 1, ValueType::U32), false, 2, 7},
-        {block(DevD, 100, 10, 1), variable(DevTV, 100, 1, 1), false, 0, 0},
-        {block(DevCV32, 1, 1, 1), variable(DevCV32, 201, 1, 1), false, 0, 1},
-        {block(DevCV32, 1, 1, 1), variable(DevCV32, 200, 1, 1), false, 0, 0},
-        {block(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), true, 0, 0},
-        {block(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), false, 0, 1}, // one station only
+        {readExchange(DevD, 100, 10, 1), variable(DevD, 99, 1, 1, ValueType::F32), false, 0, 1},
+        {readExchange(DevD, 100, 10, 1), variable(DevD, 98, 1, 1, ValueType::I32), false, 0, 0},
+        {readExchange(DevD, 100, 10, 1), variable(DevD, 96, 10, 1, ValueType::U32), false, 2, 7},
+        {readExchange(DevD, 100, 10, 1), variable(DevTV, 100, 1, 1), false, 0, 0},
+        {readExchange(DevCV32, 1, 1, 1), variable(DevCV32, 201, 1, 1), false, 0, 1},
+        {readExchange(DevCV32, 1, 1, 1), variable(DevCV32, 200, 1, 1), false, 0, 0},
+        {readExchange(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), true, 0, 0},
+        {readExchange(DevD, 0, 4, 2), variable(DevD, 0, 1, 1), false, 0, 1}, // one station only
     };
     for (int i = 0; i < int(sizeof cases / sizeof cases[0]); ++i) {
         SCOPED_TRACE(i);
         const ElementRange covered =
-            CoveredElements(cases[i].block, cases[i].variable, cases[i].multiStation);
+            CoveredElements(cases[i].exchange, cases[i].variable, cases[i].multiStation);
         if (cases[i].first == cases[i].end) {
             EXPECT_TRUE(covered.isEmpty());
         } else {

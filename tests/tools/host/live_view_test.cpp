@@ -225,16 +225,16 @@ TEST(ViewKeysTest, DecodesThePagingKeysAndQuitsOnQ)
               (QList<ViewKey>{ViewKey::Quit, ViewKey::Quit}));
 }
 
-Exchange Block(int deviceType, int start, int count, int status)
+Exchange ReadExchange(int deviceType, int start, int count, int status)
 {
-    Exchange block;
-    block.status = status;
-    block.jobEnded = true;
-    block.station = 1;
-    block.deviceType = deviceType;
-    block.start = start;
-    block.count = count;
-    return block;
+    Exchange exchange;
+    exchange.status = status;
+    exchange.jobEnded = true;
+    exchange.station = 1;
+    exchange.deviceType = deviceType;
+    exchange.start = start;
+    exchange.count = count;
+    return exchange;
 }
 
 TEST(PassOutcomeTest, ALinkLossEndsThePassAndFailsWhatItLeftUnread)
@@ -248,7 +248,7 @@ TEST(PassOutcomeTest, ALinkLossEndsThePassAndFailsWhatItLeftUnread)
     reports[1].values = {5}; // read by an earlier pass
     PassRecord cut;
     cut.linkLoss = "connection closed";
-    cut.finishedReads = {Block(DevD, 0, 2, StatusAccepted)};
+    cut.finishedReads = {ReadExchange(DevD, 0, 2, StatusAccepted)};
     cut.values = {{11, 12}, {99}, QVector<qint64>(8, 0)};
     EXPECT_TRUE(ApplyPass(cut, false, reports));
     EXPECT_EQ(reports.at(0).outcome, VariableReport::Values);
@@ -259,15 +259,15 @@ TEST(PassOutcomeTest, ALinkLossEndsThePassAndFailsWhatItLeftUnread)
     }
 
     PassRecord whole;
-    whole.finishedReads = {Block(DevD, 0, 2, StatusAccepted),
-                           Block(DevM, 0, 1, StatusNothingReceived + 1)};
+    whole.finishedReads = {ReadExchange(DevD, 0, 2, StatusAccepted),
+                           ReadExchange(DevM, 0, 1, StatusNothingReceived + 1)};
     whole.values = cut.values;
     EXPECT_TRUE(ApplyPass(whole, false, reports));
     EXPECT_EQ(reports.at(1).outcome, VariableReport::Stale); // D100: not in a block
     EXPECT_EQ(reports.at(2).failure, "no reply (41)");
     whole.finishedReads.removeLast();
-    whole.finishedReads.append(Block(DevD, 100, 1, StatusAccepted));
-    whole.finishedReads.append(Block(DevM, 0, 1, StatusAccepted));
+    whole.finishedReads.append(ReadExchange(DevD, 100, 1, StatusAccepted));
+    whole.finishedReads.append(ReadExchange(DevM, 0, 1, StatusAccepted));
     EXPECT_FALSE(ApplyPass(whole, false, reports));
     EXPECT_EQ(reports.at(1).values, QVector<qint64>{99});
 }

@@ -133,8 +133,8 @@ int main(int argc, char **argv)
     // A read is one pass of the read list.
     const bool poll = options.command == Command::Poll;
     comm.reopenLostLink = poll;
-    comm.passes = options.command != Command::Write;
-    if (comm.passes) {
+    comm.cutIntoPasses = options.command != Command::Write;
+    if (comm.cutIntoPasses) {
         comm.passIntervalMs = poll ? options.intervalMs : 0;
         comm.passLimit = poll ? options.cycles : 1;
         comm.passValues = PollValues(api, options);

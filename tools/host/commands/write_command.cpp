@@ -50,16 +50,16 @@ VariableReport WriteOnce(Session &session, const WriteItem &item)
             MarkLinkLost(report, event.error);
             return report;
         }
-        const Exchange &done = event.exchange;
-        if (event.kind != CommEvent::Exchanged || done.hostRef != hostRef
-            || done.accessKind != AccessWrite)
+        const Exchange &exchange = event.exchange;
+        if (event.kind != CommEvent::Exchanged || exchange.hostRef != hostRef
+            || exchange.accessKind != AccessWrite)
             continue;
-        if (IsFailure(done.status)) {
+        if (IsFailure(exchange.status)) {
             // The driver drops the rest of this write with the failed job.
-            MarkFailed(report, done.status, done.fault);
+            MarkFailed(report, exchange.status, exchange.fault);
             return report;
         }
-        answered = answered || IsAccepted(done.status);
+        answered = answered || IsAccepted(exchange.status);
     }
 }
 

@@ -50,9 +50,9 @@ void DVP_CALL CommLoop::OnOnceReadDone(int32_t, int32_t, int32_t hostRef, int32_
     CommLoop *loop = g_activeLoop.load();
     if (!loop)
         return;
-    loop->notification_.notified = true;
-    loop->notification_.notifiedHostRef = hostRef;
-    loop->notification_.notifiedOutcome = outcome;
+    loop->exchange_.notified = true;
+    loop->exchange_.notifiedHostRef = hostRef;
+    loop->exchange_.notifiedOutcome = outcome;
 }
 
 unsigned long long CommLoop::announceWork()
@@ -141,24 +141,24 @@ bool CommLoop::endPass(PassRecord &pass, long long scanMs)
 
 bool CommLoop::endLostPass(PassRecord &pass, const QString &reason)
 {
-    if (!settings_.passes)
+    if (!settings_.cutIntoPasses)
         return true;
     pass.linkLoss = reason;
     return endPass(pass, pass.started.msecsTo(QDateTime::currentDateTime()));
 }
 
-void CommLoop::notePass(PassRecord &pass, const Exchange &done) const
+void CommLoop::notePass(PassRecord &pass, const Exchange &exchange) const
 {
-    const bool offScan = done.fault.kind == ReplyFault::Offline;
+    const bool offScan = exchange.fault.kind == ReplyFault::Offline;
     pass.sentNothing = pass.sentNothing && offScan;
-    if (IsAccepted(done.status))
+    if (IsAccepted(exchange.status))
         ++pass.goodExchanges;
     else if (offScan)
         ++pass.offScanExchanges;
     else
         ++pass.failedExchanges;
-    if (done.jobEnded && done.accessKind == AccessRead)
-        pass.finishedReads.append(done);
+    if (exchange.jobEnded && exchange.accessKind == AccessRead)
+        pass.finishedReads.append(exchange);
 }
 
 ReplyFault CommLoop::offlineFault(int station) const
@@ -186,33 +186,33 @@ void CommLoop::noteLate(int station, qint64 lateMs)
     events_.push(std::move(notice));
 }
 
-Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &done)
+Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &exchange)
 {
     // Whatever the peer still sends belongs to this request: Modbus ASCII
     // carries no transaction number, so a late reply would pass for the
     // answer to the next one.
-    const bool missed = sent.reply.isEmpty() || done.fault.kind == ReplyFault::Incomplete;
+    const bool missed = sent.reply.isEmpty() || exchange.fault.kind == ReplyFault::Incomplete;
     // An exception is the PLC's whole answer: nothing more is to come.
-    const int quietMs = done.fault.kind == ReplyFault::PlcException
+    const int quietMs = exchange.fault.kind == ReplyFault::PlcException
         ? LineExchange::kCopyGapMs
         : qMax(settings_.settleMs, waits_.waitMs(sent.station));
     // After a job's last try the line is quiet only once the slowest reply
     // would have come: the next job's request is another. Not after a probe,
     // which would make a dead station cost that much in every probe.
     const qint64 settleStart = sent.clock.elapsed();
-    const int leastMs = done.jobEnded && missed ? int(holdMs(sent.wireMs) - settleStart) : 0;
+    const int leastMs = exchange.jobEnded && missed ? int(holdMs(sent.wireMs) - settleStart) : 0;
     const Discarded late =
         line.settle(quietMs, leastMs, qMax(2 * quietMs + sent.wireMs, leastMs + quietMs));
     if (missed && late.lineEndMs >= 0) {
         const qint64 lateMs = settleStart + late.lineEndMs;
         noteLate(sent.station, lateMs);
         if (sent.reply.isEmpty()) {
-            done.fault.kind = ReplyFault::LateReply;
-            done.fault.lateMs = int(lateMs);
-            done.fault.timeoutMs = settings_.timeoutMs;
+            exchange.fault.kind = ReplyFault::LateReply;
+            exchange.fault.lateMs = int(lateMs);
+            exchange.fault.timeoutMs = settings_.timeoutMs;
         }
     }
-    missedTry_ = missed && !done.jobEnded;
+    missedTry_ = missed && !exchange.jobEnded;
     return late;
 }
 
@@ -250,7 +250,7 @@ void CommLoop::noteHearing(Link &link, int station, bool answered, bool heard)
         link.giveUp(QStringLiteral("no reply from any station"));
 }
 
-Exchange CommLoop::exchange(LineExchange &line, Link &link, const ComFrame &frame)
+Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame)
 {
     // The entry dies inside DataCom: take what the exchange needs first.
     Sent sent;
@@ -276,54 +276,54 @@ Exchange CommLoop::exchange(LineExchange &line, Link &link, const ComFrame &fram
         if (fault.kind == ReplyFault::PlcException && IsFinalException(fault.exception))
             info_.RetryCount = info_.RetryLimit;
     }
-    notification_ = Exchange();
+    exchange_ = Exchange();
     const VarRequest *result = api_.dataCom(&sent.reply, int(sent.reply.size()));
-    Exchange done = notification_;
+    Exchange exchange = exchange_;
     if (!result)
-        return done;
-    done.status = result->status;
+        return exchange;
+    exchange.status = result->status;
     // The driver counts failed replies across requests until a job is given
     // up; counted afresh after each accepted reply, --retries N is N resends
     // of each request, and failures scattered over minutes never add up.
-    if (IsAccepted(done.status))
+    if (IsAccepted(exchange.status))
         info_.RetryCount = 0;
-    done.jobEnded = IsFailure(result->status)
+    exchange.jobEnded = IsFailure(result->status)
         || (IsAccepted(result->status) && info_.CompletedFrameCount >= info_.JobFrameCount);
     const QString loss = link.lossReason();
     bool heard = !sent.reply.isEmpty();
-    if (IsAccepted(done.status)) {
+    if (IsAccepted(exchange.status)) {
         if (onScan && loss.isEmpty())
             guardAfterReply(line, sent);
     } else if (!onScan) {
-        done.fault = offlineFault(sent.station);
+        exchange.fault = offlineFault(sent.station);
     } else if (loss.isEmpty()) {
-        done.fault = fault.kind == ReplyFault::None
+        exchange.fault = fault.kind == ReplyFault::None
             ? ClassifyReply(sent.request, binary, sent.reply)
             : fault;
-        heard = !settleAfterFailure(line, sent, done).isEmpty() || heard;
+        heard = !settleAfterFailure(line, sent, exchange).isEmpty() || heard;
     } else {
-        done.fault.kind = ReplyFault::LinkLost;
-        done.fault.reason = loss;
+        exchange.fault.kind = ReplyFault::LinkLost;
+        exchange.fault.reason = loss;
     }
     // After the settle: the back-off counts from the end of the exchange.
     if (onScan && expectsReply && loss.isEmpty()) {
-        if (IsAccepted(done.status))
+        if (IsAccepted(exchange.status))
             offline_.noteAnswered(sent.station);
         else
-            offline_.noteUnanswered(sent.station, done.jobEnded && IsNoReply(done.status),
+            offline_.noteUnanswered(sent.station, exchange.jobEnded && IsNoReply(exchange.status),
                                     clock_.elapsed());
-        noteHearing(link, sent.station, IsAccepted(done.status), heard);
+        noteHearing(link, sent.station, IsAccepted(exchange.status), heard);
     }
     // A job's end, sent or answered off scan, leaves no try of it to wait for.
-    if (done.jobEnded)
+    if (exchange.jobEnded)
         missedTry_ = false;
-    done.hostRef = result->hostRef;
-    done.accessKind = result->accessKind;
-    done.station = result->station;
-    done.deviceType = result->deviceType;
-    done.start = result->start;
-    done.count = result->count;
-    return done;
+    exchange.hostRef = result->hostRef;
+    exchange.accessKind = result->accessKind;
+    exchange.station = result->station;
+    exchange.deviceType = result->deviceType;
+    exchange.start = result->start;
+    exchange.count = result->count;
+    return exchange;
 }
 
 // Reports the loss, then opens the link again with back-off until it opens
@@ -406,7 +406,7 @@ void CommLoop::run()
             continue;
         }
         idle.frameAnswer();
-        if (settings_.passes && !jobOpen && frame->request.accessKind == AccessRead
+        if (settings_.cutIntoPasses && !jobOpen && frame->request.accessKind == AccessRead
             && cut.startsNextPass(frame->request)) {
             // The frame stays at the head of the driver's queue meanwhile.
             const bool passSentNothing = pass.sentNothing;
@@ -422,15 +422,15 @@ void CommLoop::run()
             passClock.restart();
             pass.started = QDateTime::currentDateTime();
         }
-        const Exchange done = exchange(line, *link, *frame);
-        jobOpen = !done.jobEnded;
-        if (settings_.passes) {
-            notePass(pass, done);
+        const Exchange exchange = exchangeFrame(line, *link, *frame);
+        jobOpen = !exchange.jobEnded;
+        if (settings_.cutIntoPasses) {
+            notePass(pass, exchange);
             continue;
         }
         CommEvent exchanged;
         exchanged.kind = CommEvent::Exchanged;
-        exchanged.exchange = done;
+        exchanged.exchange = exchange;
         events_.push(std::move(exchanged));
     }
 }

@@ -1,5 +1,6 @@
 // The communication thread: alternates ComCommunication and DataCom over the
-// link, and reports every exchange to the main thread through an EventQueue.
+// link, and reports each exchange, or each poll pass, to the main thread
+// through an EventQueue.
 #pragma once
 
 #include "dvp_driver.h"
@@ -40,7 +41,7 @@ struct CommSettings {
     // poll: the jobs are cut into passes of every read block once (a poll
     // queues no other reads), each reported as one PassDone in place of
     // its exchanges; the thread runs at most one pass ahead of passConsumed.
-    bool passes = false;
+    bool cutIntoPasses = false;
     int passIntervalMs = 0; // from the start of one pass to the start of the next
     int passLimit = 0;      // passes to run; 0: no end
     // Called on the communication thread between two passes.
@@ -87,12 +88,12 @@ private:
         QByteArray reply;
     };
 
-    Exchange exchange(LineExchange &line, Link &link, const ComFrame &frame);
+    Exchange exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame);
     // From the send, how long the slowest reply may take.
     int holdMs(int wireMs) const;
     void noteLate(int station, qint64 lateMs);
     // What the line brought while settling after a reply missed or refused.
-    Discarded settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &done);
+    Discarded settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &exchange);
     void guardAfterReply(LineExchange &line, const Sent &sent);
     // After each exchange sent for real: whether its reply was accepted,
     // whether any byte came back at all.
@@ -106,7 +107,7 @@ private:
     void waitForWork(unsigned long long seenEpoch);
     // False once stopping, or once the last pass of passLimit is done.
     bool endPass(PassRecord &pass, long long scanMs);
-    void notePass(PassRecord &pass, const Exchange &done) const;
+    void notePass(PassRecord &pass, const Exchange &exchange) const;
     // False once stopping.
     bool pause(int ms);
     void waitForStop();
@@ -126,8 +127,9 @@ private:
     // A QThread, not a std::thread: Qt's serial port sets up socket notifiers
     // on the thread that opens it and warns on threads Qt did not start.
     std::unique_ptr<QThread> thread_;
-    // Written by the status callback, which runs inside DataCom on this thread.
-    Exchange notification_;
+    // The exchange of the running DataCom call: the status callback, which
+    // runs inside it on this thread, notes what it reports here.
+    Exchange exchange_;
     // The communication thread's own: when the stations off scan are probed.
     OfflineStations offline_;
     StationWaits waits_;

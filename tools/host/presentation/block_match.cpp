@@ -2,15 +2,15 @@
 
 namespace dvphost {
 
-ElementRange CoveredElements(const Exchange &block, const Variable &variable, bool multiStation)
+ElementRange CoveredElements(const Exchange &exchange, const Variable &variable, bool multiStation)
 {
-    if (block.deviceType != variable.deviceType)
+    if (exchange.deviceType != variable.deviceType)
         return {};
-    if (multiStation && block.station != variable.station)
+    if (multiStation && exchange.station != variable.station)
         return {};
     const bool bits = ValueWidth(variable.deviceType) == 1;
-    const qint64 blockStart = block.start;
-    const qint64 blockEnd = blockStart + qint64(block.count) * (bits ? 8 : 1);
+    const qint64 blockStart = exchange.start;
+    const qint64 blockEnd = blockStart + qint64(exchange.count) * (bits ? 8 : 1);
     const qint64 first = FirstOffset(variable);
     const qint64 end = first + ListCount(variable);
     if (blockEnd <= first || end <= blockStart)

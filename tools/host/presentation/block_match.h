@@ -12,8 +12,8 @@ struct ElementRange {
     bool isEmpty() const { return first >= end; }
 };
 
-// The elements of variable that the block of a finished job (list form: bit
+// The elements of variable that a finished job's block (list form: bit
 // devices in points from start, count in 8-point groups) holds.
-ElementRange CoveredElements(const Exchange &block, const Variable &variable, bool multiStation);
+ElementRange CoveredElements(const Exchange &exchange, const Variable &variable, bool multiStation);
 
 } // namespace dvphost

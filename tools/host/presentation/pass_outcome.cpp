@@ -49,21 +49,21 @@ QVector<PassMarks> FreshMarks(const QList<Variable> &variables)
     return marks;
 }
 
-void NoteFinishedJob(const Exchange &job, const QList<Variable> &variables, bool multiStation,
+void NoteFinishedJob(const Exchange &exchange, const QList<Variable> &variables, bool multiStation,
                      QVector<PassMarks> &marks)
 {
     for (int i = 0; i < int(variables.size()); ++i) {
-        const ElementRange covered = CoveredElements(job, variables.at(i), multiStation);
+        const ElementRange covered = CoveredElements(exchange, variables.at(i), multiStation);
         if (covered.isEmpty())
             continue;
         PassMarks &mark = marks[i];
-        if (!IsFailure(job.status)) {
+        if (!IsFailure(exchange.status)) {
             for (int element = covered.first; element < covered.end; ++element)
                 mark.read[element] = true;
         } else if (!mark.failed) {
             mark.failed = true;
-            mark.status = job.status;
-            mark.fault = job.fault;
+            mark.status = exchange.status;
+            mark.fault = exchange.fault;
         }
     }
 }
@@ -100,9 +100,9 @@ bool ApplyPass(const PassRecord &record, bool multiStation, QList<VariableReport
         variables.append(report.variable);
     QVector<PassMarks> marks = FreshMarks(variables);
     bool anyFailed = !record.linkLoss.isEmpty();
-    for (const Exchange &done : record.finishedReads) {
-        anyFailed = anyFailed || IsFailure(done.status);
-        NoteFinishedJob(done, variables, multiStation, marks);
+    for (const Exchange &exchange : record.finishedReads) {
+        anyFailed = anyFailed || IsFailure(exchange.status);
+        NoteFinishedJob(exchange, variables, multiStation, marks);
     }
     UpdateReports(marks, record, reports);
     return anyFailed;
