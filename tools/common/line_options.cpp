@@ -40,6 +40,17 @@ bool ReadFlow(const QString &text, FlowControl &flow, QString &error)
     return true;
 }
 
+// What --flow calls it.
+QString FlowName(FlowControl flow)
+{
+    switch (flow) {
+    case FlowControl::Hardware: return QStringLiteral("hardware");
+    case FlowControl::Software: return QStringLiteral("software");
+    case FlowControl::None: break;
+    }
+    return QStringLiteral("none");
+}
+
 } // namespace
 
 QString Refusal(const QString &option, const QString &text, const QString &reason)
@@ -135,21 +146,33 @@ bool ReadStationList(const QString &option, const QString &text, QList<int> &sta
     return true;
 }
 
+QString DefaultNote(const QString &value)
+{
+    return QString(" (default %1).").arg(value);
+}
+
 QList<QCommandLineOption> SerialLineOptions(int lowestDataBits)
 {
+    const SerialLine defaults;
     return {
-        {QStringLiteral("baud"), QStringLiteral("Serial line rate (default 9600)."),
+        {QStringLiteral("baud"),
+         QStringLiteral("Serial line rate") + DefaultNote(QString::number(defaults.baud)),
          QStringLiteral("BAUD")},
-        {QStringLiteral("parity"), QStringLiteral("Serial parity: N, E or O (default E)."),
+        {QStringLiteral("parity"),
+         QStringLiteral("Serial parity: N, E or O")
+             + DefaultNote(QChar::fromLatin1(defaults.parity)),
          QStringLiteral("PARITY")},
         {QStringLiteral("data-bits"),
-         QString("Serial data bits, %1 to 8 (default 7).").arg(lowestDataBits),
+         QString("Serial data bits, %1 to 8").arg(lowestDataBits)
+             + DefaultNote(QString::number(defaults.dataBits)),
          QStringLiteral("BITS")},
-        {QStringLiteral("stop-bits"), QStringLiteral("Serial stop bits, 1 or 2 (default 1)."),
+        {QStringLiteral("stop-bits"),
+         QStringLiteral("Serial stop bits, 1 or 2")
+             + DefaultNote(QString::number(defaults.stopBits)),
          QStringLiteral("BITS")},
         {QStringLiteral("flow"),
-         QStringLiteral("Serial flow control: none, hardware (RTS/CTS) or software (XON/XOFF) "
-                        "(default none)."),
+         QStringLiteral("Serial flow control: none, hardware (RTS/CTS) or software (XON/XOFF)")
+             + DefaultNote(FlowName(defaults.flow)),
          QStringLiteral("FLOW")},
     };
 }

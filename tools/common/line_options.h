@@ -14,6 +14,7 @@ constexpr int kHighestStation = 247; // highest unicast Modbus address
 
 enum class FlowControl { None, Hardware, Software };
 
+// The PLC's factory setting for Modbus ASCII, 9600 7E1, which both tools start from.
 struct SerialLine {
     int baud = 9600;
     char parity = 'E'; // 'N', 'E' or 'O'
@@ -47,7 +48,12 @@ bool ReadStation(const QString &option, const QString &text, int &station, QStri
 bool ReadStationList(const QString &option, const QString &text, QList<int> &stations,
                      QString &error);
 
-// --baud, --parity, --data-bits, --stop-bits and --flow, with help texts.
+// " (default VALUE).", the one way the help of both tools ends an option
+// that has a default; README's option tables are held to it.
+QString DefaultNote(const QString &value);
+
+// --baud, --parity, --data-bits, --stop-bits and --flow, with help texts
+// naming the defaults of SerialLine.
 QList<QCommandLineOption> SerialLineOptions(int lowestDataBits);
 // Reads those of them that are set over the defaults in line.
 bool ReadSerialLine(const QCommandLineParser &parser, int lowestDataBits, SerialLine &line,

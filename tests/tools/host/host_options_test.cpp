@@ -12,7 +12,9 @@ ParsedCommandLine Parse(const QStringList &arguments)
     return ParseCommandLine(QStringList{QStringLiteral("dvp-host")} + arguments);
 }
 
-TEST(HostOptionsTest, DefaultsAreThePlcsAsciiFactorySettings)
+// The line and the station are the PLC's factory setting for Modbus ASCII;
+// the rest is the defaults record's, the times following --timeout.
+TEST(HostOptionsTest, DefaultsAreThePlcsAsciiFactorySettingsAndTheRecords)
 {
     const ParsedCommandLine parsed = Parse({"--serial", "/dev/ttyS0", "read", "D100"});
     ASSERT_EQ(parsed.outcome, ParsedCommandLine::Run) << parsed.text.toStdString();
@@ -23,12 +25,16 @@ TEST(HostOptionsTest, DefaultsAreThePlcsAsciiFactorySettings)
     EXPECT_EQ(o.link.line.parity, 'E');
     EXPECT_EQ(o.link.line.dataBits, 7);
     EXPECT_EQ(o.link.line.stopBits, 1);
-    EXPECT_EQ(o.link.timeoutMs, 1000);
-    EXPECT_EQ(o.link.settleMs, 1000);
-    EXPECT_EQ(o.station, 1);
-    EXPECT_EQ(o.blockLength, 32);
-    EXPECT_EQ(o.retryLimit, 3);
     EXPECT_EQ(o.link.line.flow, dvptools::FlowControl::None);
+    EXPECT_EQ(o.station, 1);
+    const HostOptions defaults;
+    EXPECT_GT(defaults.link.timeoutMs, 0);
+    EXPECT_EQ(o.link.timeoutMs, defaults.link.timeoutMs);
+    EXPECT_EQ(o.link.settleMs, defaults.link.timeoutMs);
+    EXPECT_EQ(o.link.longestWaitMs, 3 * defaults.link.timeoutMs);
+    EXPECT_EQ(o.blockLength, defaults.blockLength);
+    EXPECT_EQ(o.retryLimit, defaults.retryLimit);
+    EXPECT_EQ(o.link.stripEcho, defaults.link.stripEcho);
     EXPECT_EQ(o.style.wordOrder, WordOrder::LowFirst);
     EXPECT_FALSE(o.binary || o.multiStation || o.json || o.link.log);
 }
@@ -95,8 +101,8 @@ TEST(HostOptionsTest, TheLongestWaitFollowsTheTimeOutAndEchoesAreLookedFor)
         int lineRate;
         bool stripEcho;
     } cases[] = {
-        {{}, 3000, 0, true},
         {{"--timeout", "300"}, 900, 0, true},
+        {{"--timeout", "300", "--echo", "auto"}, 900, 0, true},
         {{"--max-wait", "5000", "--line-rate", "1200", "--echo", "off"}, 5000, 1200, false},
     };
     for (const auto &c : cases) {

@@ -62,6 +62,41 @@ const char kEpilogue[] =
 
 constexpr int kMaxBlockLength = 123; // registers one write frame carries
 constexpr int kLowestDataBits = 5;
+// Unless --max-wait says otherwise, a late station is waited for up to this
+// many time-outs.
+constexpr int kLongestWaitTimeouts = 3;
+
+struct Choice {
+    const char *name;
+    bool value;
+};
+// --echo: whether a copy of the request ahead of the reply is dropped.
+constexpr Choice kEchoChoices[] = {{"auto", true}, {"off", false}};
+
+struct WordOrderName {
+    const char *name;
+    WordOrder order;
+};
+constexpr WordOrderName kWordOrders[] = {{"low", WordOrder::LowFirst},
+                                         {"high", WordOrder::HighFirst}};
+
+QString EchoName(bool stripEcho)
+{
+    for (const Choice &choice : kEchoChoices) {
+        if (choice.value == stripEcho)
+            return QLatin1String(choice.name);
+    }
+    return {};
+}
+
+QString WordOrderText(WordOrder order)
+{
+    for (const WordOrderName &entry : kWordOrders) {
+        if (entry.order == order)
+            return QLatin1String(entry.name);
+    }
+    return {};
+}
 
 bool ReadInt(const QCommandLineParser &parser, const QString &name, int lowest, int highest,
              int &value, QString &error)
@@ -78,10 +113,21 @@ bool ReadSettle(const QCommandLineParser &parser, LinkSettings &link, QString &e
     return ReadInt(parser, "settle", 0, 600000, link.settleMs, error);
 }
 
+bool ReadEcho(const QString &text, bool &stripEcho, QString &error)
+{
+    for (const Choice &choice : kEchoChoices) {
+        if (text == QLatin1String(choice.name)) {
+            stripEcho = choice.value;
+            return true;
+        }
+    }
+    error = dvptools::Refusal("echo", text, "expected auto or off");
+    return false;
+}
+
 // A station that has answered late is waited for longer, up to the bound.
 bool ReadWaits(const QCommandLineParser &parser, LinkSettings &link, QString &error)
 {
-    constexpr int kLongestWaitTimeouts = 3;
     link.longestWaitMs = int(qMin<qint64>(600000, qint64(kLongestWaitTimeouts) * link.timeoutMs));
     if (!ReadInt(parser, "max-wait", 1, 600000, link.longestWaitMs, error)
         || !ReadInt(parser, "line-rate", 1, 4000000, link.lineRate, error))
@@ -96,13 +142,7 @@ bool ReadWaits(const QCommandLineParser &parser, LinkSettings &link, QString &er
         error = QString("--line-rate applies to --tcp; a serial line's rate is its --baud");
         return false;
     }
-    const QString echo = parser.value("echo");
-    if (echo != QLatin1String("auto") && echo != QLatin1String("off")) {
-        error = dvptools::Refusal("echo", echo, "expected auto or off");
-        return false;
-    }
-    link.stripEcho = echo == QLatin1String("auto");
-    return true;
+    return !parser.isSet("echo") || ReadEcho(parser.value("echo"), link.stripEcho, error);
 }
 
 bool ReadOffline(const QCommandLineParser &parser, OfflineSettings &offline, QString &error)
@@ -204,15 +244,14 @@ bool ReadTargets(Command command, const QStringList &texts, HostOptions &options
 
 bool ReadWordOrder(const QString &text, WordOrder &order, QString &error)
 {
-    if (text.compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
-        order = WordOrder::LowFirst;
-    else if (text.compare(QLatin1String("high"), Qt::CaseInsensitive) == 0)
-        order = WordOrder::HighFirst;
-    else {
-        error = dvptools::Refusal("word-order", text, "expected low or high");
-        return false;
+    for (const WordOrderName &entry : kWordOrders) {
+        if (text.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+            order = entry.order;
+            return true;
+        }
     }
-    return true;
+    error = dvptools::Refusal("word-order", text, "expected low or high");
+    return false;
 }
 
 bool ReadCommand(const QString &text, Command &command, QString &error)
@@ -230,8 +269,12 @@ bool ReadCommand(const QString &text, Command &command, QString &error)
     return true;
 }
 
+// Every default the help names comes from the defaults record, HostOptions{}.
 QList<QCommandLineOption> KnownOptions()
 {
+    using dvptools::DefaultNote;
+    const HostOptions defaults;
+    const auto number = [](int value) { return QString::number(value); };
     QList<QCommandLineOption> options;
     options += QList<QCommandLineOption>
     {
@@ -250,56 +293,66 @@ QList<QCommandLineOption> KnownOptions()
         {"timeout",
          "Milliseconds to wait for a complete reply, on top of the time the "
          "request and the reply take on the serial line; a reply ends at LF or "
-         "at its expected length (default 1000).",
+         "at its expected length"
+             + DefaultNote(number(defaults.link.timeoutMs)),
          "MS"},
         {"settle",
          "After a missed or refused reply, milliseconds the line must stay quiet "
-         "before the next request; what arrives meanwhile is discarded "
-         "(default: the --timeout).",
+         "before the next request; what arrives meanwhile is discarded"
+             + DefaultNote("as long as the --timeout"),
          "MS"},
         {"max-wait",
          "A station whose replies come after the --timeout is waited for longer, up "
-         "to MS; after a request's last try the line stays quiet until then "
-         "(default: 3 x the --timeout).",
+         "to MS; after a request's last try the line stays quiet until then"
+             + DefaultNote(QString("%1 x the --timeout").arg(kLongestWaitTimeouts)),
          "MS"},
         {"line-rate",
          "With --tcp to a serial device server: the baud rate of its serial side, so "
-         "that the time frames take on it is waited for too (default: none).",
+         "that the time frames take on it is waited for too"
+             + DefaultNote("none"),
          "BAUD"},
         {"echo",
          "auto: a copy of the request ahead of the reply, as an RS-485 adapter may "
-         "echo it, is dropped; off: it is not looked for (default auto).",
-         "auto|off", "auto"},
+         "echo it, is dropped; off: it is not looked for"
+             + DefaultNote(EchoName(defaults.link.stripEcho)),
+         "auto|off"},
         {"station",
-         "Station of every variable without its own @STATION, 1 to 247 "
-         "(default 1).",
+         QString("Station of every variable without its own @STATION, 1 to %1")
+                 .arg(dvptools::kHighestStation)
+             + DefaultNote(number(defaults.station)),
          "N"},
         {"block",
-         "Largest number of words, or of 8-point groups, in one request, 1 to 123 "
-         "(default 32).",
+         QString("Largest number of words, or of 8-point groups, in one request, 1 to %1")
+                 .arg(kMaxBlockLength)
+             + DefaultNote(number(defaults.blockLength)),
          "N"},
-        {"retries", "Resends after a rejected reply before an exchange fails (default 3).", "N"},
+        {"retries",
+         "Resends after a rejected reply before an exchange fails"
+             + DefaultNote(number(defaults.retryLimit)),
+         "N"},
         {"offline-retry",
          "A station whose job failed for want of a reply is off scan: its "
          "requests fail at once without traffic, and one goes out as a probe "
-         "after MS, then after twice as long each time it stays silent "
-         "(default 1000; 0 keeps every station on scan).",
+         "after MS, then after twice as long each time it stays silent; 0 keeps "
+         "every station on scan"
+             + DefaultNote(number(defaults.offline.retryMs)),
          "MS"},
         {"offline-max",
-         "The longest wait between probes of a station off scan "
-         "(default 30000).",
+         "The longest wait between probes of a station off scan"
+             + DefaultNote(number(defaults.offline.maxMs)),
          "MS"},
         {"binary", "Encode requests in the binary frame variant instead of Modbus ASCII."},
         {"driver",
-         "The driver library to load (default: libdvpdriver beside dvp-host, "
-         "or in the library directory of its installation).",
+         "The driver library to load"
+             + DefaultNote("libdvpdriver beside dvp-host, or in the library directory of "
+                           "its installation"),
          "PATH"},
         {"hex", "Print word and counter values in hex (0x04D2)."},
         {"signed", "Print word and counter values as signed numbers."},
         {"word-order",
          "Which register of a 32-bit pair (/i32, /u32, /f32) holds the low word: "
-         "low (the first, as the PLC's 32-bit instructions store it) or high "
-         "(default low).",
+         "low (the first, as the PLC's 32-bit instructions store it) or high"
+             + DefaultNote(WordOrderText(defaults.style.wordOrder)),
          "ORDER"},
         {"log", "Print every frame sent and received, timestamped, on standard error."},
         {"json", "Print one JSON object per read, write or poll pass, for scripts."},
@@ -311,10 +364,13 @@ QList<QCommandLineOption> KnownOptions()
          "name (speed = D200/f32) that the output shows; # starts a comment.",
          "FILE"},
         {"interval",
-         "poll: milliseconds from the start of one pass to the start of the "
-         "next (default 1000).",
+         "poll: milliseconds from the start of one pass to the start of the next"
+             + DefaultNote(number(defaults.intervalMs)),
          "MS"},
-        {"cycles", "poll: stop after N passes; 0 polls until interrupted (default 0).", "N"},
+        {"cycles",
+         "poll: stop after N passes; 0 polls until interrupted"
+             + DefaultNote(number(defaults.cycles)),
+         "N"},
     };
     return options;
 }

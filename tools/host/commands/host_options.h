@@ -16,6 +16,10 @@ namespace dvphost {
 
 enum class Command { Read, Write, Poll };
 
+// HostOptions{} is the defaults record: each default is declared once, in
+// these records and the ones they hold, and the help prints it from there
+// (the manual page is made from the help, README's table is held to it by a
+// test). The line's and the link's own settings take their values from here.
 struct LinkSettings {
     bool tcp = true;
     QString host; // --tcp
@@ -23,11 +27,12 @@ struct LinkSettings {
     QString device; // --serial
     dvptools::SerialLine line;
     int timeoutMs = 1000;
-    int settleMs = 1000;      // quiet on the line before a resend; as --timeout unless given
-    int longestWaitMs = 3000; // --max-wait; 3 x --timeout unless given
-    int lineRate = 0;         // --line-rate: TCP to a serial line at this baud; 0: none
-    bool stripEcho = true;    // --echo auto
-    bool log = false;         // every frame on standard error
+    // These two follow the --timeout unless given: the parser sets them.
+    int settleMs = 0;      // quiet on the line before a resend
+    int longestWaitMs = 0; // --max-wait
+    int lineRate = 0;      // --line-rate: TCP to a serial line at this baud; 0: none
+    bool stripEcho = true; // --echo auto
+    bool log = false;      // every frame on standard error
 };
 
 struct HostOptions {

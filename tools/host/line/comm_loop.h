@@ -25,13 +25,14 @@ class QThread;
 
 namespace dvphost {
 
+// The times come from the command line, which holds their defaults.
 struct CommSettings {
-    int timeoutMs = 1000; // for a complete reply
-    int settleMs = 1000;  // of quiet on the line after a reply was refused or missed
+    int timeoutMs = 0; // for a complete reply
+    int settleMs = 0;  // of quiet on the line after a reply was refused or missed
     // A station that answers later than timeoutMs is waited for longer, up
     // to this; and after a job's last unanswered try the line stays quiet
     // until a reply this late would have come.
-    int longestWaitMs = 3000;
+    int longestWaitMs = 0;
     LineRate rate; // of the serial line, for the time frames take on it
     bool stripEcho = true;
     QString logPeer; // empty: no frame log

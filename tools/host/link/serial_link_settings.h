@@ -11,7 +11,7 @@ namespace dvphost {
 struct SerialLinkSettings {
     QString device; // /dev/ttyUSB0, COM3
     dvptools::SerialLine line;
-    int timeoutMs = 1000; // a write that has not left by then (plus its wire time) failed
+    int timeoutMs = 0; // the --timeout: a write not gone by then (plus its wire time) failed
 };
 
 } // namespace dvphost

@@ -1,6 +1,7 @@
 #include "tools/host/model/plc_variable.h"
 
 #include "dvp_driver.h"
+#include "tools/common/line_options.h"
 #include "tools/common/value_text.h"
 
 #include <QRegularExpression>
@@ -27,8 +28,6 @@ constexpr HostDevice kDevices[] = {
 };
 
 namespace {
-
-constexpr int kMaxStation = 247; // highest unicast Modbus address
 
 // The parts of a variable's text, before they are checked.
 struct VariableText {
@@ -183,8 +182,9 @@ bool ReadStation(const QString &text, const QString &digits, Variable &variable,
         return true;
     bool ok = false;
     const qlonglong station = digits.toLongLong(&ok);
-    if (!ok || station < 1 || station > kMaxStation) {
-        error = QString("\"%1\": the station must be 1 to %2").arg(text).arg(kMaxStation);
+    if (!ok || station < 1 || station > dvptools::kHighestStation) {
+        error =
+            QString("\"%1\": the station must be 1 to %2").arg(text).arg(dvptools::kHighestStation);
         return false;
     }
     variable.station = int(station);
