@@ -387,15 +387,17 @@ class TerminalViewTest(HostTestCase):
                     for page in pages:
                         self.assertEqual(len(page), rows)
                         self.assertTrue(page[0].startswith(f"127.0.0.1:{sim.port}  link up since"))
-                        self.assertRegex(page[1], r"^pass \d+ ended [\d:.]+  scan \d+ ms  good "
-                                                  r"\d+  failed \d  off scan \d+")
+                        self.assertRegex(page[1], r"^pass \d+ ended [\d:.]+  exchanges so far: "
+                                                  r"good \d+ failed \d+ off scan \d+")
                     missing = [n for n in names
                                if not re.search(r"(^|  )" + re.escape(n) + r" +\S", text, re.M)]
                     self.assertEqual(missing, [])
-                    self.assertIn("station 1  on scan  good 20  failed 0", text)
-                    self.assertIn("station 3  on scan  good 14  failed 0", text)
-                    self.assertRegex(text, r"station 4  off scan, next probe \d\d:\d\d:\d\d  good 0"
-                                           r"  failed 4")
+                    self.assertIn("station 1  on scan  variables this pass: 20 good, 0 failed",
+                                  text)
+                    self.assertIn("station 3  on scan  variables this pass: 14 good, 0 failed",
+                                  text)
+                    self.assertRegex(text, r"station 4  off scan, next probe \d\d:\d\d:\d\d  "
+                                           r"variables this pass: 0 good, 4 failed")
                     self.assertEqual(self.history(), 0)
                     self.tmux("kill-session", "-t", "view")
 
@@ -429,7 +431,7 @@ class TerminalViewTest(HostTestCase):
         self.tmux("send-keys", "-t", "view", "PPage")
         self.wait_for(lambda lines: "page 1/" in lines[-1], "page 1 by PgUp")
         self.tmux("send-keys", "-t", "view", "t")
-        self.wait_for(lambda lines: "t: no trends" in lines[-1] and "(va" in lines[2], "trends")
+        self.wait_for(lambda lines: "t: no trends" in lines[-1], "trends")
         self.tmux("send-keys", "-t", "view", "q")
         # The screen as it was before the view, and the status of a lost link.
         lines = self.wait_for(lambda lines: "exited" in "\n".join(lines), "exit")

@@ -71,9 +71,12 @@ QMap<QString, QPair<int, int>> Places(const PollView &view, const ScreenSize &si
     QMap<QString, QPair<int, int>> places;
     static const QRegularExpression name(QStringLiteral("[a-z_0-9]+(\\[\\d+\\])?|[A-Z]+\\d+@\\d"));
     ViewControls paged = controls;
-    pages = LayOutView(view, size, paged).pages;
-    for (paged.page = 0; paged.page < pages; ++paged.page) {
+    const QVector<int> starts = LayOutView(view, size, paged).pageStarts;
+    pages = int(starts.size());
+    for (int page = 0; page < pages; ++page) {
+        paged.firstElement = starts.at(page);
         const ViewScreen screen = LayOutView(view, size, paged);
+        EXPECT_EQ(screen.page, page);
         EXPECT_EQ(screen.lines.size(), size.rows);
         for (int row = 2; row < int(screen.lines.size()) - 1; ++row) {
             const QString &line = screen.lines.at(row);
@@ -83,11 +86,33 @@ QMap<QString, QPair<int, int>> Places(const PollView &view, const ScreenSize &si
             for (const QString &cell : line.split(QRegularExpression("  +(?=[a-zA-Z])"))) {
                 const QString cellName = name.match(cell.trimmed()).captured(0);
                 EXPECT_FALSE(places.contains(cellName)) << cellName.toStdString();
-                places.insert(cellName, {paged.page * 1000 + row, int(line.indexOf(cell))});
+                places.insert(cellName, {page * 1000 + row, int(line.indexOf(cell))});
             }
         }
     }
     return places;
+}
+
+// The element names of a screen's body in reading order: down each column,
+// then the next.
+QStringList ReadingOrder(const QStringList &lines, int cellWidth)
+{
+    QMap<int, QStringList> columns;
+    for (int row = 2; row < int(lines.size()) - 1; ++row) {
+        const QString &line = lines.at(row);
+        if (line.startsWith(QLatin1String("station ")))
+            continue;
+        for (int at = 0; at < line.size(); at += cellWidth) {
+            const QString name =
+                line.mid(at, cellWidth).section(' ', 0, 0, QString::SectionSkipEmpty);
+            if (!name.isEmpty())
+                columns[at].append(name);
+        }
+    }
+    QStringList order;
+    for (const QStringList &column : columns)
+        order += column;
+    return order;
 }
 
 TEST(LiveViewTest, EveryElementIsOnSomePageAtEverySizeAndTheHeaderStays)
@@ -98,7 +123,8 @@ TEST(LiveViewTest, EveryElementIsOnSomePageAtEverySizeAndTheHeaderStays)
     const struct {
         ScreenSize size;
         int pages;
-    } cases[] = {{{24, 80}, 2}, {{30, 100}, 1}, {{50, 200}, 1}, {{8, 40}, 20}};
+    } cases[] = {{{24, 80}, 2}, {{30, 100}, 2}, {{50, 200}, 1},
+                 {{8, 40}, 20}, {{5, 40}, 69},  {{4, 40}, 69}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size.columns);
         int pages = 0;
@@ -108,12 +134,202 @@ TEST(LiveViewTest, EveryElementIsOnSomePageAtEverySizeAndTheHeaderStays)
         const ViewScreen first = LayOutView(view, c.size, ViewControls{});
         EXPECT_TRUE(first.lines.at(0).startsWith("127.0.0.1:5020  link up"));
         EXPECT_TRUE(first.lines.at(1).startsWith("pass 1 ended"));
-        EXPECT_EQ(first.lines.at(2), "station 1  on scan  good 10  failed 0");
-        EXPECT_TRUE(first.lines.last().contains("q: quit")) << first.lines.last().toStdString();
+        // A body of one row has no room for a heading.
+        EXPECT_EQ(first.lines.at(2).startsWith("station 1  on scan"), c.size.rows > 4);
+        EXPECT_TRUE(first.lines.last().startsWith(pages > 1 ? "page 1/" : "q: quit"))
+            << first.lines.last().toStdString();
     }
     // Wider screens take more columns: 200 columns hold it all in few rows.
     const ViewScreen wide = LayOutView(view, {50, 200}, ViewControls{});
     EXPECT_TRUE(wide.lines.at(20).isEmpty());
+}
+
+TEST(LiveViewTest, APageReadsDownItsColumnsAndTheNextPageGoesOnFromThere)
+{
+    QList<Variable> page;
+    for (int i = 0; i < 100; ++i)
+        page << Parsed(QString("D%1").arg(i), QString("w%1").arg(i, 3, 10, QLatin1Char('0')));
+    PollView view = ViewOf(page);
+    view.notePass(PassOf(page, 5));
+    const ScreenSize size{24, 80};
+    const ViewScreen first = LayOutView(view, size, ViewControls{});
+    ASSERT_GE(first.pages, 2);
+    const int cellWidth = int(first.lines.at(3).indexOf("w0", 1));
+    ASSERT_GT(cellWidth, 0) << first.lines.at(3).toStdString();
+    QStringList shown;
+    for (const int start : first.pageStarts) {
+        ViewControls controls;
+        controls.firstElement = start;
+        shown += ReadingOrder(LayOutView(view, size, controls).lines, cellWidth);
+    }
+    QStringList expected;
+    for (int i = 0; i < 100; ++i)
+        expected << QString("w%1").arg(i, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(first.lines.at(2).startsWith("station "));
+    ViewControls second;
+    second.firstElement = first.pageStarts.at(1);
+    EXPECT_TRUE(LayOutView(view, size, second).lines.at(2).contains("(continued)"));
+}
+
+// A view of one station with an element failed by every kind of fault, and
+// its twin with every value good: each mark fits its column, so that the
+// cells stand where they stood.
+TEST(LiveViewTest, EveryMarkFitsItsColumn)
+{
+    QList<Variable> page;
+    for (int i = 0; i < 40; ++i)
+        page << Parsed(QString("D%1").arg(i), QString("tag%1").arg(i));
+    PollView good = ViewOf(page);
+    good.notePass(PassOf(page, 1234));
+    PollView failed = ViewOf(page);
+    failed.notePass(PassOf(page, 1234));
+    PassReport pass = PassOf(page, 1234, 2);
+    QStringList marks;
+    QList<ReplyFault::Kind> readFaults;
+    for (int kind = ReplyFault::None; kind <= ReplyFault::NoCrLf; ++kind) {
+        if (!IsWriteReplyFault(ReplyFault::Kind(kind)))
+            readFaults.append(ReplyFault::Kind(kind));
+    }
+    for (int i = 0; i < int(pass.variables.size()); ++i) {
+        ReplyFault fault;
+        fault.kind = readFaults.at(i % int(readFaults.size()));
+        VariableReport &report = pass.variables[i];
+        if (i == 0)
+            report.outcome = VariableReport::Stale;
+        else
+            MarkFailed(report, StatusNothingReceived + 1, fault);
+        marks << FailureMark(report);
+        ASSERT_LE(marks.last().size(), WidestMark()) << marks.last().toStdString();
+    }
+    failed.notePass(pass);
+    for (const ScreenSize size : {ScreenSize{24, 80}, ScreenSize{30, 100}, ScreenSize{50, 200}}) {
+        SCOPED_TRACE(size.columns);
+        const QStringList before = LayOutView(good, size, ViewControls{}).lines;
+        const QStringList after = LayOutView(failed, size, ViewControls{}).lines;
+        const QString all = after.join('\n');
+        for (int i = 0; i < int(marks.size()) && i < 20; ++i) {
+            EXPECT_TRUE(all.contains(QRegularExpression(
+                QString("tag%1 +1234 %2( |$)").arg(i).arg(QRegularExpression::escape(marks.at(i))),
+                QRegularExpression::MultilineOption)))
+                << marks.at(i).toStdString() << "\n"
+                << all.toStdString();
+        }
+        for (int row = 3; row < int(before.size()) - 1; ++row) {
+            for (int at = 0; (at = int(before.at(row).indexOf("tag", at + 1))) > 0;)
+                EXPECT_EQ(after.at(row).mid(at, 3), "tag") << after.at(row).toStdString();
+        }
+    }
+}
+
+TEST(LiveViewTest, ColumnsLineUpAcrossStations)
+{
+    const QList<Variable> page{Parsed("D0@1", "a"), Parsed("D1@1", "b"),
+                               Parsed("D0@2", "a_much_longer_name"), Parsed("D1@2", "c"),
+                               Parsed("M0@2", "run")};
+    PollView view = ViewOf(page);
+    view.notePass(PassOf(page, 1));
+    const QStringList lines = LayOutView(view, {20, 120}, ViewControls{}).lines;
+    EXPECT_EQ(lines.at(2).left(9), "station 1");
+    EXPECT_EQ(lines.at(4).left(9), "station 2");
+    EXPECT_EQ(lines.at(3).indexOf("  b"), lines.at(5).indexOf("  c"))
+        << lines.join('\n').toStdString();
+}
+
+TEST(LiveViewTest, ANarrowScreenDropsTheTrendsExtremesBeforeItCutsANameAndKeepsTheBars)
+{
+    const QList<Variable> page{Parsed("D0", "p1_alpha"), Parsed("D1", "p1_beta"),
+                               Parsed("D2", "p1_gamma"), Parsed("D3", "p1_delta")};
+    PollView view = ViewOf(page);
+    for (int pass = 1; pass <= 3; ++pass)
+        view.notePass(PassOf(page, pass * 10, pass));
+    ViewControls controls;
+    controls.trends = true;
+    for (const int columns : {40, 45, 60, 120}) {
+        SCOPED_TRACE(columns);
+        const QString all = LayOutView(view, {10, columns}, controls).lines.join('\n');
+        for (const char *name : {"p1_alpha", "p1_beta", "p1_gamma", "p1_delta"})
+            EXPECT_TRUE(all.contains(QString(name) + " ")) << all.toStdString();
+        EXPECT_TRUE(all.contains(TrendBars({10, 20, 30}, true))) << all.toStdString();
+        EXPECT_EQ(all.contains(QRegularExpression(" 10 +30 " + TrendBars({10, 20, 30}, true))),
+                  columns >= 60)
+            << all.toStdString();
+    }
+}
+
+TEST(LiveViewTest, HeaderLinesDropWholeFieldsNeverAWord)
+{
+    const QList<Variable> page = Page();
+    PollView view = ViewOf(page);
+    PassReport pass = PassOf(page, 1, 1234);
+    pass.scanMs = 1380;
+    pass.goodExchanges = 123456;
+    pass.failedExchanges = 382;
+    pass.offScanExchanges = 38200;
+    pass.linkLoss = "connection closed";
+    view.notePass(pass);
+    view.noteLinkLost("connection refused by the peer", pass.time);
+    const QStringList full = LayOutView(view, {24, 400}, ViewControls{}).lines;
+    for (int columns = 20; columns <= 200; ++columns) {
+        const QStringList lines = LayOutView(view, {24, columns}, ViewControls{}).lines;
+        for (const int row : {0, 1, 2}) {
+            SCOPED_TRACE(lines.at(row).toStdString());
+            const QStringList words = full.at(row).split(' ', Qt::SkipEmptyParts);
+            for (const QString &word : lines.at(row).split(' ', Qt::SkipEmptyParts))
+                EXPECT_TRUE(words.contains(word) || words.contains(word + ',')) << columns;
+            EXPECT_LE(lines.at(row).size(), columns);
+        }
+    }
+    const QString narrow = LayOutView(view, {24, 80}, ViewControls{}).lines.at(1);
+    EXPECT_TRUE(narrow.startsWith("pass 1234 ended ")) << narrow.toStdString();
+    EXPECT_TRUE(narrow.contains("cut by the link loss")) << narrow.toStdString();
+}
+
+TEST(LiveViewTest, TrendsAndAResizeKeepTheFirstElementShown)
+{
+    const QList<Variable> page = Page();
+    PollView view = ViewOf(page);
+    view.notePass(PassOf(page, 7));
+    const ViewScreen first = LayOutView(view, {24, 80}, ViewControls{});
+    ASSERT_GE(first.pages, 2);
+    ViewControls controls;
+    controls.firstElement = MovedFirstElement(first, ViewMove::NextPage);
+    const QString top = LayOutView(view, {24, 80}, controls).lines.at(3).section(' ', 0, 0);
+    const struct {
+        ScreenSize size;
+        bool trends;
+    } cases[] = {{{24, 80}, true},
+                 {{30, 100}, false},
+                 {{30, 100}, true},
+                 {{12, 60}, false},
+                 {{50, 200}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size.columns);
+        controls.trends = c.trends;
+        const ViewScreen screen = LayOutView(view, c.size, controls);
+        EXPECT_EQ(screen.lines.at(3).section(' ', 0, 0), top)
+            << screen.lines.join('\n').toStdString();
+    }
+}
+
+TEST(LiveViewTest, HomeEndAndTheArrowsMoveByPageAndByStation)
+{
+    const QList<Variable> page = Page();
+    PollView view = ViewOf(page);
+    view.notePass(PassOf(page, 7));
+    ViewControls controls;
+    const ViewScreen first = LayOutView(view, {24, 80}, controls);
+    ASSERT_EQ(first.stationStarts, (QVector<int>{0, 23, 46}));
+    EXPECT_EQ(MovedFirstElement(first, ViewMove::LastPage), first.pageStarts.last());
+    EXPECT_EQ(MovedFirstElement(first, ViewMove::PreviousPage), first.pageStarts.last());
+    EXPECT_EQ(MovedFirstElement(first, ViewMove::PreviousStation), 0);
+    controls.firstElement = MovedFirstElement(first, ViewMove::NextStation);
+    EXPECT_EQ(controls.firstElement, 23);
+    const ViewScreen second = LayOutView(view, {24, 80}, controls);
+    EXPECT_TRUE(second.lines.at(2).startsWith("station 2  on scan"));
+    EXPECT_EQ(MovedFirstElement(second, ViewMove::NextStation), 46);
+    EXPECT_EQ(MovedFirstElement(second, ViewMove::PreviousStation), 0);
+    EXPECT_EQ(MovedFirstElement(second, ViewMove::FirstPage), 0);
 }
 
 TEST(LiveViewTest, AFailedVariableKeepsItsPlaceAndItsLastGoodValue)
@@ -139,12 +355,15 @@ TEST(LiveViewTest, AFailedVariableKeepsItsPlaceAndItsLastGoodValue)
     const QString all = lines.join('\n');
     EXPECT_TRUE(all.contains(QRegularExpression("alarms1\\[7\\] +1 no reply")))
         << all.toStdString();
-    EXPECT_TRUE(all.contains(QRegularExpression("tag_1_0 +9 ")));
+    EXPECT_TRUE(
+        all.contains(QRegularExpression("tag_1_0 +9( |$)", QRegularExpression::MultilineOption)))
+        << all.toStdString();
     EXPECT_TRUE(all.contains(QRegularExpression("tag_3_4 +7 offline"))) << all.toStdString();
-    EXPECT_TRUE(all.contains("station 1  failing: no reply (41)  good 9  failed 1"));
+    EXPECT_TRUE(
+        all.contains("station 1  failing: no reply (41)  variables this pass: 9 good, 1 failed"));
     EXPECT_TRUE(all.contains("station 3  off scan, next probe "
                              + offline.nextProbe.toLocalTime().toString("HH:mm:ss")
-                             + "  good 0  failed 10"));
+                             + "  variables this pass: 0 good, 10 failed"));
 }
 
 TEST(LiveViewTest, ANameLongerThanTheScreenIsCutAndItsValueStaysInView)
@@ -153,9 +372,12 @@ TEST(LiveViewTest, ANameLongerThanTheScreenIsCutAndItsValueStaysInView)
     PollView view = ViewOf(page);
     view.notePass(PassOf(page, 1234));
     const QStringList lines = LayOutView(view, {10, 40}, ViewControls{}).lines;
+    // The name takes what the value, the widest mark and their spaces leave.
+    const int nameWidth = 40 - (1 + 5 + 1 + WidestMark());
     EXPECT_EQ(lines.at(3),
-              QString(23, QLatin1Char('n')) + QString::fromUtf8("\xE2\x80\xA6") + "  1234");
-    EXPECT_EQ(lines.at(4), "b" + QString(25, QLatin1Char(' ')) + "1234");
+              QString(nameWidth - 1, QLatin1Char('n')) + QString::fromUtf8("\xE2\x80\xA6")
+                  + "  1234");
+    EXPECT_EQ(lines.at(4), "b" + QString(nameWidth + 1, QLatin1Char(' ')) + "1234");
 }
 
 TEST(LiveViewTest, TheHeaderTellsTheLinkThePassAndTheCountsApart)
@@ -167,7 +389,7 @@ TEST(LiveViewTest, TheHeaderTellsTheLinkThePassAndTheCountsApart)
     controls.now = controls.started.addMSecs(2500);
     ViewScreen screen = LayOutView(view, {24, 80}, controls);
     EXPECT_EQ(screen.lines.at(1),
-              "reading the first pass (2.5 s); a silent station costs its time-outs");
+              "reading the first pass (2.5 s)  a silent station costs its time-outs");
     EXPECT_EQ(screen.lines.at(2), "station 1  not read yet");
     EXPECT_TRUE(screen.lines.at(3).contains(QRegularExpression("alarms1\\[0\\] +- ")));
 
@@ -182,10 +404,13 @@ TEST(LiveViewTest, TheHeaderTellsTheLinkThePassAndTheCountsApart)
     screen = LayOutView(view, {24, 80}, controls);
     EXPECT_EQ(screen.lines.at(0),
               "127.0.0.1:5020  LINK LOST since " + lost.toString("HH:mm:ss")
-                  + ": connection closed, reopening");
+                  + "  connection closed, reopening");
     EXPECT_EQ(screen.lines.at(1),
               "pass 12 ended " + pass.time.toString("HH:mm:ss.zzz")
-                  + "  scan 1380 ms  good 300  failed 4  off scan 96");
+                  + "  exchanges so far: good 300 failed 4 off scan 96");
+    EXPECT_TRUE(LayOutView(view, {24, 100}, controls).lines.at(1).endsWith("  scan 1380 ms"));
+    EXPECT_TRUE(screen.lines.at(2).endsWith("variables this pass: 10 good, 0 failed"))
+        << screen.lines.at(2).toStdString();
     view.noteLinkRestored(lost);
     EXPECT_EQ(LayOutView(view, {24, 80}, controls).lines.at(0),
               "127.0.0.1:5020  link up since " + lost.toString("HH:mm:ss"));
@@ -203,8 +428,9 @@ TEST(LiveViewTest, TrendsShowTheLowestTheHighestAndTheLastPasses)
     // The last 8 of 10 20 30 40 0 10 20 30 40 0, and no trend for a point.
     const QString bars = QString::fromUtf8("\xE2\x96\x86\xE2\x96\x88\xE2\x96\x81\xE2\x96\x83"
                                            "\xE2\x96\x85\xE2\x96\x86\xE2\x96\x88\xE2\x96\x81");
-    EXPECT_EQ(lines.at(3), "level     0" + QString(11, ' ') + "    0    40 " + bars + "  run 0")
+    EXPECT_EQ(lines.at(3), "level     0" + QString(WidestMark() + 2, ' ') + "    0    40 " + bars)
         << lines.at(3).toStdString();
+    EXPECT_EQ(lines.at(4), "run       0");
     EXPECT_EQ(TrendBars({1, 2, 3, 4, 5, 6, 7, 8}, false), "_.-=+*#@");
     EXPECT_EQ(TrendBars({5, 5, 5}, false), "___");
     EXPECT_EQ(TrendBars({}, true), QString());
@@ -219,7 +445,11 @@ TEST(ViewKeysTest, DecodesThePagingKeysAndQuitsOnQ)
                               ViewKey::Quit}));
     EXPECT_EQ(keys.decode("\x1b["), QList<ViewKey>{}); // cut between two reads
     EXPECT_EQ(keys.decode("6~"), QList<ViewKey>{ViewKey::NextPage});
-    EXPECT_EQ(keys.decode("\x1b[A\x1b[1;5Cq"), QList<ViewKey>{ViewKey::Quit}); // arrows: nothing
+    // Home, End and the arrows in both cursor modes; Ctrl-Right is no key of the view.
+    EXPECT_EQ(keys.decode("\x1b[H\x1bOF\x1b[1~\x1b[4~\x1b[A\x1bOB\x1b[C\x1bOD\x1b[1;5Cq"),
+              (QList<ViewKey>{ViewKey::FirstPage, ViewKey::LastPage, ViewKey::FirstPage,
+                              ViewKey::LastPage, ViewKey::PreviousStation, ViewKey::NextStation,
+                              ViewKey::NextPage, ViewKey::PreviousPage, ViewKey::Quit}));
     // Ctrl-Space, then a Latin-1 à, each before a q: neither swallows it.
     EXPECT_EQ(keys.decode(QByteArray("\0q\xE0q", 4)),
               (QList<ViewKey>{ViewKey::Quit, ViewKey::Quit}));

@@ -105,11 +105,13 @@ public:
             changed = true;
             switch (key) {
             case ViewKey::Quit: return false;
-            case ViewKey::NextPage: controls_.page = (shownPage_ + 1) % qMax(pages_, 1); break;
-            case ViewKey::PreviousPage:
-                controls_.page = (shownPage_ + pages_ - 1) % qMax(pages_, 1);
-                break;
             case ViewKey::ToggleTrends: controls_.trends = !controls_.trends; break;
+            case ViewKey::NextPage: move(ViewMove::NextPage); break;
+            case ViewKey::PreviousPage: move(ViewMove::PreviousPage); break;
+            case ViewKey::FirstPage: move(ViewMove::FirstPage); break;
+            case ViewKey::LastPage: move(ViewMove::LastPage); break;
+            case ViewKey::NextStation: move(ViewMove::NextStation); break;
+            case ViewKey::PreviousStation: move(ViewMove::PreviousStation); break;
             }
         }
         return !changed || draw();
@@ -130,11 +132,12 @@ private:
     {
         size_ = TerminalSize();
         controls_.now = QDateTime::currentDateTime();
-        const ViewScreen screen = LayOutView(view_, size_, controls_);
-        pages_ = screen.pages;
-        shownPage_ = controls_.page = screen.page;
-        return screen_.draw(screen.lines);
+        shown_ = LayOutView(view_, size_, controls_);
+        return screen_.draw(shown_.lines);
     }
+
+    // From the screen last drawn, as the user saw it.
+    void move(ViewMove where) { controls_.firstElement = MovedFirstElement(shown_, where); }
 
     const HostOptions &options_;
     ReportStyle style_;
@@ -144,8 +147,7 @@ private:
     KeyDecoder keys_;
     bool live_ = false;
     ScreenSize size_;
-    int pages_ = 1;
-    int shownPage_ = 0;
+    ViewScreen shown_;
 };
 
 } // namespace

@@ -12,6 +12,22 @@ namespace {
 
 bool g_unicode = true;
 
+// The bytes a terminal sends for the keys the view knows that carry no character.
+const char *KeySequence(WORD virtualKey)
+{
+    switch (virtualKey) {
+    case VK_PRIOR: return "\x1b[5~";
+    case VK_NEXT: return "\x1b[6~";
+    case VK_HOME: return "\x1b[H";
+    case VK_END: return "\x1b[F";
+    case VK_UP: return "\x1b[A";
+    case VK_DOWN: return "\x1b[B";
+    case VK_RIGHT: return "\x1b[C";
+    case VK_LEFT: return "\x1b[D";
+    default: return nullptr;
+    }
+}
+
 } // namespace
 
 void PrepareConsole()
@@ -101,10 +117,8 @@ QByteArray LiveScreen::pendingKeys()
         if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown)
             continue;
         const KEY_EVENT_RECORD &key = record.Event.KeyEvent;
-        if (key.wVirtualKeyCode == VK_PRIOR)
-            bytes += "\x1b[5~";
-        else if (key.wVirtualKeyCode == VK_NEXT)
-            bytes += "\x1b[6~";
+        if (const char *sequence = KeySequence(key.wVirtualKeyCode))
+            bytes += sequence;
         else if (key.uChar.UnicodeChar > 0 && key.uChar.UnicodeChar < 0x80)
             bytes += char(key.uChar.UnicodeChar);
     }

@@ -88,6 +88,29 @@ QString FailureMark(const VariableReport &report)
     return QStringLiteral("failed");
 }
 
+bool IsWriteReplyFault(ReplyFault::Kind kind)
+{
+    return kind == ReplyFault::WriteOtherAddress || kind == ReplyFault::WriteOtherQuantity
+        || kind == ReplyFault::WriteOtherValue;
+}
+
+int WidestMark()
+{
+    int widest = 0;
+    VariableReport report;
+    for (const auto outcome : {VariableReport::Stale, VariableReport::NotReadYet}) {
+        report.outcome = outcome;
+        widest = qMax(widest, int(FailureMark(report).size()));
+    }
+    report.outcome = VariableReport::Failed;
+    for (int kind = ReplyFault::None; kind <= ReplyFault::NoCrLf; ++kind) {
+        report.fault.kind = ReplyFault::Kind(kind);
+        if (!IsWriteReplyFault(report.fault.kind))
+            widest = qMax(widest, int(FailureMark(report).size()));
+    }
+    return widest;
+}
+
 int TypicalValueWidth(const Variable &variable, const ValueStyle &style)
 {
     const int width = ElementWidth(variable);

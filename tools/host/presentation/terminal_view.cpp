@@ -1,19 +1,14 @@
 #include "tools/host/presentation/terminal_view.h"
 
+#include "tools/host/presentation/fitted_fields.h"
+
 namespace dvphost {
 
 namespace {
 
 constexpr int kHeaderRows = 2;
 constexpr int kFooterRows = 1;
-constexpr int kMarkWidth = 9; // the longest failure word: "link lost"
-constexpr int kGap = 2;       // between columns
-
-struct BodyLine {
-    QString text;
-    int station = 0; // index in the view's stations
-    bool heading = false;
-};
+constexpr int kGap = 2; // between columns
 
 QString Clock(const QDateTime &time, bool milliseconds)
 {
@@ -21,59 +16,101 @@ QString Clock(const QDateTime &time, bool milliseconds)
                                                     : QStringLiteral("HH:mm:ss"));
 }
 
-QString LinkLine(const ViewLink &link)
+QString LinkLine(const ViewLink &link, int columns)
 {
-    QString line = link.endpoint + QStringLiteral("  ");
-    line += link.up ? QStringLiteral("link up") : QStringLiteral("LINK LOST");
+    QList<LineField> fields{{link.endpoint, 0}};
+    QString state = link.up ? QStringLiteral("link up") : QStringLiteral("LINK LOST");
     if (link.since.isValid())
-        line += QStringLiteral(" since ") + Clock(link.since, false);
+        state += QStringLiteral(" since ") + Clock(link.since, false);
+    fields.append({state, 0});
     if (!link.up && !link.lossReason.isEmpty())
-        line += QStringLiteral(": ") + link.lossReason + QStringLiteral(", reopening");
-    return line;
+        fields.append({link.lossReason + QStringLiteral(", reopening"), 1});
+    return FitFields(fields, columns);
 }
 
-QString PassLine(const PollView &view, const ViewControls &controls)
+QString PassLine(const PollView &view, const ViewControls &controls, int columns)
 {
     const PassReport &pass = view.lastPass();
     if (pass.pass == 0) {
         const double seconds =
             controls.started.isValid() ? double(controls.started.msecsTo(controls.now)) / 1000 : 0;
-        return QString("reading the first pass (%1 s); a silent station costs its time-outs")
-            .arg(seconds, 0, 'f', 1);
+        return FitFields({{QString("reading the first pass (%1 s)").arg(seconds, 0, 'f', 1), 0},
+                          {QStringLiteral("a silent station costs its time-outs"), 1}},
+                         columns);
     }
-    return QString("pass %1 ended %2  %3")
-        .arg(pass.pass)
-        .arg(Clock(pass.time, true), PassCounts(pass));
+    // The exchanges are counted over the whole poll, the stations' variables
+    // over the last pass: their words differ so that neither passes for the other.
+    QList<LineField> fields{
+        {QString("pass %1 ended %2").arg(pass.pass).arg(Clock(pass.time, true)), 0},
+        {QString("exchanges so far: good %1 failed %2 off scan %3")
+             .arg(pass.goodExchanges)
+             .arg(pass.failedExchanges)
+             .arg(pass.offScanExchanges),
+         2},
+        {QString("scan %1 ms").arg(pass.scanMs), 3}};
+    if (!pass.linkLoss.isEmpty())
+        fields.append({QStringLiteral("cut by the link loss"), 1});
+    return FitFields(fields, columns);
 }
 
-QString StationHeading(const ViewStation &station)
+QString StationState(const ViewStation &station)
 {
-    QString state;
     switch (station.state) {
-    case ViewStation::NotReadYet: return QString("station %1  not read yet").arg(station.station);
-    case ViewStation::OnScan: state = QStringLiteral("on scan"); break;
-    case ViewStation::Failing: state = QStringLiteral("failing: ") + station.failure; break;
+    case ViewStation::NotReadYet: return QStringLiteral("not read yet");
+    case ViewStation::OnScan: return QStringLiteral("on scan");
+    case ViewStation::Failing: return QStringLiteral("failing: ") + station.failure;
     case ViewStation::OffScan:
-        state = QStringLiteral("off scan, next probe ") + Clock(station.nextProbe, false);
-        break;
+        return QStringLiteral("off scan, next probe ") + Clock(station.nextProbe, false);
     }
-    return QString("station %1  %2  good %3  failed %4")
-        .arg(station.station)
-        .arg(state)
-        .arg(station.good)
-        .arg(station.failed);
+    return QString();
 }
+
+QString StationHeading(const ViewStation &station, bool continued, const QString &trendLegend,
+                       int columns)
+{
+    QList<LineField> fields{{QString("station %1").arg(station.station), 0},
+                            {StationState(station), 0}};
+    if (station.state != ViewStation::NotReadYet)
+        fields.append({QString("variables this pass: %1 good, %2 failed")
+                           .arg(station.good)
+                           .arg(station.failed),
+                       3});
+    if (continued)
+        fields.append({QStringLiteral("(continued)"), 1});
+    fields.append({trendLegend, 4});
+    return FitFields(fields, columns);
+}
+
+// How much of a trend each numeric cell shows: a narrow screen drops the
+// lowest and highest first, then the bars, before it cuts a name.
+enum class TrendDetail { None, Bars, Full };
 
 struct CellWidths {
     int name = 1;
     int value = 1;
-    bool trends = false;
+    int mark = 1;
+    TrendDetail trends = TrendDetail::None;
     int total() const
     {
-        const int cell = name + 1 + value + 1 + kMarkWidth;
-        return trends ? cell + 2 * (1 + value) + 1 + kTrendPasses : cell;
+        int cell = name + 1 + value + 1 + mark;
+        if (trends == TrendDetail::Full)
+            cell += 2 * (1 + value);
+        if (trends != TrendDetail::None)
+            cell += 1 + kTrendPasses;
+        return cell;
     }
 };
+
+QString TrendLegend(TrendDetail trends)
+{
+    switch (trends) {
+    case TrendDetail::None: return QString();
+    case TrendDetail::Bars: return QString("(value, last %1 passes)").arg(kTrendPasses);
+    case TrendDetail::Full:
+        return QString("(value, lowest, highest, last %1 passes)").arg(kTrendPasses);
+    }
+    return QString();
+}
 
 // A name too long for its column ends in an ellipsis, so that its value stays in view.
 QString NameCell(const QString &name, int width, bool unicode)
@@ -88,112 +125,112 @@ QString Cell(const ViewElement &element, const CellWidths &widths, bool unicode)
 {
     QString cell = NameCell(element.name, widths.name, unicode) + QLatin1Char(' ')
         + element.value.rightJustified(widths.value) + QLatin1Char(' ')
-        + element.mark.leftJustified(kMarkWidth);
-    if (!widths.trends)
+        + element.mark.leftJustified(widths.mark);
+    if (widths.trends == TrendDetail::None)
         return cell;
     const bool drawn = element.numeric && element.seen;
-    cell += QLatin1Char(' ') + (drawn ? element.lowestText : QString()).rightJustified(widths.value)
-        + QLatin1Char(' ') + (drawn ? element.highestText : QString()).rightJustified(widths.value)
-        + QLatin1Char(' ') + (drawn ? TrendBars(element.recent, unicode) : QString());
+    if (widths.trends == TrendDetail::Full)
+        cell += QLatin1Char(' ')
+            + (drawn ? element.lowestText : QString()).rightJustified(widths.value)
+            + QLatin1Char(' ')
+            + (drawn ? element.highestText : QString()).rightJustified(widths.value);
+    cell += QLatin1Char(' ') + (drawn ? TrendBars(element.recent, unicode) : QString());
     return cell.leftJustified(widths.total());
 }
 
-// A station's elements down the columns, so that its list reads from the
-// top; each column as wide as its widest name and value type.
-struct Grid {
-    int lines = 0;
-    QVector<CellWidths> columns;
+// One width for every column of every station: the widest name and the
+// widest value of any type on the page, and room for the widest mark.
+CellWidths PageCellWidths(const PollView &view, bool trends, int columns)
+{
+    CellWidths widths;
+    widths.mark = WidestMark();
+    bool anyNumeric = false;
+    for (const ViewStation &station : view.stations()) {
+        for (const ViewElement &element : station.elements) {
+            widths.name = qMax(widths.name, int(element.name.size()));
+            widths.value = qMax(widths.value, element.valueWidth);
+            anyNumeric = anyNumeric || element.numeric;
+        }
+    }
+    if (trends && anyNumeric) {
+        widths.trends = TrendDetail::Full;
+        if (widths.total() > columns)
+            widths.trends = TrendDetail::Bars;
+    }
+    widths.name = qMax(1, widths.name - qMax(0, widths.total() - columns));
+    return widths;
+}
+
+struct Page {
+    QStringList lines;
+    int firstElement = 0;
 };
 
-Grid GridOf(const QList<ViewElement> &elements, int perLine, bool trends)
+struct FlowSettings {
+    CellWidths widths;
+    int perLine = 1; // columns of cells
+    int height = 1;  // rows of a page between the header and the footer
+    int columns = 1;
+    bool unicode = true;
+};
+
+// The elements of one station from first to end (indexes in its list) on
+// the pages: down the first column of a page, then the next; a page that
+// starts inside the station's list repeats its heading, and a heading never
+// ends a page alone.
+void FlowStation(const ViewStation &station, int stationStart, int first, int end,
+                 const FlowSettings &flow, QList<Page> &pages)
 {
-    Grid grid;
-    const int count = int(elements.size());
-    grid.lines = (count + perLine - 1) / perLine;
-    for (int first = 0; first < count; first += grid.lines) {
-        CellWidths widths;
-        for (int i = first; i < qMin(first + grid.lines, count); ++i) {
-            widths.name = qMax(widths.name, int(elements.at(i).name.size()));
-            widths.value = qMax(widths.value, elements.at(i).valueWidth);
-            // A column of points has no trends to make room for.
-            widths.trends = widths.trends || (trends && elements.at(i).numeric);
+    const QString legend = TrendLegend(flow.widths.trends);
+    // A page of one row has no room for headings.
+    const int headingRows = flow.height >= 2 ? 1 : 0;
+    bool headed = false; // on the page being filled
+    while (first < end) {
+        const int used = int(pages.last().lines.size());
+        const int needed = (headed ? 0 : headingRows) + 1;
+        if (used + needed > flow.height && used > 0) {
+            pages.append({{}, stationStart + first});
+            headed = false;
         }
-        grid.columns.append(widths);
+        if (!headed && headingRows > 0)
+            pages.last().lines.append(StationHeading(station, first > 0, legend, flow.columns));
+        headed = true;
+        const int room = flow.height - int(pages.last().lines.size());
+        const int left = end - first;
+        const int rows = qMin(room, (left + flow.perLine - 1) / flow.perLine);
+        const int taken = qMin(left, rows * flow.perLine);
+        for (int row = 0; row < rows; ++row) {
+            QString text;
+            for (int index = first + row; index < first + taken; index += rows) {
+                if (!text.isEmpty())
+                    text += QString(kGap, QLatin1Char(' '));
+                text += Cell(station.elements.at(index), flow.widths, flow.unicode);
+            }
+            pages.last().lines.append(text);
+        }
+        first += taken;
     }
-    return grid;
 }
 
-int GridWidth(const Grid &grid)
+// The elements numbered from to end over every station, from a new page on.
+void Flow(const PollView &view, const QVector<int> &stationStarts, int from, int end,
+          const FlowSettings &flow, QList<Page> &pages)
 {
-    int width = -kGap;
-    for (const CellWidths &column : grid.columns)
-        width += column.total() + kGap;
-    return width;
-}
-
-// As many columns as fit, and one at least, its names cut to the width.
-Grid FittedGrid(const QList<ViewElement> &elements, int columns, bool trends)
-{
-    const int count = int(elements.size());
-    for (int perLine = qMax(count, 1); perLine > 1; --perLine) {
-        const Grid grid = GridOf(elements, perLine, trends);
-        if (GridWidth(grid) <= columns)
-            return grid;
-    }
-    Grid grid = GridOf(elements, 1, trends);
-    for (CellWidths &column : grid.columns)
-        column.name = qMax(1, column.name - qMax(0, column.total() - columns));
-    return grid;
-}
-
-QList<BodyLine> Body(const PollView &view, int columns, bool trends, bool unicode)
-{
-    QList<BodyLine> body;
+    if (from >= end)
+        return;
+    pages.append({{}, from});
     for (int s = 0; s < int(view.stations().size()); ++s) {
         const ViewStation &station = view.stations().at(s);
-        QString heading = StationHeading(station);
-        if (trends)
-            heading += QString("  (value, lowest, highest, last %1 passes)").arg(kTrendPasses);
-        body.append({heading, s, true});
-        const Grid grid = FittedGrid(station.elements, columns, trends);
-        for (int line = 0; line < grid.lines; ++line) {
-            QString text;
-            for (int column = 0; column < int(grid.columns.size()); ++column) {
-                const int index = column * grid.lines + line;
-                if (index >= int(station.elements.size()))
-                    break;
-                if (column > 0)
-                    text += QString(kGap, QLatin1Char(' '));
-                text += Cell(station.elements.at(index), grid.columns.at(column), unicode);
-            }
-            body.append({text, s, false});
-        }
+        const int start = stationStarts.at(s);
+        const int stationEnd = start + int(station.elements.size());
+        const int first = qMax(start, from);
+        const int last = qMin(stationEnd, end);
+        if (first < last)
+            FlowStation(station, start, first - start, last - start, flow, pages);
     }
-    return body;
 }
 
-// A page that starts inside a station's list repeats its heading; a heading
-// never ends a page alone.
-QList<QStringList> Pages(const QList<BodyLine> &body, const PollView &view, int height)
-{
-    QList<QStringList> pages{QStringList()};
-    const bool repeatHeadings = height >= 2;
-    for (const BodyLine &line : body) {
-        QStringList *page = &pages.last();
-        const int room = height - int(page->size());
-        if (room <= 0 || (line.heading && room == 1 && repeatHeadings && !page->isEmpty())) {
-            pages.append(QStringList());
-            page = &pages.last();
-            if (!line.heading && repeatHeadings)
-                page->append(StationHeading(view.stations().at(line.station))
-                             + QStringLiteral("  (continued)"));
-        }
-        page->append(line.text);
-    }
-    return pages;
-}
-
-QString FooterLine(int page, int pages, bool trends, bool unicode)
+QString FooterLine(int page, int pages, bool trends, bool unicode, int columns)
 {
     const QString dot = unicode ? QString::fromUtf8(" \xC2\xB7 ") : QStringLiteral(" | ");
     QStringList parts;
@@ -202,8 +239,15 @@ QString FooterLine(int page, int pages, bool trends, bool unicode)
     parts << QStringLiteral("q: quit")
           << (trends ? QStringLiteral("t: no trends") : QStringLiteral("t: trends"));
     if (pages > 1)
-        parts << QStringLiteral("PgDn Space j: next") << QStringLiteral("PgUp k: back");
-    return parts.join(dot);
+        parts << QStringLiteral("PgDn Space j: next") << QStringLiteral("PgUp k: back")
+              << QStringLiteral("Home End");
+    QString line = parts.takeFirst();
+    for (const QString &part : std::as_const(parts)) {
+        if (line.size() + dot.size() + part.size() > columns)
+            break;
+        line += dot + part;
+    }
+    return line.left(columns);
 }
 
 QString Fitted(const QString &line, int columns)
@@ -243,24 +287,74 @@ QString TrendBars(const QVector<double> &values, bool unicode)
 ViewScreen LayOutView(const PollView &view, const ScreenSize &size, const ViewControls &controls)
 {
     const int columns = qMax(size.columns, 1);
-    const int height = qMax(size.rows - kHeaderRows - kFooterRows, 1);
-    const QList<BodyLine> body = Body(view, columns, controls.trends, controls.unicode);
-    const QList<QStringList> pages = Pages(body, view, height);
+    FlowSettings flow;
+    flow.columns = columns;
+    flow.height = qMax(size.rows - kHeaderRows - kFooterRows, 1);
+    flow.unicode = controls.unicode;
+    flow.widths = PageCellWidths(view, controls.trends, columns);
+    flow.perLine = qMax(1, (columns + kGap) / (flow.widths.total() + kGap));
+
     ViewScreen screen;
+    int elements = 0;
+    for (const ViewStation &station : view.stations()) {
+        screen.stationStarts.append(elements);
+        elements += int(station.elements.size());
+    }
+    // The pages before the first element shown, then the pages from it.
+    const int first = qBound(0, controls.firstElement, qMax(elements - 1, 0));
+    QList<Page> pages;
+    Flow(view, screen.stationStarts, 0, first, flow, pages);
+    const int shown = int(pages.size());
+    Flow(view, screen.stationStarts, first, elements, flow, pages);
+    if (pages.isEmpty())
+        pages.append(Page());
     screen.pages = int(pages.size());
-    screen.page = qBound(0, controls.page, screen.pages - 1);
-    screen.lines << Fitted(LinkLine(view.link()), columns)
-                 << Fitted(PassLine(view, controls), columns);
-    for (const QString &line : pages.at(screen.page))
+    screen.page = qMin(shown, screen.pages - 1);
+    for (const Page &page : pages)
+        screen.pageStarts.append(page.firstElement);
+
+    screen.lines << Fitted(LinkLine(view.link(), columns), columns)
+                 << Fitted(PassLine(view, controls, columns), columns);
+    for (const QString &line : pages.at(screen.page).lines)
         screen.lines.append(Fitted(line, columns));
-    while (screen.lines.size() < kHeaderRows + height)
+    while (screen.lines.size() < kHeaderRows + flow.height)
         screen.lines.append(QString());
     screen.lines.append(
-        Fitted(FooterLine(screen.page, screen.pages, controls.trends, controls.unicode), columns));
+        Fitted(FooterLine(screen.page, screen.pages, controls.trends, controls.unicode, columns),
+               columns));
     // A screen lower than the header and the footer shows what it can of them.
     if (size.rows > 0 && screen.lines.size() > size.rows)
         screen.lines = screen.lines.mid(0, size.rows);
     return screen;
+}
+
+int MovedFirstElement(const ViewScreen &screen, ViewMove move)
+{
+    const QVector<int> &pages = screen.pageStarts;
+    const QVector<int> &stations = screen.stationStarts;
+    if (pages.isEmpty())
+        return 0;
+    const int count = int(pages.size());
+    const int shown = pages.at(qBound(0, screen.page, count - 1));
+    switch (move) {
+    case ViewMove::NextPage: return pages.at((screen.page + 1) % count);
+    case ViewMove::PreviousPage: return pages.at((screen.page + count - 1) % count);
+    case ViewMove::FirstPage: return 0;
+    case ViewMove::LastPage: return pages.last();
+    case ViewMove::NextStation:
+        for (const int start : stations) {
+            if (start > shown)
+                return start;
+        }
+        return shown;
+    case ViewMove::PreviousStation:
+        for (int i = int(stations.size()) - 1; i >= 0; --i) {
+            if (stations.at(i) < shown)
+                return stations.at(i);
+        }
+        return 0;
+    }
+    return shown;
 }
 
 } // namespace dvphost

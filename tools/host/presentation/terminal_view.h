@@ -1,8 +1,9 @@
 // The live poll view laid out on a terminal of a given size: a header with
-// the link and the pass, each station's elements in as many aligned columns
-// as the width takes under a heading with the station's state, and a footer
-// with the keys; pages when the rows do not fit. Every element keeps its
-// place from pass to pass. Pure.
+// the link and the pass, each station's elements under a heading with the
+// station's state, and a footer with the keys. The elements flow down the
+// first column of a page, then the next, then on to the next page; every
+// column is as wide as every other, so that nothing moves from pass to pass
+// and the stations' columns line up. Pure.
 #pragma once
 
 #include "tools/host/presentation/poll_view.h"
@@ -23,7 +24,9 @@ struct ScreenSize {
 };
 
 struct ViewControls {
-    int page = 0;        // clamped to the pages there are
+    // The element shown first, counted over every station: a page begins
+    // there whatever the size or the trends, so that neither moves the view.
+    int firstElement = 0;
     bool trends = false; // per numeric value: lowest, highest, the last passes drawn
     bool unicode = true; // false: ASCII only, for a console that shows no more
     QDateTime now;       // for the line shown until the first pass ends
@@ -33,10 +36,17 @@ struct ViewControls {
 struct ViewScreen {
     QStringList lines; // one per row, none wider than the screen
     int pages = 1;
-    int page = 0; // the page shown
+    int page = 0;               // the page shown
+    QVector<int> pageStarts;    // each page's first element
+    QVector<int> stationStarts; // each station's first element
 };
 
 ViewScreen LayOutView(const PollView &view, const ScreenSize &size, const ViewControls &controls);
+
+// Where the keys take the first element shown: the next or the previous
+// page (round the end), the first or the last, the next or the previous station.
+enum class ViewMove { NextPage, PreviousPage, FirstPage, LastPage, NextStation, PreviousStation };
+int MovedFirstElement(const ViewScreen &screen, ViewMove move);
 
 // The last passes' values as eight-level bars between their lowest and
 // highest: "▁▃▅█"; ASCII "_.-=+*#@" where the console shows no more.

@@ -4,8 +4,26 @@ namespace dvphost {
 
 namespace {
 
-// ESC [ 5 ~ and ESC [ 6 ~; other sequences end at their final byte and are
-// dropped.
+struct KeySequence {
+    const char *bytes;
+    ViewKey key;
+};
+
+// As xterm, the Linux console and tmux send them, in their normal and their
+// application cursor modes.
+constexpr KeySequence kSequences[] = {
+    {"\x1b[5~", ViewKey::PreviousPage},   {"\x1b[6~", ViewKey::NextPage},
+    {"\x1b[H", ViewKey::FirstPage},       {"\x1bOH", ViewKey::FirstPage},
+    {"\x1b[1~", ViewKey::FirstPage},      {"\x1b[7~", ViewKey::FirstPage},
+    {"\x1b[F", ViewKey::LastPage},        {"\x1bOF", ViewKey::LastPage},
+    {"\x1b[4~", ViewKey::LastPage},       {"\x1b[8~", ViewKey::LastPage},
+    {"\x1b[B", ViewKey::NextStation},     {"\x1bOB", ViewKey::NextStation},
+    {"\x1b[A", ViewKey::PreviousStation}, {"\x1bOA", ViewKey::PreviousStation},
+    {"\x1b[C", ViewKey::NextPage},        {"\x1bOC", ViewKey::NextPage},
+    {"\x1b[D", ViewKey::PreviousPage},    {"\x1bOD", ViewKey::PreviousPage},
+};
+
+// Sequences end at their final byte; those not in the table are dropped.
 bool SequenceEnded(const QByteArray &sequence, QList<ViewKey> &keys)
 {
     if (sequence.size() < 2)
@@ -13,12 +31,14 @@ bool SequenceEnded(const QByteArray &sequence, QList<ViewKey> &keys)
     if (sequence.at(1) != '[' && sequence.at(1) != 'O')
         return true; // a lone escape, or one we do not know: dropped
     const char last = sequence.at(sequence.size() - 1);
-    if (sequence.size() == 2 || !(last >= '@' && last <= '~'))
+    const bool ended = sequence.at(1) == 'O' ? sequence.size() == 3
+                                             : sequence.size() > 2 && last >= '@' && last <= '~';
+    if (!ended)
         return sequence.size() >= 8; // too long to be one we know
-    if (sequence == "\x1b[5~")
-        keys.append(ViewKey::PreviousPage);
-    else if (sequence == "\x1b[6~")
-        keys.append(ViewKey::NextPage);
+    for (const KeySequence &known : kSequences) {
+        if (sequence == known.bytes)
+            keys.append(known.key);
+    }
     return true;
 }
 

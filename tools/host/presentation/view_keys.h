@@ -1,6 +1,7 @@
 // The keys of the live poll view, out of the bytes a terminal sends for
-// them (a Windows console's key events are put in the same form): PgUp and
-// PgDn as their escape sequences, the rest as characters. Pure.
+// them (a Windows console's key events are put in the same form): PgUp,
+// PgDn, Home, End and the arrows as their escape sequences, the rest as
+// characters. Pure.
 #pragma once
 
 #include <QByteArray>
@@ -8,7 +9,16 @@
 
 namespace dvphost {
 
-enum class ViewKey { NextPage, PreviousPage, ToggleTrends, Quit };
+enum class ViewKey {
+    NextPage,
+    PreviousPage,
+    FirstPage,
+    LastPage,
+    NextStation,
+    PreviousStation,
+    ToggleTrends,
+    Quit
+};
 
 class KeyDecoder {
 public:
