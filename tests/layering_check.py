@@ -32,8 +32,11 @@ ALLOWED = {
     "tools/host/line": {PUBLIC, "tools/common", "tools/host/link"},
     "tools/host/model": {PUBLIC, "tools/common"},
     "tools/host/presentation": {PUBLIC, "tools/common", "tools/host/model", "tools/host/line"},
+    "tools/host/serve": {PUBLIC, "tools/common", "tools/host/link", "tools/host/line",
+                         "tools/host/model"},
     "tools/host/commands": {PUBLIC, "tools/common", "tools/win32", "tools/host/link",
-                            "tools/host/line", "tools/host/model", "tools/host/presentation"},
+                            "tools/host/line", "tools/host/model", "tools/host/presentation",
+                            "tools/host/serve"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

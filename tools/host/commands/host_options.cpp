@@ -22,6 +22,9 @@ const char kDescription[] =
     "  poll VAR...          read the variables cyclically and print them after every\n"
     "                       pass; on a terminal, a live view of the whole page by\n"
     "                       station (PgDn/PgUp or Space/j/k page, t trends, q quits)\n"
+    "  serve [VAR...]       a Modbus TCP server on --listen, answering from the image\n"
+    "                       of the page and of what clients read; serve --map prints\n"
+    "                       the Modbus addresses of the PLC's devices\n"
     "\n"
     "Variables: DEVICE NUMBER[:COUNT][/TYPE][@STATION], numbers as the PLC writes them:\n";
 // Then the devices, from the host's table of them.
@@ -194,7 +197,8 @@ bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &err
 
 bool ReadTargets(Command command, const QStringList &texts, HostOptions &options, QString &error)
 {
-    if (texts.isEmpty() && options.variables.isEmpty()) {
+    // serve learns what its clients read.
+    if (texts.isEmpty() && options.variables.isEmpty() && command != Command::Serve) {
         error = command == Command::Write
             ? QString("write: give at least one VAR=VALUE")
             : QString("give at least one variable to read, or --page FILE");
@@ -262,8 +266,10 @@ bool ReadCommand(const QString &text, Command &command, QString &error)
         command = Command::Write;
     else if (text == QLatin1String("poll"))
         command = Command::Poll;
+    else if (text == QLatin1String("serve"))
+        command = Command::Serve;
     else {
-        error = QString("unknown command \"%1\" (expected read, write or poll)").arg(text);
+        error = QString("unknown command \"%1\" (expected read, write, poll or serve)").arg(text);
         return false;
     }
     return true;
@@ -372,6 +378,7 @@ QList<QCommandLineOption> KnownOptions()
              + DefaultNote(number(defaults.cycles)),
          "N"},
     };
+    options += ServeOptions();
     return options;
 }
 
@@ -448,7 +455,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addOptions(KnownOptions());
-    parser.addPositionalArgument("command", "read, write or poll.");
+    parser.addPositionalArgument("command", "read, write, poll or serve.");
     parser.addPositionalArgument("args",
                                  "Variables (read, poll) or VAR=VALUE[,VALUE...] "
                                  "(write).",
@@ -473,11 +480,24 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     QString &error = result.text;
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        error = QString("no command: give read, write or poll");
+        error = QString("no command: give read, write, poll or serve");
         return result;
     }
-    if (!ReadCommand(positional.takeFirst(), options.command, error)
-        || !ReadLink(parser, options.link, error)
+    if (!ReadCommand(positional.takeFirst(), options.command, error))
+        return result;
+    if (options.command != Command::Serve && !NoServeOption(parser)) {
+        error = QString("--listen, --max-age, --no-learn, --max-clients, --idle-drop, "
+                        "--status-every and --map apply to serve only");
+        return result;
+    }
+    if (options.command == Command::Serve && !ReadServeOptions(parser, options.serve, error))
+        return result;
+    // The map needs no link.
+    if (options.serve.printMap) {
+        result.outcome = ParsedCommandLine::Run;
+        return result;
+    }
+    if (!ReadLink(parser, options.link, error)
         || (parser.isSet("station")
             && !dvptools::ReadStation("station", parser.value("station"), options.station, error))
         || !ReadInt(parser, "block", 1, kMaxBlockLength, options.blockLength, error)
@@ -499,6 +519,10 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     }
     if (options.command == Command::Write && (options.csv || parser.isSet("page"))) {
         error = QString("--csv and --page apply to read and poll only");
+        return result;
+    }
+    if (options.command == Command::Serve && options.csv) {
+        error = QString("--csv applies to read and poll only");
         return result;
     }
     if (parser.isSet("page") && !ReadPageFile(parser.value("page"), options.variables, error))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/common/line_options.h"
+#include "tools/host/commands/serve_options.h"
 #include "tools/host/line/offline_stations.h"
 #include "tools/host/model/value_codec.h"
 #include "tools/host/model/plc_variable.h"
@@ -14,7 +15,7 @@
 
 namespace dvphost {
 
-enum class Command { Read, Write, Poll };
+enum class Command { Read, Write, Poll, Serve };
 
 // HostOptions{} is the defaults record: each default is declared once, in
 // these records and the ones they hold, and the help prints it from there
@@ -52,6 +53,7 @@ struct HostOptions {
     int cycles = 0;            // 0: until interrupted
     QList<Variable> variables; // read and poll, the page's first; stations filled in
     QList<WriteItem> writes;   // write; stations filled in
+    ServeSettings serve;
 };
 
 struct ParsedCommandLine {

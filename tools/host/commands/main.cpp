@@ -50,7 +50,8 @@ ComInfo SettingsFor(const HostOptions &options)
     info.MaxBlockLength = options.blockLength;
     info.Station = options.station;
     info.RetryLimit = options.retryLimit;
-    info.MultiStation = options.multiStation ? 1 : 0;
+    // serve keeps an image per station: a unit id selects the station.
+    info.MultiStation = options.multiStation || options.command == Command::Serve ? 1 : 0;
     info.FrameVariant = options.binary ? 1 : 0;
     info.WriteMode = WriteModeQueued;
     return info;
@@ -78,6 +79,7 @@ int RunCommand(Session &session)
     case Command::Read: return RunRead(session);
     case Command::Write: return RunWrite(session);
     case Command::Poll: return RunPoll(session);
+    case Command::Serve: return RunServe(session);
     }
     return kExitUsage;
 }
@@ -105,6 +107,8 @@ int main(int argc, char **argv)
     case ParsedCommandLine::Run: break;
     }
     const HostOptions &options = parsed.options;
+    if (options.serve.printMap)
+        return PrintServeMap();
 
     QLibrary library;
     DriverApi api;
@@ -129,11 +133,12 @@ int main(int argc, char **argv)
         comm.logPeer = PeerName(options.link);
     comm.silenceLosesLink = options.link.tcp;
     comm.offline = options.offline;
-    // A poll goes on across a lost link; read and write report it and end.
-    // A read is one pass of the read list.
+    // A poll and a server go on across a lost link; read and write report it
+    // and end. A read is one pass of the read list; a server follows every
+    // exchange.
     const bool poll = options.command == Command::Poll;
-    comm.reopenLostLink = poll;
-    comm.cutIntoPasses = options.command != Command::Write;
+    comm.reopenLostLink = poll || options.command == Command::Serve;
+    comm.cutIntoPasses = options.command == Command::Read || poll;
     if (comm.cutIntoPasses) {
         comm.passIntervalMs = poll ? options.intervalMs : 0;
         comm.passLimit = poll ? options.cycles : 1;

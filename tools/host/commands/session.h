@@ -31,6 +31,9 @@ struct Session {
 int RunRead(Session &session);
 int RunWrite(Session &session);
 int RunPoll(Session &session);
+int RunServe(Session &session);
+// serve --map: the Modbus addresses of the PLC's devices.
+int PrintServeMap();
 // The next event of the communication thread within kEventWaitMs; a notice
 // is printed on the way and taken as none.
 bool TakeEvent(CommLoop &loop, CommEvent &event);

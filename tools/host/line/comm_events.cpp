@@ -11,6 +11,13 @@ void EventQueue::push(CommEvent event)
         events_.push_back(std::move(event));
     }
     arrived_.notify_all();
+    if (listener_)
+        listener_();
+}
+
+void EventQueue::setPushListener(std::function<void()> listener)
+{
+    listener_ = std::move(listener);
 }
 
 bool EventQueue::pop(CommEvent &event, int timeoutMs)

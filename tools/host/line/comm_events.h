@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace dvphost {
@@ -30,6 +31,14 @@ struct Exchange {
     int notifiedHostRef = 0;
     int notifiedOutcome = 0; // an OnceReadOutcome, 0 before the callback
     ReplyFault fault;        // a refused reply: what was wrong with it
+    // The frame's own request: a resend pending leaves the result record's
+    // fields at the previous job's.
+    int frameStation = 0;
+    int frameHostRef = 0;
+    int frameAccessKind = AccessRead;
+    // The work epoch announced when the frame was taken: a frame taken at
+    // or after an epoch came after the work announced with it.
+    unsigned long long workEpoch = 0;
 };
 
 // Values of each variable of a poll, as the image held them at the end of a pass.
@@ -71,8 +80,12 @@ public:
     void push(CommEvent event);
     // False when nothing came within timeoutMs.
     bool pop(CommEvent &event, int timeoutMs);
+    // Called on the pushing thread after each push, for a main thread that
+    // waits in an event loop rather than in pop.
+    void setPushListener(std::function<void()> listener);
 
 private:
+    std::function<void()> listener_;
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::deque<CommEvent> events_;

@@ -257,6 +257,8 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     sent.request = frame.frame.left(frame.sendLength);
     const int replyLength = frame.replyLength;
     sent.station = frame.request.station;
+    const int frameHostRef = frame.request.hostRef;
+    const int frameAccessKind = frame.request.accessKind;
     // A broadcast is never answered: silence says nothing of a station.
     const bool expectsReply = replyLength != 0;
     const bool onScan = !expectsReply || offline_.sends(sent.station, clock_.elapsed());
@@ -279,6 +281,9 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     exchange_ = Exchange();
     const VarRequest *result = api_.dataCom(&sent.reply, int(sent.reply.size()));
     Exchange exchange = exchange_;
+    exchange.frameStation = sent.station;
+    exchange.frameHostRef = frameHostRef;
+    exchange.frameAccessKind = frameAccessKind;
     if (!result)
         return exchange;
     exchange.status = result->status;
@@ -431,6 +436,7 @@ void CommLoop::run()
         CommEvent exchanged;
         exchanged.kind = CommEvent::Exchanged;
         exchanged.exchange = exchange;
+        exchanged.exchange.workEpoch = epoch;
         events_.push(std::move(exchanged));
     }
 }
