@@ -72,6 +72,13 @@ bool ReadNumber(const QString &option, const QString &text, int lowest, int high
     return true;
 }
 
+bool ReadOptionalNumber(const QCommandLineParser &parser, const QString &name, int lowest,
+                        int highest, int &value, QString &error)
+{
+    return !parser.isSet(name)
+        || ReadNumber(name, parser.value(name), lowest, highest, value, error);
+}
+
 bool ReadTcpEndpoint(const QString &option, const QString &text, const EndpointRule &rule,
                      TcpEndpoint &endpoint, QString &error)
 {

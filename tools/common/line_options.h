@@ -41,6 +41,9 @@ QString Refusal(const QString &option, const QString &text, const QString &reaso
 // A decimal whole number from lowest to highest.
 bool ReadNumber(const QString &option, const QString &text, int lowest, int highest, int &value,
                 QString &error);
+// The option's number when it is set; value is left as it is otherwise.
+bool ReadOptionalNumber(const QCommandLineParser &parser, const QString &name, int lowest,
+                        int highest, int &value, QString &error);
 bool ReadTcpEndpoint(const QString &option, const QString &text, const EndpointRule &rule,
                      TcpEndpoint &endpoint, QString &error);
 bool ReadStation(const QString &option, const QString &text, int &station, QString &error);

@@ -101,19 +101,12 @@ QString WordOrderText(WordOrder order)
     return {};
 }
 
-bool ReadInt(const QCommandLineParser &parser, const QString &name, int lowest, int highest,
-             int &value, QString &error)
-{
-    return !parser.isSet(name)
-        || dvptools::ReadNumber(name, parser.value(name), lowest, highest, value, error);
-}
-
 // A reply later than its time-out by up to one more time-out falls into a
 // settle as long as the time-out, and is discarded with it.
 bool ReadSettle(const QCommandLineParser &parser, LinkSettings &link, QString &error)
 {
     link.settleMs = link.timeoutMs;
-    return ReadInt(parser, "settle", 0, 600000, link.settleMs, error);
+    return dvptools::ReadOptionalNumber(parser, "settle", 0, 600000, link.settleMs, error);
 }
 
 bool ReadEcho(const QString &text, bool &stripEcho, QString &error)
@@ -132,8 +125,8 @@ bool ReadEcho(const QString &text, bool &stripEcho, QString &error)
 bool ReadWaits(const QCommandLineParser &parser, LinkSettings &link, QString &error)
 {
     link.longestWaitMs = int(qMin<qint64>(600000, qint64(kLongestWaitTimeouts) * link.timeoutMs));
-    if (!ReadInt(parser, "max-wait", 1, 600000, link.longestWaitMs, error)
-        || !ReadInt(parser, "line-rate", 1, 4000000, link.lineRate, error))
+    if (!dvptools::ReadOptionalNumber(parser, "max-wait", 1, 600000, link.longestWaitMs, error)
+        || !dvptools::ReadOptionalNumber(parser, "line-rate", 1, 4000000, link.lineRate, error))
         return false;
     if (link.longestWaitMs < link.timeoutMs) {
         error = QString("--max-wait %1 is shorter than --timeout %2")
@@ -150,8 +143,8 @@ bool ReadWaits(const QCommandLineParser &parser, LinkSettings &link, QString &er
 
 bool ReadOffline(const QCommandLineParser &parser, OfflineSettings &offline, QString &error)
 {
-    if (!ReadInt(parser, "offline-retry", 0, 3600000, offline.retryMs, error)
-        || !ReadInt(parser, "offline-max", 1, 3600000, offline.maxMs, error))
+    if (!dvptools::ReadOptionalNumber(parser, "offline-retry", 0, 3600000, offline.retryMs, error)
+        || !dvptools::ReadOptionalNumber(parser, "offline-max", 1, 3600000, offline.maxMs, error))
         return false;
     if (offline.retryMs > offline.maxMs) {
         error = QString("--offline-max %1 is shorter than --offline-retry %2")
@@ -191,7 +184,7 @@ bool ReadLink(const QCommandLineParser &parser, LinkSettings &link, QString &err
     if (!dvptools::ReadSerialLine(parser, kLowestDataBits, link.line, error))
         return false;
     link.log = parser.isSet("log");
-    return ReadInt(parser, "timeout", 1, 600000, link.timeoutMs, error)
+    return dvptools::ReadOptionalNumber(parser, "timeout", 1, 600000, link.timeoutMs, error)
         && ReadSettle(parser, link, error) && ReadWaits(parser, link, error);
 }
 
@@ -500,11 +493,12 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     if (!ReadLink(parser, options.link, error)
         || (parser.isSet("station")
             && !dvptools::ReadStation("station", parser.value("station"), options.station, error))
-        || !ReadInt(parser, "block", 1, kMaxBlockLength, options.blockLength, error)
-        || !ReadInt(parser, "retries", 0, 1000, options.retryLimit, error)
+        || !dvptools::ReadOptionalNumber(parser, "block", 1, kMaxBlockLength, options.blockLength,
+                                         error)
+        || !dvptools::ReadOptionalNumber(parser, "retries", 0, 1000, options.retryLimit, error)
         || !ReadOffline(parser, options.offline, error)
-        || !ReadInt(parser, "interval", 0, 86400000, options.intervalMs, error)
-        || !ReadInt(parser, "cycles", 0, 2147483647, options.cycles, error))
+        || !dvptools::ReadOptionalNumber(parser, "interval", 0, 86400000, options.intervalMs, error)
+        || !dvptools::ReadOptionalNumber(parser, "cycles", 0, 2147483647, options.cycles, error))
         return result;
     if (options.command != Command::Poll && (parser.isSet("interval") || parser.isSet("cycles"))) {
         error = QString("--interval and --cycles apply to poll only");

@@ -9,13 +9,6 @@ namespace {
 const char *const kNames[] = {"listen",    "max-age",      "no-learn", "max-clients",
                               "idle-drop", "status-every", "map"};
 
-bool ReadInt(const QCommandLineParser &parser, const QString &name, int lowest, int highest,
-             int &value, QString &error)
-{
-    return !parser.isSet(name)
-        || dvptools::ReadNumber(name, parser.value(name), lowest, highest, value, error);
-}
-
 } // namespace
 
 QList<QCommandLineOption> ServeOptions()
@@ -75,10 +68,11 @@ bool ReadServeOptions(const QCommandLineParser &parser, ServeSettings &serve, QS
         serve.listenHost = endpoint.host;
         serve.listenPort = endpoint.port;
     }
-    return ReadInt(parser, "max-age", 1, 86400000, serve.maxAgeMs, error)
-        && ReadInt(parser, "max-clients", 1, 1024, serve.maxClients, error)
-        && ReadInt(parser, "idle-drop", 0, 86400, serve.idleDropSeconds, error)
-        && ReadInt(parser, "status-every", 0, 86400, serve.statusSeconds, error);
+    return dvptools::ReadOptionalNumber(parser, "max-age", 1, 86400000, serve.maxAgeMs, error)
+        && dvptools::ReadOptionalNumber(parser, "max-clients", 1, 1024, serve.maxClients, error)
+        && dvptools::ReadOptionalNumber(parser, "idle-drop", 0, 86400, serve.idleDropSeconds, error)
+        && dvptools::ReadOptionalNumber(parser, "status-every", 0, 86400, serve.statusSeconds,
+                                        error);
 }
 
 } // namespace dvphost

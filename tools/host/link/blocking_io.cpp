@@ -1,15 +1,11 @@
 #include "tools/host/link/blocking_io.h"
 
+#include "tools/host/link/link.h"
+
 #include <QDeadlineTimer>
 #include <QIODevice>
 
 namespace dvphost {
-
-namespace {
-
-constexpr qint64 kChunk = 4096;
-
-} // namespace
 
 bool WriteWhole(QIODevice &io, const QByteArray &bytes, int timeoutMs)
 {
@@ -30,7 +26,7 @@ bool ReadSome(QIODevice &io, QByteArray &into, int waitMs)
     // pause must not hold the next request back.
     if (io.bytesAvailable() == 0 && !io.waitForReadyRead(waitMs))
         return false;
-    const QByteArray chunk = io.read(kChunk);
+    const QByteArray chunk = io.read(kReadChunkBytes);
     into.append(chunk);
     return !chunk.isEmpty();
 }

@@ -21,6 +21,9 @@ struct Discarded {
     bool isEmpty() const { return count == 0; }
 };
 
+// The most that one readSome appends.
+constexpr int kReadChunkBytes = 4096;
+
 class Link {
 public:
     virtual ~Link() = default;

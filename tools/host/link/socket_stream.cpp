@@ -1,5 +1,7 @@
 #include "tools/host/link/socket_stream.h"
 
+#include "tools/host/link/link.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -10,8 +12,6 @@
 namespace dvphost {
 
 namespace {
-
-constexpr int kChunk = 4096;
 
 timeval Interval(int ms)
 {
@@ -50,7 +50,7 @@ bool SocketStream::readSome(QByteArray &into, int waitMs)
         return false;
     if (waitMs > 0)
         setReceiveTimeout(waitMs);
-    char chunk[kChunk];
+    char chunk[kReadChunkBytes];
     for (;;) {
         const ssize_t got = recv(descriptor_, chunk, sizeof chunk, waitMs > 0 ? 0 : MSG_DONTWAIT);
         if (got > 0) {

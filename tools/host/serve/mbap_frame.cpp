@@ -1,21 +1,8 @@
 #include "tools/host/serve/mbap_frame.h"
 
+#include "tools/host/serve/big_endian.h"
+
 namespace dvphost {
-
-namespace {
-
-int BigEndianWord(const QByteArray &bytes, int at)
-{
-    return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
-}
-
-void AppendWord(QByteArray &bytes, int value)
-{
-    bytes.append(char(value >> 8));
-    bytes.append(char(value & 0xFF));
-}
-
-} // namespace
 
 MbapTake TakeMbapFrame(QByteArray &buffer)
 {
@@ -58,9 +45,9 @@ QByteArray EncodeMbap(quint16 transaction, quint8 unit, const QByteArray &pdu)
 {
     QByteArray frame;
     frame.reserve(kMbapHeaderBytes + int(pdu.size()));
-    AppendWord(frame, transaction);
-    AppendWord(frame, 0);
-    AppendWord(frame, int(pdu.size()) + 1);
+    AppendBigEndianWord(frame, transaction);
+    AppendBigEndianWord(frame, 0);
+    AppendBigEndianWord(frame, int(pdu.size()) + 1);
     frame.append(char(unit));
     frame.append(pdu);
     return frame;

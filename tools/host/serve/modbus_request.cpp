@@ -1,6 +1,7 @@
 #include "tools/host/serve/modbus_request.h"
 
 #include "dvp_driver.h"
+#include "tools/host/serve/big_endian.h"
 
 namespace dvphost {
 
@@ -14,17 +15,6 @@ constexpr int kMaxWriteRegisters = 123;
 constexpr int kCoilOn = 0xFF00;
 constexpr int kMaxUnicastStation = 247;
 constexpr int kDeviceItselfUnit = 255;
-
-int Word(const QByteArray &bytes, int at)
-{
-    return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]);
-}
-
-void AppendWord(QByteArray &bytes, int value)
-{
-    bytes.append(char((value >> 8) & 0xFF));
-    bytes.append(char(value & 0xFF));
-}
 
 ModbusRequest Refused(ModbusRequest request, int code)
 {
@@ -75,8 +65,8 @@ ModbusRequest ParseRead(ModbusRequest request, const QByteArray &pdu)
 {
     if (pdu.size() != 5)
         return Refused(request, kIllegalDataValue);
-    request.address = Word(pdu, 1);
-    request.quantity = Word(pdu, 3);
+    request.address = BigEndianWord(pdu, 1);
+    request.quantity = BigEndianWord(pdu, 3);
     const int most = IsRegisterFunction(request.function) ? kMaxReadRegisters : kMaxReadPoints;
     if (request.quantity < 1 || request.quantity > most)
         return Refused(request, kIllegalDataValue);
@@ -88,9 +78,9 @@ ModbusRequest ParseSingleWrite(ModbusRequest request, const QByteArray &pdu)
     request.isWrite = true;
     if (pdu.size() != 5)
         return Refused(request, kIllegalDataValue);
-    request.address = Word(pdu, 1);
+    request.address = BigEndianWord(pdu, 1);
     request.quantity = 1;
-    const int value = Word(pdu, 3);
+    const int value = BigEndianWord(pdu, 3);
     if (request.function == kWriteSingleCoil) {
         if (value != kCoilOn && value != 0)
             return Refused(request, kIllegalDataValue);
@@ -129,8 +119,8 @@ ModbusRequest ParseMultipleWrite(ModbusRequest request, const QByteArray &pdu)
     request.isWrite = true;
     if (pdu.size() < 6)
         return Refused(request, kIllegalDataValue);
-    request.address = Word(pdu, 1);
-    request.quantity = Word(pdu, 3);
+    request.address = BigEndianWord(pdu, 1);
+    request.quantity = BigEndianWord(pdu, 3);
     const int byteCount = quint8(pdu[5]);
     const bool registers = request.function == kWriteMultipleRegisters;
     const int most = registers ? kMaxWriteRegisters : kMaxWritePoints;
@@ -212,8 +202,8 @@ QByteArray WriteAnswerPdu(const ModbusRequest &request, const QByteArray &pdu)
         return pdu;
     QByteArray answer;
     answer.append(char(request.function));
-    AppendWord(answer, request.address);
-    AppendWord(answer, request.quantity);
+    AppendBigEndianWord(answer, request.address);
+    AppendBigEndianWord(answer, request.quantity);
     return answer;
 }
 
