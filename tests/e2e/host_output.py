@@ -132,7 +132,27 @@ class TimeAndCsvTest(HostTestCase):
         self.assertEqual(code, 1)
         lines = out.splitlines()
         self.assertEqual(lines[0], "time,started,status,D0,D1,M0")
-        self.assertRegex(lines[1], f"^{ISO_TIME.pattern},{ISO_TIME.pattern},partial,,,$")
+        self.assertRegex(lines[1], f"^{ISO_TIME.pattern},{ISO_TIME.pattern},partial: 1,,,$")
+
+    def test_a_table_of_other_columns_takes_no_rows_and_a_missing_line_end_is_mended(self):
+        with tempfile.NamedTemporaryFile("w+", suffix=".csv") as log, Sim("--set", "D0=7") as sim:
+            def append(*arguments):
+                command = [e2e_support.HOST, *sim.link(), "--csv", *arguments]
+                return subprocess.run(" ".join(map(shlex.quote, command)) + " >> " + log.name,
+                                      shell=True, timeout=60, capture_output=True, text=True)
+            log.write("time,started,status,D0,M0")  # no line end
+            log.flush()
+            self.assertEqual(append("read", "D0", "M0").returncode, 0)
+            for arguments in (["read", "D0", "M1"], ["poll", "D0", "--cycles", "1"]):
+                with self.subTest(arguments=arguments):
+                    refused = append(*arguments)
+                    self.assertEqual(refused.returncode, 2)
+                    self.assertIn("the output holds a table of other columns", refused.stderr)
+            log.seek(0)
+            lines = log.read().splitlines()
+        self.assertEqual(len(lines), 2)
+        self.assertEqual(lines[0], "time,started,status,D0,M0")
+        self.assertRegex(lines[1], f"^{ISO_TIME.pattern},{ISO_TIME.pattern},ok,7,0$")
 
     def test_every_json_object_carries_its_time(self):
         with Sim() as sim:

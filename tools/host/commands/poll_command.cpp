@@ -25,14 +25,6 @@ extern "C" void OnInterrupt(int)
     g_interrupted.store(true);
 }
 
-void MarkAllStale(QList<VariableReport> &reports)
-{
-    for (VariableReport &report : reports) {
-        if (report.outcome == VariableReport::Values)
-            report.outcome = VariableReport::Stale;
-    }
-}
-
 // The pass the record ends, its exchanges counted over the whole poll; true
 // when a job of it failed or the link was lost.
 bool NoteNextPass(const PassRecord &record, bool multiStation, PassReport &pass)
@@ -166,17 +158,20 @@ std::function<PassValues()> PollValues(const DriverApi &api, const HostOptions &
 int RunPoll(Session &session)
 {
     const HostOptions &options = session.options;
+    PassReport pass;
+    pass.variables = UnreadReports(options.variables);
+    // Appended to a file that holds rows already, the rows go on under its header.
+    const CsvOpening opening =
+        options.csv ? OpenCsvTable(CsvHeader(pass.variables, session.style)) : CsvOpening::Open;
+    if (opening == CsvOpening::Refused)
+        return kExitUsage;
+    bool outputOpen = opening == CsvOpening::Open;
     QList<ReadVarItem> items = ReadItems(options.variables);
     session.api.reCreateReadVarList(&items);
     session.loop.announceWork();
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
 
-    PassReport pass;
-    pass.variables = UnreadReports(options.variables);
-    // Appended to a file that holds rows already, the rows go on under its header.
-    bool outputOpen =
-        !options.csv || OutputHoldsData() || PrintLines({CsvHeader(pass.variables, session.style)});
     PollPrinter printer(options, session.style);
     bool anyGivenUp = false;
     bool quit = false;
@@ -188,10 +183,7 @@ int RunPoll(Session &session)
         }
         if (event.kind == CommEvent::LinkLost || event.kind == CommEvent::LinkRestored) {
             const QString reason = event.kind == CommEvent::LinkLost ? event.error : QString();
-            if (event.kind == CommEvent::LinkLost) {
-                anyGivenUp = true;
-                MarkAllStale(pass.variables);
-            }
+            anyGivenUp = anyGivenUp || event.kind == CommEvent::LinkLost;
             outputOpen = printer.linkEvent(reason);
             continue;
         }

@@ -27,10 +27,15 @@ PassRecord ReadPass(Session &session)
 int RunRead(Session &session)
 {
     const HostOptions &options = session.options;
+    QList<VariableReport> reports = UnreadReports(options.variables);
+    // Before anything is read: a table of other columns takes no row.
+    const CsvOpening opening =
+        options.csv ? OpenCsvTable(CsvHeader(reports, session.style)) : CsvOpening::Open;
+    if (opening == CsvOpening::Refused)
+        return kExitUsage;
     QList<ReadVarItem> items = ReadItems(options.variables);
     session.api.reCreateReadVarList(&items);
     session.loop.announceWork();
-    QList<VariableReport> reports = UnreadReports(options.variables);
     const PassRecord pass = ReadPass(session);
     ApplyPass(pass, options.multiStation, reports);
     int status = kExitOk;
@@ -39,11 +44,9 @@ int RunRead(Session &session)
         if (report.outcome != VariableReport::Values)
             status = kExitExchangeFailed;
     }
-    bool outputOpen = true;
-    if (options.csv) {
-        outputOpen = (OutputHoldsData() || PrintLines({CsvHeader(reports, session.style)}))
-            && PrintLines({CsvRow(pass.started, pass.ended, reports, session.style)});
-    }
+    bool outputOpen = opening == CsvOpening::Open;
+    if (options.csv && outputOpen)
+        outputOpen = PrintLines({CsvRow(pass.started, pass.ended, reports, session.style)});
     for (int i = 0; i < int(reports.size()) && outputOpen && !options.csv; ++i) {
         outputOpen = options.json ? PrintJson(ReadJson(reports.at(i), session.style))
                                   : PrintLines(ReadLines(reports.at(i), session.style));

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace dvphost {
 
 namespace {
@@ -31,13 +33,49 @@ QString CsvHeader(const QList<VariableReport> &reports, const ReportStyle &style
 
 QString RowStatus(const QList<VariableReport> &reports)
 {
-    bool all = true;
+    QList<int> missed;
     for (const VariableReport &report : reports) {
         if (report.outcome == VariableReport::Failed && report.fault.kind == ReplyFault::LinkLost)
             return QStringLiteral("link lost");
-        all = all && report.outcome == VariableReport::Values;
+        if (report.outcome != VariableReport::Values && !missed.contains(report.variable.station))
+            missed.append(report.variable.station);
     }
-    return all ? QStringLiteral("ok") : QStringLiteral("partial");
+    if (missed.isEmpty())
+        return QStringLiteral("ok");
+    std::sort(missed.begin(), missed.end());
+    QStringList stations;
+    for (const int station : missed)
+        stations.append(QString::number(station));
+    return QStringLiteral("partial: ") + stations.join(QLatin1Char(' '));
+}
+
+CsvStart PlanCsvStart(const QString &header, const QByteArray &existingFirstLine, bool holdsData,
+                      bool endsWithLineEnd)
+{
+    CsvStart start;
+    if (!holdsData) {
+        start.lines.append(header);
+        return start;
+    }
+    const QString existing = QString::fromUtf8(existingFirstLine).trimmed();
+    if (existing != header) {
+        const QStringList theirs = existing.split(QLatin1Char(','));
+        const QStringList ours = header.split(QLatin1Char(','));
+        int column = 0;
+        while (column < int(theirs.size()) && column < int(ours.size())
+               && theirs.at(column) == ours.at(column))
+            ++column;
+        start.refusal = QString("the output holds a table of other columns (column %1 is \"%2\" "
+                                "there, \"%3\" here): append to a file of the same columns, or "
+                                "to a new one")
+                            .arg(column + 1)
+                            .arg(theirs.value(column), ours.value(column));
+        return start;
+    }
+    // A last line without its line end would take the first row into it.
+    if (!endsWithLineEnd)
+        start.lines.append(QString());
+    return start;
 }
 
 QString CsvRow(const PassReport &pass, const ReportStyle &style)

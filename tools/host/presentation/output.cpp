@@ -1,5 +1,9 @@
 #include "tools/host/presentation/output.h"
 
+#include "tools/host/presentation/csv_table.h"
+
+#include <QFile>
+
 #include <csignal>
 #include <cstdio>
 
@@ -74,16 +78,47 @@ bool OutputIsTerminal()
 #endif
 }
 
-bool OutputHoldsData()
+ExistingOutput ReadExistingOutput()
 {
+    ExistingOutput existing;
 #if defined(_WIN32)
     struct _stat64 status {};
-    return _fstat64(_fileno(stdout), &status) == 0 && (status.st_mode & _S_IFREG) != 0
+    existing.holdsData = _fstat64(_fileno(stdout), &status) == 0 && (status.st_mode & _S_IFREG) != 0
         && status.st_size > 0;
+    wchar_t path[MAX_PATH + 1] = {};
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    // The handle on standard output was opened to write; the file is read through one of its own.
+    QFile file(existing.holdsData
+                       && GetFinalPathNameByHandleW(output, path, MAX_PATH, FILE_NAME_NORMALIZED)
+                           > 0
+                   ? QString::fromWCharArray(path)
+                   : QString());
 #else
     struct stat status {};
-    return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    existing.holdsData =
+        fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    QFile file(existing.holdsData ? QStringLiteral("/dev/fd/1") : QString());
 #endif
+    if (!existing.holdsData || !file.open(QIODevice::ReadOnly))
+        return existing;
+    existing.firstLine = file.readLine(1 << 16);
+    while (existing.firstLine.endsWith('\n') || existing.firstLine.endsWith('\r'))
+        existing.firstLine.chop(1);
+    char last = '\n';
+    existing.endsWithLineEnd = !file.seek(file.size() - 1) || !file.getChar(&last) || last == '\n';
+    return existing;
+}
+
+CsvOpening OpenCsvTable(const QString &header)
+{
+    const ExistingOutput existing = ReadExistingOutput();
+    const CsvStart start =
+        PlanCsvStart(header, existing.firstLine, existing.holdsData, existing.endsWithLineEnd);
+    if (!start.refusal.isEmpty()) {
+        PrintError(start.refusal);
+        return CsvOpening::Refused;
+    }
+    return PrintLines(start.lines) ? CsvOpening::Open : CsvOpening::Closed;
 }
 
 ScreenSize TerminalSize()
