@@ -436,13 +436,50 @@ TEST(LiveViewTest, TrendsShowTheLowestTheHighestAndTheLastPasses)
     EXPECT_EQ(TrendBars({}, true), QString());
 }
 
+TEST(LiveViewTest, AnUntypedRegisterCanShowItsSignedReadingBesideItsValue)
+{
+    const QList<Variable> page{Parsed("D0", "raw"), Parsed("D1/u16", "counts"),
+                               Parsed("D2/i16", "offset"), Parsed("D3", "small"),
+                               Parsed("CV200", "big")};
+    PollView view = ViewOf(page);
+    view.notePass(PassOf(page, 65484));
+    PassReport small = PassOf(page, 65484, 2);
+    small.variables[3].values = {12};
+    view.notePass(small);
+    ViewControls controls;
+    QString all = LayOutView(view, {10, 120}, controls).lines.join('\n');
+    EXPECT_FALSE(all.contains("(-52)")) << all.toStdString();
+    EXPECT_TRUE(all.contains("s: signed too"));
+    controls.signedBeside = true;
+    all = LayOutView(view, {10, 120}, controls).lines.join('\n');
+    EXPECT_TRUE(all.contains(QRegularExpression("raw +65484 \\(-52\\)"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(
+        QRegularExpression("counts +65484( |$)", QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(
+        all.contains(QRegularExpression("offset +-52( |$)", QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(
+        all.contains(QRegularExpression("small +12( |$)", QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(
+        all.contains(QRegularExpression("big +65484( |$)", QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(all.contains("s: unsigned only"));
+
+    // Where the words are signed already, or hex, there is nothing to show beside them.
+    ReportStyle signedStyle = MultiStation();
+    signedStyle.values.isSigned = true;
+    PollView signedView(page, signedStyle, ViewLink{"127.0.0.1:5020", true, {}, {}});
+    signedView.notePass(PassOf(page, 65484));
+    all = LayOutView(signedView, {10, 120}, controls).lines.join('\n');
+    EXPECT_FALSE(all.contains("(-52)")) << all.toStdString();
+    EXPECT_FALSE(all.contains("s: signed") || all.contains("s: unsigned"));
+}
+
 TEST(ViewKeysTest, DecodesThePagingKeysAndQuitsOnQ)
 {
     KeyDecoder keys;
-    EXPECT_EQ(keys.decode(" jk\x1b[5~\x1b[6~tqx"),
+    EXPECT_EQ(keys.decode(" jk\x1b[5~\x1b[6~tsqx"),
               (QList<ViewKey>{ViewKey::NextPage, ViewKey::NextPage, ViewKey::PreviousPage,
                               ViewKey::PreviousPage, ViewKey::NextPage, ViewKey::ToggleTrends,
-                              ViewKey::Quit}));
+                              ViewKey::ToggleSigned, ViewKey::Quit}));
     EXPECT_EQ(keys.decode("\x1b["), QList<ViewKey>{}); // cut between two reads
     EXPECT_EQ(keys.decode("6~"), QList<ViewKey>{ViewKey::NextPage});
     // Home, End and the arrows in both cursor modes; Ctrl-Right is no key of the view.

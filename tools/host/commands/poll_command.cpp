@@ -98,6 +98,7 @@ public:
             switch (key) {
             case ViewKey::Quit: return false;
             case ViewKey::ToggleTrends: controls_.trends = !controls_.trends; break;
+            case ViewKey::ToggleSigned: controls_.signedBeside = !controls_.signedBeside; break;
             case ViewKey::NextPage: move(ViewMove::NextPage); break;
             case ViewKey::PreviousPage: move(ViewMove::PreviousPage); break;
             case ViewKey::FirstPage: move(ViewMove::FirstPage); break;

@@ -151,6 +151,8 @@ PollView::PollView(const QList<Variable> &variables, const ReportStyle &style, c
             element.name = ElementLabel(report, i, style);
             element.numeric = ElementWidth(variable) > 1;
             element.valueWidth = TypicalValueWidth(variable, style.values);
+            element.signedBeside = ElementWidth(variable) == 2 && variable.type == ValueType::Native
+                && !style.values.hex && !style.values.isSigned;
             station.elements.append(element);
         }
     }
@@ -162,7 +164,11 @@ void PollView::noteVariable(const VariableReport &report, ViewStation &station, 
     for (int i = 0; i < report.variable.count; ++i) {
         ViewElement &element = station.elements[firstElement + i];
         if (report.outcome == VariableReport::Values && i < int(report.values.size())) {
-            NoteGood(element, FormatValue(report.variable, report.values.at(i), style_.values));
+            const qint64 pattern = report.values.at(i);
+            NoteGood(element, FormatValue(report.variable, pattern, style_.values));
+            element.signedText = element.signedBeside && pattern >= 0x8000
+                ? QString::number(qint16(quint16(pattern)))
+                : QString();
             element.valueWidth = qMax(element.valueWidth, int(element.value.size()));
         } else {
             // The last good value stays where it was, marked.

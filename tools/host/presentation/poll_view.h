@@ -21,7 +21,11 @@ struct ViewElement {
     QString mark;                        // empty, "stale", or the failure's word
     bool numeric = false;                // a word or counter, not a point
     int valueWidth = 1;                  // the widest value text of its type
-    bool seen = false;                   // one good value at least
+    // An untyped 16-bit register shown unsigned: its signed reading can
+    // stand beside the value, "65484 (-52)".
+    bool signedBeside = false;
+    QString signedText; // that reading, where it differs from the value
+    bool seen = false;  // one good value at least
     double lowest = 0;
     double highest = 0;
     QString lowestText;

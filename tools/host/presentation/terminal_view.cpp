@@ -121,10 +121,20 @@ QString NameCell(const QString &name, int width, bool unicode)
         + (unicode ? QString::fromUtf8("\xE2\x80\xA6") : QStringLiteral("~"));
 }
 
-QString Cell(const ViewElement &element, const CellWidths &widths, bool unicode)
+// Room for " (-32768)" beside a register's value.
+constexpr int kSignedBesideWidth = 9;
+
+QString ValueText(const ViewElement &element, bool signedBeside)
+{
+    if (!signedBeside || element.signedText.isEmpty())
+        return element.value;
+    return element.value + QStringLiteral(" (") + element.signedText + QLatin1Char(')');
+}
+
+QString Cell(const ViewElement &element, const CellWidths &widths, bool signedBeside, bool unicode)
 {
     QString cell = NameCell(element.name, widths.name, unicode) + QLatin1Char(' ')
-        + element.value.rightJustified(widths.value) + QLatin1Char(' ')
+        + ValueText(element, signedBeside).rightJustified(widths.value) + QLatin1Char(' ')
         + element.mark.leftJustified(widths.mark);
     if (widths.trends == TrendDetail::None)
         return cell;
@@ -140,7 +150,7 @@ QString Cell(const ViewElement &element, const CellWidths &widths, bool unicode)
 
 // One width for every column of every station: the widest name and the
 // widest value of any type on the page, and room for the widest mark.
-CellWidths PageCellWidths(const PollView &view, bool trends, int columns)
+CellWidths PageCellWidths(const PollView &view, bool trends, bool signedBeside, int columns)
 {
     CellWidths widths;
     widths.mark = WidestMark();
@@ -148,7 +158,9 @@ CellWidths PageCellWidths(const PollView &view, bool trends, int columns)
     for (const ViewStation &station : view.stations()) {
         for (const ViewElement &element : station.elements) {
             widths.name = qMax(widths.name, int(element.name.size()));
-            widths.value = qMax(widths.value, element.valueWidth);
+            const bool beside = signedBeside && element.signedBeside;
+            widths.value =
+                qMax(widths.value, element.valueWidth + (beside ? kSignedBesideWidth : 0));
             anyNumeric = anyNumeric || element.numeric;
         }
     }
@@ -171,6 +183,7 @@ struct FlowSettings {
     int perLine = 1; // columns of cells
     int height = 1;  // rows of a page between the header and the footer
     int columns = 1;
+    bool signedBeside = false;
     bool unicode = true;
 };
 
@@ -204,7 +217,8 @@ void FlowStation(const ViewStation &station, int stationStart, int first, int en
             for (int index = first + row; index < first + taken; index += rows) {
                 if (!text.isEmpty())
                     text += QString(kGap, QLatin1Char(' '));
-                text += Cell(station.elements.at(index), flow.widths, flow.unicode);
+                text +=
+                    Cell(station.elements.at(index), flow.widths, flow.signedBeside, flow.unicode);
             }
             pages.last().lines.append(text);
         }
@@ -230,14 +244,18 @@ void Flow(const PollView &view, const QVector<int> &stationStarts, int from, int
     }
 }
 
-QString FooterLine(int page, int pages, bool trends, bool unicode, int columns)
+QString FooterLine(int page, int pages, const ViewControls &controls, bool signedWords, int columns)
 {
+    const bool unicode = controls.unicode;
     const QString dot = unicode ? QString::fromUtf8(" \xC2\xB7 ") : QStringLiteral(" | ");
     QStringList parts;
     if (pages > 1)
         parts << QString("page %1/%2").arg(page + 1).arg(pages);
     parts << QStringLiteral("q: quit")
-          << (trends ? QStringLiteral("t: no trends") : QStringLiteral("t: trends"));
+          << (controls.trends ? QStringLiteral("t: no trends") : QStringLiteral("t: trends"));
+    if (signedWords)
+        parts << (controls.signedBeside ? QStringLiteral("s: unsigned only")
+                                        : QStringLiteral("s: signed too"));
     if (pages > 1)
         parts << QStringLiteral("PgDn Space j: next") << QStringLiteral("PgUp k: back")
               << QStringLiteral("Home End");
@@ -291,7 +309,8 @@ ViewScreen LayOutView(const PollView &view, const ScreenSize &size, const ViewCo
     flow.columns = columns;
     flow.height = qMax(size.rows - kHeaderRows - kFooterRows, 1);
     flow.unicode = controls.unicode;
-    flow.widths = PageCellWidths(view, controls.trends, columns);
+    flow.signedBeside = controls.signedBeside;
+    flow.widths = PageCellWidths(view, controls.trends, controls.signedBeside, columns);
     flow.perLine = qMax(1, (columns + kGap) / (flow.widths.total() + kGap));
 
     ViewScreen screen;
@@ -319,9 +338,13 @@ ViewScreen LayOutView(const PollView &view, const ScreenSize &size, const ViewCo
         screen.lines.append(Fitted(line, columns));
     while (screen.lines.size() < kHeaderRows + flow.height)
         screen.lines.append(QString());
+    bool signedWords = false;
+    for (const ViewStation &station : view.stations()) {
+        for (const ViewElement &element : station.elements)
+            signedWords = signedWords || element.signedBeside;
+    }
     screen.lines.append(
-        Fitted(FooterLine(screen.page, screen.pages, controls.trends, controls.unicode, columns),
-               columns));
+        Fitted(FooterLine(screen.page, screen.pages, controls, signedWords, columns), columns));
     // A screen lower than the header and the footer shows what it can of them.
     if (size.rows > 0 && screen.lines.size() > size.rows)
         screen.lines = screen.lines.mid(0, size.rows);

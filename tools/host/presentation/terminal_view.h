@@ -27,9 +27,10 @@ struct ViewControls {
     // The element shown first, counted over every station: a page begins
     // there whatever the size or the trends, so that neither moves the view.
     int firstElement = 0;
-    bool trends = false; // per numeric value: lowest, highest, the last passes drawn
-    bool unicode = true; // false: ASCII only, for a console that shows no more
-    QDateTime now;       // for the line shown until the first pass ends
+    bool trends = false;       // per numeric value: lowest, highest, the last passes drawn
+    bool signedBeside = false; // an untyped 16-bit register's signed reading beside its value
+    bool unicode = true;       // false: ASCII only, for a console that shows no more
+    QDateTime now;             // for the line shown until the first pass ends
     QDateTime started;
 };
 

@@ -61,6 +61,8 @@ QList<ViewKey> KeyDecoder::decode(const QByteArray &bytes)
         case 'k': keys.append(ViewKey::PreviousPage); break;
         case 't':
         case 'T': keys.append(ViewKey::ToggleTrends); break;
+        case 's':
+        case 'S': keys.append(ViewKey::ToggleSigned); break;
         case 'q':
         case 'Q': keys.append(ViewKey::Quit); break;
         default: break;

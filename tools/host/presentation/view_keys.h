@@ -17,6 +17,7 @@ enum class ViewKey {
     NextStation,
     PreviousStation,
     ToggleTrends,
+    ToggleSigned,
     Quit
 };
 
