@@ -2,52 +2,15 @@
 #include "tools/host/line/reply_wait.h"
 
 #include "host_frames.h"
+#include "virtual_line.h"
 
 #include <gtest/gtest.h>
-
-#include <deque>
 
 namespace dvphost {
 namespace {
 
 using test::Frame;
-
-// A line whose answers are scripted: each request written puts the next
-// answer's pieces in reach of the reads; what is written is kept.
-class ScriptedLink : public Link {
-public:
-    std::deque<QByteArray> answers;
-    QList<QByteArray> written;
-    QByteArray arrived;
-    qint64 endless = 0; // bytes of noise that come after the answers, a chunk a read
-
-    bool open(QString &) override { return true; }
-    bool write(const QByteArray &bytes) override
-    {
-        written.append(bytes);
-        if (!answers.empty()) {
-            arrived += answers.front();
-            answers.pop_front();
-        }
-        return true;
-    }
-    bool readSome(QByteArray &into, int) override
-    {
-        if (arrived.isEmpty() && endless > 0) {
-            endless -= 4096;
-            into += QByteArray(4096, '7');
-            return true;
-        }
-        if (arrived.isEmpty())
-            return false;
-        // A piece at a time, as a serial line delivers it.
-        into += arrived.left(5);
-        arrived.remove(0, 5);
-        return true;
-    }
-    QString lossReason() override { return QString(); }
-    void giveUp(const QString &) override {}
-};
+using test::VirtualLine;
 
 const QByteArray kReadD0 = Frame({0x01, 0x03, 0x10, 0x00, 0x00, 0x02});
 const QByteArray kReadD0Reply = Frame({0x01, 0x03, 0x04, 0x00, 0x0B, 0x00, 0x0C});
@@ -59,10 +22,17 @@ const QByteArray kReadY0Reply = Frame({0x01, 0x01, 0x01, 0x01});
 const QByteArray kWriteD0 = Frame({0x01, 0x10, 0x10, 0x00, 0x00, 0x02, 0x04, 0, 1, 0, 2});
 const QByteArray kWriteD0Reply = Frame({0x01, 0x10, 0x10, 0x00, 0x00, 0x02});
 
+constexpr int kWaitMs = 500;
+
 QByteArray Exchange(LineExchange &line, const QByteArray &request, int replyLength)
 {
     line.send(request);
-    return line.receive(request, replyLength, 50);
+    return line.receive(request, replyLength, kWaitMs);
+}
+
+int LengthOf(const QByteArray &reply)
+{
+    return int(reply.size());
 }
 
 TEST(LineExchangeTest, AnEchoAheadOfTheReplyIsDropped)
@@ -70,19 +40,20 @@ TEST(LineExchangeTest, AnEchoAheadOfTheReplyIsDropped)
     for (const QByteArray &request : {kReadD0, kWriteD0}) {
         SCOPED_TRACE(request.constData());
         const QByteArray reply = request == kReadD0 ? kReadD0Reply : kWriteD0Reply;
-        ScriptedLink link;
-        link.answers = {request + reply};
-        LineExchange line(link, true, QString());
-        EXPECT_EQ(Exchange(line, request, int(reply.size())), reply);
+        VirtualLine peer;
+        peer.answers = {{{3, request.left(9)}, {8, request.mid(9)}, {30, reply}}};
+        LineExchange line(peer, peer, true, QString());
+        EXPECT_EQ(Exchange(line, request, LengthOf(reply)), reply);
+        EXPECT_EQ(peer.now, 30); // the moment the reply came, not a wait's end
     }
 }
 
 TEST(LineExchangeTest, AnEchoNotLookedForIsTheReply)
 {
-    ScriptedLink link;
-    link.answers = {kReadD0 + kReadD0Reply};
-    LineExchange line(link, false, QString());
-    EXPECT_EQ(Exchange(line, kReadD0, int(kReadD0Reply.size())), kReadD0);
+    VirtualLine peer;
+    peer.answers = {{{5, kReadD0 + kReadD0Reply}}};
+    LineExchange line(peer, peer, false, QString());
+    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0);
 }
 
 TEST(LineExchangeTest, AWriteOfOnePointLearnsFirstWhetherTheLineEchoes)
@@ -90,78 +61,187 @@ TEST(LineExchangeTest, AWriteOfOnePointLearnsFirstWhetherTheLineEchoes)
     const struct {
         const char *name;
         bool echoes;
-        QByteArray probeAnswer;
+        VirtualLine::Answer probeAnswer;
+        qint64 writeAtMs; // the probe's reply came, or its wait ended
     } lines[] = {
-        {"echoing", true, kReadY0 + kReadY0Reply},
-        {"echoing, PLC silent", true, kReadY0},
-        {"plain", false, kReadY0Reply},
-        {"plain, PLC silent", false, QByteArray()},
+        {"echoing", true, {{5, kReadY0}, {20, kReadY0Reply}}, 20},
+        {"echoing, PLC silent", true, {{5, kReadY0}}, kWaitMs},
+        {"plain", false, {{20, kReadY0Reply}}, 20},
+        {"plain, PLC silent", false, {}, kWaitMs},
     };
     for (const auto &l : lines) {
         SCOPED_TRACE(l.name);
-        ScriptedLink link;
-        link.answers = {l.probeAnswer, l.echoes ? kWriteY0 + kWriteY0 : kWriteY0};
-        LineExchange line(link, true, QString());
-        line.learnEchoFor(kWriteY0, 50);
-        EXPECT_EQ(Exchange(line, kWriteY0, int(kWriteY0.size())), kWriteY0);
-        EXPECT_EQ(link.written, (QList<QByteArray>{kReadY0, kWriteY0}));
-        // What the echo left over is not taken for the next reply.
-        EXPECT_TRUE(link.arrived.isEmpty());
+        const VirtualLine::Answer writeAnswer = l.echoes
+            ? VirtualLine::Answer{{5, kWriteY0}, {20, kWriteY0}}
+            : VirtualLine::Answer{{20, kWriteY0}};
+        VirtualLine peer;
+        peer.answers = {l.probeAnswer, writeAnswer};
+        LineExchange line(peer, peer, true, QString());
+        line.learnEchoFor(kWriteY0, kWaitMs);
+        EXPECT_EQ(Exchange(line, kWriteY0, LengthOf(kWriteY0)), kWriteY0);
+        EXPECT_EQ(peer.written, (QList<QByteArray>{kReadY0, kWriteY0}));
+        EXPECT_EQ(peer.writtenAtMs.at(1), l.writeAtMs);
+        // The reply ends the exchange, and what the echo left over is not
+        // taken for the next reply.
+        EXPECT_EQ(peer.now, l.writeAtMs + 20);
+        EXPECT_TRUE(peer.quiet());
         // Learned once: the next write goes alone.
-        link.answers = {l.echoes ? kWriteY0 + kWriteY0 : kWriteY0};
-        line.learnEchoFor(kWriteY0, 50);
-        EXPECT_EQ(Exchange(line, kWriteY0, int(kWriteY0.size())), kWriteY0);
-        EXPECT_EQ(link.written.size(), 3);
+        peer.answers = {writeAnswer};
+        line.learnEchoFor(kWriteY0, kWaitMs);
+        EXPECT_EQ(Exchange(line, kWriteY0, LengthOf(kWriteY0)), kWriteY0);
+        EXPECT_EQ(peer.written.size(), 3);
     }
 }
 
 TEST(LineExchangeTest, ACopyOfAnEarlierReplyIsNotTheNextReply)
 {
-    ScriptedLink link;
+    VirtualLine peer;
     // The copy of D0's reply comes after the next request has gone out.
-    link.answers = {kReadD0Reply, kReadD0Reply + kReadD2Reply};
-    LineExchange line(link, true, QString());
-    EXPECT_EQ(Exchange(line, kReadD0, int(kReadD0Reply.size())), kReadD0Reply);
+    peer.answers = {{{5, kReadD0Reply}}, {{20, kReadD0Reply}, {40, kReadD2Reply}}};
+    LineExchange line(peer, peer, true, QString());
+    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
     EXPECT_FALSE(line.repeats());
-    EXPECT_EQ(Exchange(line, kReadD2, int(kReadD2Reply.size())), kReadD2Reply);
+    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
     EXPECT_TRUE(line.repeats());
+    EXPECT_EQ(peer.now, 5 + 40);
 }
 
-TEST(LineExchangeTest, TheSameAnswerToAnotherRequestIsTakenWhenNothingFollows)
+TEST(LineExchangeTest, OnALineThatRepeatsACopyOfAnotherLengthWaitsForTheReply)
 {
-    ScriptedLink link;
-    link.answers = {kReadD0Reply, kReadD0Reply};
-    LineExchange line(link, true, QString());
-    Exchange(line, kReadD0, int(kReadD0Reply.size()));
-    EXPECT_EQ(Exchange(line, kReadD2, int(kReadD0Reply.size())), kReadD0Reply);
+    VirtualLine peer;
+    peer.answers = {{{5, kReadD0Reply + kReadD0Reply}},
+                    {{10, kWriteD0Reply}},
+                    {{10, kWriteD0Reply}, {450, kReadD2Reply}}};
+    LineExchange line(peer, peer, true, QString());
+    Exchange(line, kReadD0, LengthOf(kReadD0Reply));
+    Exchange(line, kWriteD0, LengthOf(kWriteD0Reply));
+    ASSERT_TRUE(line.repeats());
+    // The write's reply again, of another length than a read's: a copy, and
+    // the read's reply comes much later than a copy's look would wait.
+    const qint64 sentAt = peer.now;
+    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_EQ(peer.now, sentAt + 450);
+}
+
+TEST(LineExchangeTest, TheSameAnswerToAnotherRequestCostsALookOnAFewRepliesOnly)
+{
+    VirtualLine peer;
+    for (int i = 0; i < 5; ++i)
+        peer.answers.push_back({{5, kReadD0Reply}});
+    LineExchange line(peer, peer, true, QString());
+    Exchange(line, kReadD0, LengthOf(kReadD0Reply));
+    // Taken once nothing followed within the look, three times; then at once.
+    for (qint64 costMs : {5 + 100, 5 + 100, 5 + 100, 5}) {
+        const qint64 sentAt = peer.now;
+        EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD0Reply)), kReadD0Reply);
+        EXPECT_EQ(peer.now - sentAt, costMs);
+    }
     EXPECT_FALSE(line.repeats());
+}
+
+TEST(LineExchangeTest, AnIncompleteReplyIsWhatCameByTheEndOfTheWait)
+{
+    VirtualLine peer;
+    peer.answers = {{{5, kReadD0Reply.left(7)}, {kWaitMs + 1, kReadD0Reply.mid(7)}}};
+    LineExchange line(peer, peer, true, QString());
+    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply.left(7));
+    EXPECT_EQ(peer.now, kWaitMs);
+}
+
+TEST(LineExchangeTest, AReplyEndsAtItsLengthAndTheRestIsNoReply)
+{
+    VirtualLine peer;
+    const QByteArray runOn = kReadD0Reply.left(kReadD0Reply.size() - 2) + "7777";
+    peer.answers = {{{5, runOn + kReadD2Reply}}, {{5, kReadD2Reply}}};
+    LineExchange line(peer, peer, true, QString());
+    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), runOn.left(kReadD0Reply.size()));
+    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_EQ(peer.now, 10);
 }
 
 TEST(LineExchangeTest, WhatCameAfterAReplyIsThrownAwayBeforeTheNextRequest)
 {
-    ScriptedLink link;
+    VirtualLine peer;
     // Noise teaches nothing; the last reply again shows a repeater.
-    link.answers = {kReadD0Reply + ":0103", kReadD2Reply + kReadD2Reply, kReadD0Reply};
-    LineExchange line(link, true, QString());
-    EXPECT_EQ(Exchange(line, kReadD0, int(kReadD0Reply.size())), kReadD0Reply);
-    EXPECT_EQ(Exchange(line, kReadD2, int(kReadD2Reply.size())), kReadD2Reply);
+    peer.answers = {
+        {{5, kReadD0Reply + ":0103"}}, {{5, kReadD2Reply + kReadD2Reply}}, {{5, kReadD0Reply}}};
+    LineExchange line(peer, peer, true, QString());
+    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
+    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
     EXPECT_FALSE(line.repeats());
-    EXPECT_EQ(Exchange(line, kReadD0, int(kReadD0Reply.size())), kReadD0Reply);
+    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
     EXPECT_TRUE(line.repeats());
+}
+
+TEST(LineExchangeTest, ASettleEndsAfterQuietAfterItsLeastTimeAndAtItsLimit)
+{
+    const struct {
+        const char *name;
+        std::vector<qint64> bytesAtMs;
+        int quietMs, leastMs, limitMs;
+        qint64 endMs, lineEndMs;
+    } cases[] = {
+        {"a quiet line", {}, 100, 0, 1000, 100, -1},
+        {"every byte restarts the quiet", {50, 120, 210}, 100, 0, 1000, 310, 50},
+        {"quiet early, held to its least", {10}, 100, 400, 1000, 400, 10},
+        {"bytes past the least", {10, 390}, 100, 400, 1000, 490, 10},
+        {"never quiet, cut at the limit", {90, 180, 270, 360}, 100, 0, 300, 300, 90},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualLine peer;
+        for (qint64 at : c.bytesAtMs)
+            peer.arriveAt(at, kReadD0Reply);
+        LineExchange line(peer, peer, true, QString());
+        const Discarded discarded = line.settle(c.quietMs, c.leastMs, c.limitMs);
+        EXPECT_EQ(peer.now, c.endMs);
+        EXPECT_EQ(discarded.lineEndMs, c.lineEndMs);
+        const qint64 taken = std::count_if(c.bytesAtMs.begin(), c.bytesAtMs.end(),
+                                           [&](qint64 at) { return at <= c.endMs; });
+        EXPECT_EQ(discarded.count, taken * kReadD0Reply.size());
+    }
+}
+
+TEST(LineExchangeTest, ACopyIsDroppedAsSoonAsItHasComeWhole)
+{
+    VirtualLine peer;
+    peer.answers = {{{5, kReadD0Reply}, {20, kReadD0Reply.left(6)}, {25, kReadD0Reply.mid(6)}},
+                    {{5, kReadD2Reply}}};
+    LineExchange line(peer, peer, true, QString());
+    Exchange(line, kReadD0, LengthOf(kReadD0Reply));
+    const Discarded copy = line.dropCopy(LineExchange::kCopyGapMs, 1000);
+    EXPECT_EQ(peer.now, 25);
+    EXPECT_EQ(copy.count, kReadD0Reply.size());
+    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
 }
 
 TEST(LineExchangeTest, ASettleCountsWhatItDiscardsAndKeepsOnlyItsStart)
 {
-    ScriptedLink link;
-    link.arrived = kReadD0Reply;
-    link.endless = 16 << 20;
-    LineExchange line(link, true, QString());
-    // Never quiet until the noise ends, however slowly the test runs.
+    VirtualLine peer;
+    peer.arriveAt(0, kReadD0Reply);
+    const int chunks = 4096;
+    for (int i = 1; i <= chunks; ++i)
+        peer.arriveAt(i, QByteArray(4096, '7'));
+    LineExchange line(peer, peer, true, QString());
+    // Never quiet until the noise ends.
     const Discarded discarded = line.settle(200, 0, 1000000);
-    EXPECT_EQ(discarded.count, kReadD0Reply.size() + (16 << 20));
+    EXPECT_EQ(peer.now, chunks + 200);
+    EXPECT_EQ(discarded.count, kReadD0Reply.size() + qint64(chunks) * 4096);
     EXPECT_EQ(discarded.head.size(), Discarded::kKeptBytes);
     EXPECT_TRUE(discarded.head.startsWith(kReadD0Reply));
-    EXPECT_GE(discarded.lineEndMs, 0);
+    EXPECT_EQ(discarded.lineEndMs, 0);
+}
+
+TEST(LineExchangeTest, ALostLinkEndsAnExchangeWithWhatCame)
+{
+    VirtualLine peer;
+    peer.answers = {{{5, kReadD0Reply.left(7)}}};
+    LineExchange line(peer, peer, true, QString());
+    line.send(kReadD0);
+    peer.loss = QStringLiteral("connection closed");
+    EXPECT_EQ(line.receive(kReadD0, LengthOf(kReadD0Reply), kWaitMs), QByteArray());
+    EXPECT_EQ(line.settle(100, 100, 1000).count, 0);
+    EXPECT_EQ(peer.now, 0);
 }
 
 TEST(ReplyWaitTest, FramesTakeTheirTimeOnTheLine)

@@ -144,7 +144,8 @@ int main(int argc, char **argv)
         comm.passLimit = poll ? options.cycles : 1;
         comm.passValues = PollValues(api, options);
     }
-    CommLoop loop(api, info, LinkFactoryFor(options.link), comm);
+    const SteadyClock clock;
+    CommLoop loop(api, info, LinkFactoryFor(options.link), comm, clock);
     loop.start();
     if (!WaitForLink(loop, error)) {
         PrintError(error);

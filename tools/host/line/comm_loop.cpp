@@ -4,7 +4,6 @@
 #include "tools/host/line/link_backoff.h"
 #include "tools/host/line/status_codes.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <chrono>
@@ -25,11 +24,10 @@ constexpr int kExceptionReplyLength = 11;
 } // namespace
 
 CommLoop::CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
-                   const CommSettings &settings)
+                   const CommSettings &settings, const Clock &clock)
     : api_(api), info_(info), makeLink_(std::move(makeLink)), settings_(settings),
-      offline_(settings.offline), waits_(settings.timeoutMs, settings.longestWaitMs)
+      offline_(settings.offline), waits_(settings.timeoutMs, settings.longestWaitMs), clock_(clock)
 {
-    clock_.start();
     g_activeLoop.store(this);
 }
 
@@ -166,7 +164,7 @@ ReplyFault CommLoop::offlineFault(int station) const
     ReplyFault fault;
     fault.kind = ReplyFault::Offline;
     fault.nextProbe =
-        QDateTime::currentDateTime().addMSecs(offline_.nextProbeMs(station) - clock_.elapsed());
+        QDateTime::currentDateTime().addMSecs(offline_.nextProbeMs(station) - clock_.nowMs());
     return fault;
 }
 
@@ -199,7 +197,7 @@ Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exc
     // After a job's last try the line is quiet only once the slowest reply
     // would have come: the next job's request is another. Not after a probe,
     // which would make a dead station cost that much in every probe.
-    const qint64 settleStart = sent.clock.elapsed();
+    const qint64 settleStart = clock_.nowMs() - sent.sentAtMs;
     const int leastMs = exchange.jobEnded && missed ? int(holdMs(sent.wireMs) - settleStart) : 0;
     const Discarded late =
         line.settle(quietMs, leastMs, qMax(2 * quietMs + sent.wireMs, leastMs + quietMs));
@@ -221,8 +219,8 @@ void CommLoop::guardAfterReply(LineExchange &line, const Sent &sent)
     if (missedTry_) {
         // The try before went unanswered: its reply, or this one's if the
         // reply taken was the earlier's, may come yet.
-        const int leastMs = int(holdMs(sent.wireMs) - sent.clock.elapsed());
-        const qint64 settleStart = sent.clock.elapsed();
+        const qint64 settleStart = clock_.nowMs() - sent.sentAtMs;
+        const int leastMs = int(holdMs(sent.wireMs) - settleStart);
         const Discarded late =
             line.settle(LineExchange::kCopyGapMs, leastMs, leastMs + settings_.settleMs);
         if (late.lineEndMs >= 0)
@@ -261,12 +259,12 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     const int frameAccessKind = frame.request.accessKind;
     // A broadcast is never answered: silence says nothing of a station.
     const bool expectsReply = replyLength != 0;
-    const bool onScan = !expectsReply || offline_.sends(sent.station, clock_.elapsed());
+    const bool onScan = !expectsReply || offline_.sends(sent.station, clock_.nowMs());
     sent.wireMs = WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate);
     const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;
     if (onScan) {
         line.learnEchoFor(sent.request, waitMs);
-        sent.clock.start();
+        sent.sentAtMs = clock_.nowMs();
         if (line.send(sent.request))
             sent.reply = line.receive(sent.request, replyLength, waitMs);
     }
@@ -316,7 +314,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             offline_.noteAnswered(sent.station);
         else
             offline_.noteUnanswered(sent.station, exchange.jobEnded && IsNoReply(exchange.status),
-                                    clock_.elapsed());
+                                    clock_.nowMs());
         noteHearing(link, sent.station, IsAccepted(exchange.status), heard);
     }
     // A job's end, sent or answered off scan, leaves no try of it to wait for.
@@ -359,7 +357,7 @@ bool CommLoop::recover(Link &link)
     // and nothing sent on the old one can come any more.
     silentExchanges_ = 0;
     missedTry_ = false;
-    offline_.probeAllNow(clock_.elapsed());
+    offline_.probeAllNow(clock_.nowMs());
     CommEvent restored;
     restored.kind = CommEvent::LinkRestored;
     events_.push(restored);
@@ -369,7 +367,7 @@ bool CommLoop::recover(Link &link)
 void CommLoop::run()
 {
     std::unique_ptr<Link> link = makeLink_();
-    LineExchange line(*link, settings_.stripEcho, settings_.logPeer);
+    LineExchange line(*link, clock_, settings_.stripEcho, settings_.logPeer);
     CommEvent opened;
     if (!link->open(opened.error)) {
         opened.kind = CommEvent::LinkFailed;
@@ -379,8 +377,7 @@ void CommLoop::run()
     opened.kind = CommEvent::LinkOpened;
     events_.push(opened);
 
-    QElapsedTimer passClock;
-    passClock.start();
+    qint64 passStartMs = clock_.nowMs();
     IdleRule idle;
     PassCut cut;
     PassRecord pass;
@@ -392,7 +389,7 @@ void CommLoop::run()
             if (!endLostPass(pass, link->lossReason()) || !recover(*link))
                 return;
             cut = PassCut();
-            passClock.restart();
+            passStartMs = clock_.nowMs();
             pass.started = QDateTime::currentDateTime();
         }
         const unsigned long long epoch = epoch_.load();
@@ -415,16 +412,16 @@ void CommLoop::run()
             && cut.startsNextPass(frame->request)) {
             // The frame stays at the head of the driver's queue meanwhile.
             const bool passSentNothing = pass.sentNothing;
-            if (!endPass(pass, passClock.elapsed()))
+            if (!endPass(pass, clock_.nowMs() - passStartMs))
                 return;
-            qint64 rest = settings_.passIntervalMs - passClock.elapsed();
+            qint64 rest = settings_.passIntervalMs - (clock_.nowMs() - passStartMs);
             // A pass that sent nothing would only come round again unchanged
             // until the first probe is due.
             if (passSentNothing)
-                rest = qMax(rest, offline_.firstProbeMs() - clock_.elapsed());
+                rest = qMax(rest, offline_.firstProbeMs() - clock_.nowMs());
             if (rest > 0 && !pause(int(rest)))
                 return;
-            passClock.restart();
+            passStartMs = clock_.nowMs();
             pass.started = QDateTime::currentDateTime();
         }
         const Exchange exchange = exchangeFrame(line, *link, *frame);

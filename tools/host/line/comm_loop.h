@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dvp_driver.h"
+#include "tools/host/line/clock.h"
 #include "tools/host/line/comm_events.h"
 #include "tools/host/line/driver_api.h"
 #include "tools/host/line/line_exchange.h"
@@ -12,7 +13,6 @@
 #include "tools/host/line/pass_cut.h"
 #include "tools/host/line/reply_wait.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 
 #include <atomic>
@@ -57,8 +57,9 @@ class CommLoop {
 public:
     using LinkFactory = std::function<std::unique_ptr<Link>()>;
 
+    // clock: what the line's timing reads; it outlives the loop.
     CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
-             const CommSettings &settings);
+             const CommSettings &settings, const Clock &clock);
     ~CommLoop();
     CommLoop(const CommLoop &) = delete;
     CommLoop &operator=(const CommLoop &) = delete;
@@ -84,8 +85,8 @@ private:
     struct Sent {
         QByteArray request;
         int station = 0;
-        int wireMs = 0;      // the request's and the reply's time on the line
-        QElapsedTimer clock; // from the send
+        int wireMs = 0; // the request's and the reply's time on the line
+        qint64 sentAtMs = 0;
         QByteArray reply;
     };
 
@@ -137,7 +138,7 @@ private:
     bool missedTry_ = false;  // the last try of the job open went unanswered
     int silentExchanges_ = 0; // in a row, with no byte back
     QSet<int> answering_;     // stations that have answered on this link
-    QElapsedTimer clock_;
+    const Clock &clock_;
 };
 
 } // namespace dvphost

@@ -1,15 +1,13 @@
 // Exchanges over a link: a request sent, its reply picked out of what comes
 // back, the rest thrown away counted. What the line adds to the traffic is
 // learned here: an adapter that echoes every request, a repeater that sends
-// replies twice.
+// replies twice. The decisions are the machines' (ReplyReception,
+// LineSettle); this drives them on the blocking link and the clock.
 #pragma once
 
+#include "tools/host/line/clock.h"
+#include "tools/host/line/line_learning.h"
 #include "tools/host/link/link.h"
-
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-
-#include <deque>
 
 namespace dvphost {
 
@@ -18,7 +16,7 @@ public:
     // stripEcho: look for the echo of each request (Modbus ASCII frames
     // only); logPeer: how the frame log names the other end, empty for no
     // log.
-    LineExchange(Link &link, bool stripEcho, QString logPeer);
+    LineExchange(Link &link, const Clock &clock, bool stripEcho, QString logPeer);
 
     // Throws away what came after the last reply, which belongs to no
     // request, then sends request; false when the link broke.
@@ -42,42 +40,21 @@ public:
 
     // A copy of a reply came after it: every reply is to be followed by a
     // short quiet time before the next request.
-    bool repeats() const { return repeats_; }
+    bool repeats() const { return learning_.repeats; }
     // The quiet time after a reply in which its copy would begin.
     static constexpr int kCopyGapMs = 30;
 
 private:
-    enum class Echo { Unknown, Echoes, Plain };
-    struct Answered {
-        QByteArray reply;
-        qint64 atMs = 0; // when it came, on clock_
-    };
-
-    // The next frame of pending_ and the link: up to LF or length
-    // characters, or what came by the deadline; with firstByteMs >= 0,
-    // empty when no byte came within firstByteMs.
-    QByteArray nextFrame(int length, const QDeadlineTimer &deadline, int firstByteMs = -1);
-    QByteArray takeEcho(const QByteArray &request, QByteArray frame, int scan,
-                        const QDeadlineTimer &deadline);
-    QByteArray skipCopies(QByteArray frame, int replyLength, int scan,
-                          const QDeadlineTimer &deadline);
-    // A reply came just now that frame may be a copy of.
-    bool isRecentReply(const QByteArray &frame) const;
+    template <typename Machine> void drive(Machine &machine);
     void log(const QString &event, const QByteArray &frame = {}) const;
     void logDiscarded(const Discarded &discarded) const;
 
-    // The settle's loop; with until, it ends once until has come whole.
-    Discarded discardUntilQuiet(int quietMs, int leastMs, int limitMs, const QByteArray &until);
-
     Link &link_;
+    const Clock &clock_;
     bool stripEcho_;
     QString logPeer_;
-    Echo echo_ = Echo::Unknown;
-    bool repeats_ = false;
-    int plainLooks_ = 0; // looks behind a repeated reply that found no copy
+    LineLearning learning_;
     QByteArray pending_; // received, not yet taken
-    QElapsedTimer clock_;
-    std::deque<Answered> recent_; // the last replies, newest last
 };
 
 } // namespace dvphost

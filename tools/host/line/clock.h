@@ -1,0 +1,25 @@
+// Time as the line handling reads it: milliseconds of a monotonic clock. The
+// program reads the system's; a test reads one it moves itself.
+#pragma once
+
+#include <QElapsedTimer>
+
+namespace dvphost {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual qint64 nowMs() const = 0;
+};
+
+// The system's monotonic clock, counted from the object's making.
+class SteadyClock : public Clock {
+public:
+    SteadyClock() { started_.start(); }
+    qint64 nowMs() const override { return started_.elapsed(); }
+
+private:
+    QElapsedTimer started_;
+};
+
+} // namespace dvphost

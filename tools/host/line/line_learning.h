@@ -1,0 +1,34 @@
+// What the line has shown of itself, across exchanges: whether it echoes
+// requests, whether it repeats replies, and the replies of late, whose
+// copies may still come.
+#pragma once
+
+#include <QByteArray>
+
+#include <deque>
+
+namespace dvphost {
+
+struct LineLearning {
+    enum class Echo { Unknown, Echoes, Plain };
+    struct Answered {
+        QByteArray reply;
+        qint64 atMs = 0; // when it came
+    };
+
+    // A frame equal to a reply that came this recently may be its copy.
+    static constexpr qint64 kCopyAgeMs = 100;
+
+    Echo echo = Echo::Unknown;
+    bool repeats = false;
+    int plainLooks = 0;          // looks behind a repeated reply that found no copy
+    std::deque<Answered> recent; // newest last
+
+    bool isRecentReply(const QByteArray &frame, qint64 nowMs) const;
+    // Forgets the replies too old to be copied; reply empty: no reply came.
+    void noteReply(const QByteArray &reply, qint64 nowMs);
+    // The longest recent reply, in characters; 0 without one.
+    int longestRecent() const;
+};
+
+} // namespace dvphost

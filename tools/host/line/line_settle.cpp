@@ -1,0 +1,38 @@
+#include "tools/host/line/line_settle.h"
+
+namespace dvphost {
+
+LineSettle::LineSettle(const QByteArray &pending, qint64 nowMs, int quietMs, int leastMs,
+                       int limitMs, QByteArray untilBytes)
+    : startMs_(nowMs), quietMs_(quietMs), leastMs_(leastMs), limitMs_(limitMs),
+      untilBytes_(std::move(untilBytes)), tail_(pending)
+{
+    if (pending.contains('\n'))
+        discarded_.lineEndMs = 0;
+    discarded_.add(pending);
+}
+
+void LineSettle::feed(const QByteArray &bytes, qint64 nowMs)
+{
+    if (bytes.isEmpty())
+        return;
+    lastByteMs_ = nowMs - startMs_;
+    if (discarded_.lineEndMs < 0 && bytes.contains('\n'))
+        discarded_.lineEndMs = lastByteMs_;
+    discarded_.add(bytes);
+    tail_ = (tail_ + bytes).right(2 * untilBytes_.size());
+}
+
+LineStep LineSettle::next(qint64 nowMs) const
+{
+    if (lost_ || (!untilBytes_.isEmpty() && tail_.contains(untilBytes_)))
+        return LineStep::finished();
+    const qint64 sinceStart = nowMs - startMs_;
+    const qint64 wait = qMin(limitMs_ - sinceStart,
+                             qMax(leastMs_ - sinceStart, quietMs_ - (sinceStart - lastByteMs_)));
+    if (wait <= 0)
+        return LineStep::finished();
+    return LineStep::readUntil(nowMs + wait);
+}
+
+} // namespace dvphost
