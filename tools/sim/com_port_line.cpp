@@ -42,7 +42,7 @@ bool ComPortLine::open(const SimOptions &options, QString *error, QString *warni
         return true;
     };
     const auto take = [this](qint64 most) { return this->take(most); };
-    auto *session = new ReplySession(service_, options.serialDevice, take, send, this);
+    auto *session = new ReplySession(service_, options.serialDevice, take, send, clock_, this);
     reader_ = std::thread([this, session] { readUntilStopped(session); });
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/sim/line_service.h"
+#include "tools/sim/system_session_clock.h"
 #include "tools/win32/com_port.h"
 
 #include <QByteArray>
@@ -31,6 +32,7 @@ private:
     QByteArray take(qint64 most);
 
     LineService &service_;
+    SystemSessionClock clock_;
     dvpwin32::ComPort port_;
     std::mutex arrivedMutex_;
     QByteArray arrived_; // read from the port, not taken by the session yet

@@ -1,33 +1,30 @@
 #include "tools/sim/reply_session.h"
 
-#include <QTimer>
-
 namespace dvpsim {
 
 namespace {
 
 // A frame left unfinished longer than this is dropped: the sender has given
 // up on it. Modbus ASCII allows up to a second between characters.
-constexpr int kStalePartialMs = 1000;
+constexpr qint64 kStalePartialNs = 1000 * 1000000LL;
 // Replies one session sends in a row before the other connections get a turn.
 constexpr int kRepliesPerTurn = 4;
 
 } // namespace
 
 ReplySession::ReplySession(LineService &service, const QString &peer, Source take, Sender send,
-                           QObject *parent)
+                           SessionClock &clock, QObject *parent)
     : QObject(parent), service_(service), peer_(peer), take_(std::move(take)),
-      send_(std::move(send)), alarm_(this)
+      send_(std::move(send)), clock_(clock), lastBytesNs_(clock.nowNs())
 {
-    sinceLastBytes_.start();
 }
 
 void ReplySession::readable()
 {
-    if (splitter_.hasPartial() && sinceLastBytes_.elapsed() > kStalePartialMs)
+    const qint64 now = clock_.nowNs();
+    if (splitter_.hasPartial() && now - lastBytesNs_ > kStalePartialNs)
         splitter_.drop();
-    sinceLastBytes_.restart();
-    lastBytesNs_ = MonotonicNowNs();
+    lastBytesNs_ = now;
     answerPending();
 }
 
@@ -55,14 +52,15 @@ void ReplySession::send(const QByteArray &frame)
 void ReplySession::sendReply(const Outgoing &outgoing)
 {
     send(outgoing.reply);
-    lastReplyNs_ = MonotonicNowNs();
+    lastReplyNs_ = clock_.nowNs();
     if (outgoing.copyAfterMs < 0)
         return;
     // The copy takes its own time: the next request may be answered before it.
-    QTimer::singleShot(outgoing.copyAfterMs, Qt::PreciseTimer, this, [this, copy = outgoing.reply] {
-        service_.note(peer_, QStringLiteral("-> (copy)"), copy);
-        send(copy);
-    });
+    clock_.callAt(lastReplyNs_ + qint64(outgoing.copyAfterMs) * 1000000, this,
+                  [this, copy = outgoing.reply] {
+                      service_.note(peer_, QStringLiteral("-> (copy)"), copy);
+                      send(copy);
+                  });
 }
 
 void ReplySession::answerPending()
@@ -72,7 +70,7 @@ void ReplySession::answerPending()
         if (replies == kRepliesPerTurn) {
             // A client that keeps sending waits behind the others.
             turnPosted_ = true;
-            QTimer::singleShot(0, this, [this] {
+            clock_.callAt(clock_.nowNs(), this, [this] {
                 turnPosted_ = false;
                 answerPending();
             });
@@ -93,12 +91,12 @@ void ReplySession::answerPending()
         // On a line the request ends before its reply starts, and a request
         // held back here could not start before the reply ahead of it ended.
         const qint64 dueNs = qMax(lastBytesNs_, lastReplyNs_) + outgoing.delayUs * 1000;
-        if (outgoing.delayUs == 0 || dueNs <= MonotonicNowNs()) {
+        if (outgoing.delayUs == 0 || dueNs <= clock_.nowNs()) {
             sendReply(outgoing);
             continue;
         }
         replying_ = true;
-        alarm_.callAt(dueNs, [this, outgoing] {
+        clock_.callAt(dueNs, this, [this, outgoing] {
             sendReply(outgoing);
             replying_ = false;
             answerPending();

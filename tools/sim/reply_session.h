@@ -9,9 +9,8 @@
 
 #include "tools/sim/frame_splitter.h"
 #include "tools/sim/line_service.h"
-#include "tools/sim/precise_alarm.h"
+#include "tools/sim/session_clock.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <functional>
@@ -32,14 +31,15 @@ public:
     // False: the client is gone, and nothing more is answered.
     using Sender = std::function<bool(const QByteArray &)>;
 
+    // clock: when frames arrive and replies are due; it outlives the session.
     ReplySession(LineService &service, const QString &peer, Source take, Sender send,
-                 QObject *parent);
+                 SessionClock &clock, QObject *parent);
 
     // Bytes have arrived on the connection.
     void readable();
     const QString &peer() const { return peer_; }
     // Milliseconds since bytes last arrived, or since the session began.
-    qint64 idleMs() const { return sinceLastBytes_.elapsed(); }
+    qint64 idleMs() const { return (clock_.nowNs() - lastBytesNs_) / 1000000; }
 
 private:
     bool takeMore();
@@ -51,10 +51,9 @@ private:
     QString peer_;
     Source take_;
     Sender send_;
+    SessionClock &clock_;
     FrameSplitter splitter_;
-    QElapsedTimer sinceLastBytes_;
-    PreciseAlarm alarm_;
-    qint64 lastBytesNs_ = 0; // when bytes last arrived
+    qint64 lastBytesNs_ = 0; // when bytes last arrived, or the session began
     qint64 lastReplyNs_ = 0; // when the last reply went out
     bool replying_ = false;
     bool turnPosted_ = false;

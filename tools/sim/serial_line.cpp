@@ -50,7 +50,7 @@ bool SerialLine::open(const SimOptions &options, QString *error, QString *warnin
     };
     port_.setReadBufferSize(kMaxPendingRequestBytes);
     const auto take = [this](qint64 most) { return port_.read(most); };
-    auto *session = new ReplySession(service_, options.serialDevice, take, send, this);
+    auto *session = new ReplySession(service_, options.serialDevice, take, send, clock_, this);
     connect(&port_, &QSerialPort::readyRead, session, &ReplySession::readable);
     return true;
 }

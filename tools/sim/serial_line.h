@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/sim/line_service.h"
+#include "tools/sim/system_session_clock.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -19,6 +20,7 @@ public:
 
 private:
     LineService &service_;
+    SystemSessionClock clock_;
     QSerialPort port_;
 };
 

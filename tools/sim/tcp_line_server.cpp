@@ -100,7 +100,7 @@ void TcpLineServer::serve(QTcpSocket *socket)
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const auto take = [socket](qint64 most) { return socket->read(most); };
     // The session is the socket's child, so it never outlives the socket it writes to.
-    auto *session = new ReplySession(service_, peer, take, send, socket);
+    auto *session = new ReplySession(service_, peer, take, send, clock_, socket);
     clients_.insert(socket, session);
     connect(socket, &QTcpSocket::readyRead, session, &ReplySession::readable);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tools/sim/line_service.h"
+#include "tools/sim/system_session_clock.h"
 
 #include <QHash>
 #include <QObject>
@@ -33,6 +34,7 @@ private:
     void makeRoomForWaiting();
 
     LineService &service_;
+    SystemSessionClock clock_;
     int maxClients_;
     int idleDropMs_;
     QHash<QTcpSocket *, ReplySession *> clients_; // those served

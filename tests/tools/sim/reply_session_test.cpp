@@ -2,11 +2,7 @@
 
 #include "sim_frames.h"
 #include "tools/sim/line_pacing.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
+#include "virtual_session_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +10,12 @@ namespace dvpsim {
 namespace {
 
 using test::Ascii;
+using test::VirtualSessionClock;
 
-// A connection whose bytes have all arrived at once; its replies are noted
-// with the client's name, in the order they went out.
+constexpr qint64 kMs = VirtualSessionClock::kMs;
+
+// A connection whose bytes the test hands over; its replies are noted with
+// the client's name and the clock's time, in the order they went out.
 struct FakeClient {
     QByteArray waiting;
     QList<qint64> sentAtNs;
@@ -30,12 +29,12 @@ struct FakeClient {
             return taken;
         };
     }
-    ReplySession::Sender sender(QString &order, QChar name)
+    ReplySession::Sender sender(QString &order, QChar name, const SessionClock &clock)
     {
-        return [this, &order, name](const QByteArray &frame) {
+        return [this, &order, name, &clock](const QByteArray &frame) {
             order += name;
             sent.append(frame);
-            sentAtNs.append(MonotonicNowNs());
+            sentAtNs.append(clock.nowNs());
             return true;
         };
     }
@@ -43,122 +42,111 @@ struct FakeClient {
 
 class ReplySessionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    ReplySessionTest() : service(options) {}
+
+    // A session of its own for client, on the test's clock.
+    std::unique_ptr<ReplySession> SessionFor(FakeClient &client, QChar name)
     {
-        static int argc = 1;
-        static char name[] = "sim_tests";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        return std::make_unique<ReplySession>(service, QString(name), client.source(),
+                                              client.sender(order, name, clock), clock, nullptr);
+    }
+    // Bytes arrive on the connection at the clock's time.
+    static void Arrive(FakeClient &client, ReplySession &session, const QByteArray &bytes)
+    {
+        client.waiting += bytes;
+        session.readable();
     }
 
-    // Runs the event loop until `done` or a generous time is up.
-    static void RunUntil(const std::function<bool()> &done)
-    {
-        QEventLoop loop;
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (done())
-                loop.quit();
-        });
-        look.start(1);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        if (!done())
-            loop.exec();
-    }
-
+    SimOptions options;
+    LineService service;
+    VirtualSessionClock clock;
+    QString order;
     const QByteArray request = Ascii("010310000001");
+    const QByteArray reply = Ascii("0103020000");
 };
 
 TEST_F(ReplySessionTest, AClientThatSendsWithoutPauseLetsTheOthersIn)
 {
-    SimOptions options;
-    LineService service(options);
-    QString order;
     FakeClient busy, other;
     for (int i = 0; i < 10; ++i)
         busy.waiting += request;
     other.waiting = request;
-    QObject owner;
-    ReplySession busySession(service, "busy", busy.source(), busy.sender(order, 'b'), &owner);
-    ReplySession otherSession(service, "other", other.source(), other.sender(order, 'o'), &owner);
-    busySession.readable();
-    otherSession.readable();
-    RunUntil([&] { return order.size() == 11; });
+    auto busySession = SessionFor(busy, 'b');
+    auto otherSession = SessionFor(other, 'o');
+    busySession->readable();
+    otherSession->readable();
+    clock.runAll();
     EXPECT_EQ(order, QStringLiteral("bbbbobbbbbb"));
 }
 
-TEST_F(ReplySessionTest, PacedRepliesGoOutNoSoonerThanTheirLineTime)
+TEST_F(ReplySessionTest, PacedRepliesGoOutAtTheirLineTime)
 {
-    SimOptions options;
     options.lineRate = 9600;
-    LineService service(options);
-    QString order;
+    LineService paced(options);
     FakeClient client;
-    client.waiting = request + request;
-    QObject owner;
-    ReplySession session(service, "c", client.source(), client.sender(order, 'c'), &owner);
-    const qint64 arrivedNs = MonotonicNowNs();
-    session.readable();
-    RunUntil([&] { return order.size() == 2; });
+    ReplySession session(paced, "c", client.source(), client.sender(order, 'c', clock), clock,
+                         nullptr);
+    clock.advanceTo(5 * kMs);
+    Arrive(client, session, request + request);
+    EXPECT_TRUE(client.sent.isEmpty());
+    clock.runAll();
     ASSERT_EQ(order, QStringLiteral("cc"));
-    const int replyLength = 15; // :0103020000FA and CR LF
-    const qint64 pairNs = 1000 * ReplyDelayUs(0, 9600, int(request.size()), replyLength);
+    const qint64 pairNs = 1000 * ReplyDelayUs(0, 9600, int(request.size()), int(reply.size()));
     // The second request waits behind the first reply, as on a line.
-    EXPECT_GE(client.sentAtNs.at(0) - arrivedNs, pairNs);
-    EXPECT_GE(client.sentAtNs.at(1) - client.sentAtNs.at(0), pairNs);
+    EXPECT_EQ(client.sentAtNs, (QList<qint64>{5 * kMs + pairNs, 5 * kMs + 2 * pairNs}));
 }
 
 TEST_F(ReplySessionTest, EchoGoesFirstAndTheCopyAfterTheReply)
 {
-    SimOptions options;
     options.faults.echo = true;
     options.faults.duplicateProbability = 1;
     options.faults.duplicateMaxMs = 10;
-    LineService service(options);
-    QString order;
+    LineService faulty(options);
     FakeClient client;
-    client.waiting = request;
-    QObject owner;
-    ReplySession session(service, "c", client.source(), client.sender(order, 'c'), &owner);
-    session.readable();
-    // The echo and the reply go at once; the copy waits for a timer of its own.
-    const QByteArray reply = Ascii("0103020000");
+    ReplySession session(faulty, "c", client.source(), client.sender(order, 'c', clock), clock,
+                         nullptr);
+    Arrive(client, session, request);
+    // The echo and the reply go at once; the copy waits for a call of its own.
     EXPECT_EQ(client.sent, (QList<QByteArray>{request, reply}));
-    RunUntil([&] { return order.size() == 3; });
+    clock.runAll();
     EXPECT_EQ(client.sent, (QList<QByteArray>{request, reply, reply}));
+    EXPECT_LE(client.sentAtNs.at(2), 10 * kMs);
 }
 
 TEST_F(ReplySessionTest, CharactersUpToASecondApartMakeOneFrame)
 {
-    SimOptions options;
-    LineService service(options);
-    QString order;
-    FakeClient client;
-    QObject owner;
-    ReplySession session(service, "c", client.source(), client.sender(order, 'c'), &owner);
-    // A sleep, not the event loop: a loaded machine under wine leaves a
-    // looping timer unfired for seconds, a sleep oversleeps by little.
-    const auto arriveAfter = [&](int ms, const QByteArray &bytes) {
-        QThread::msleep(ulong(ms));
-        client.waiting += bytes;
-        session.readable();
+    const struct {
+        const char *name;
+        qint64 gapMs;
+        QList<QByteArray> sent; // after the rest and one more whole request
+    } gaps[] = {
+        {"well past the half second once allowed", 700, {Ascii("0103020000"), Ascii("0103020000")}},
+        {"a second to the millisecond", 1000, {Ascii("0103020000"), Ascii("0103020000")}},
+        {"past a second: the start is dropped", 1001, {Ascii("0103020000")}},
     };
-    // Well past the half second the simulator used to allow, and far enough
-    // under the second that a busy machine's late wake-up stays under it.
-    client.waiting = request.left(7);
-    session.readable();
-    arriveAfter(700, request.mid(7));
-    EXPECT_EQ(client.sent, QList<QByteArray>{Ascii("0103020000")});
+    for (const auto &gap : gaps) {
+        SCOPED_TRACE(gap.name);
+        FakeClient client;
+        order.clear();
+        auto session = SessionFor(client, 'c');
+        Arrive(client, *session, request.left(7));
+        clock.advanceBy(gap.gapMs * kMs);
+        Arrive(client, *session, request.mid(7));
+        Arrive(client, *session, request);
+        clock.runAll();
+        EXPECT_EQ(client.sent, gap.sent);
+    }
+}
 
-    // Past a second the start is dropped; the next frame is answered.
-    client.sent.clear();
-    client.waiting = request.left(7);
-    session.readable();
-    arriveAfter(1100, request.mid(7));
-    arriveAfter(0, request);
-    RunUntil([&] { return !client.sent.isEmpty(); });
-    EXPECT_EQ(client.sent, QList<QByteArray>{Ascii("0103020000")});
+TEST_F(ReplySessionTest, IdleTimeCountsFromTheLastBytes)
+{
+    FakeClient client;
+    auto session = SessionFor(client, 'c');
+    clock.advanceBy(300 * kMs);
+    EXPECT_EQ(session->idleMs(), 300);
+    Arrive(client, *session, request.left(3));
+    clock.advanceBy(40 * kMs);
+    EXPECT_EQ(session->idleMs(), 40);
 }
 
 } // namespace
