@@ -193,7 +193,7 @@ TEST(LineExchangeTest, ASettleEndsAfterQuietAfterItsLeastTimeAndAtItsLimit)
         for (qint64 at : c.bytesAtMs)
             peer.arriveAt(at, kReadD0Reply);
         LineExchange line(peer, peer, true, QString());
-        const Discarded discarded = line.settle(c.quietMs, c.leastMs, c.limitMs);
+        const Discarded discarded = line.settle({c.quietMs, c.leastMs, c.limitMs});
         EXPECT_EQ(peer.now, c.endMs);
         EXPECT_EQ(discarded.lineEndMs, c.lineEndMs);
         const qint64 taken = std::count_if(c.bytesAtMs.begin(), c.bytesAtMs.end(),
@@ -209,7 +209,7 @@ TEST(LineExchangeTest, ACopyIsDroppedAsSoonAsItHasComeWhole)
                     {{5, kReadD2Reply}}};
     LineExchange line(peer, peer, true, QString());
     Exchange(line, kReadD0, LengthOf(kReadD0Reply));
-    const Discarded copy = line.dropCopy(LineExchange::kCopyGapMs, 1000);
+    const Discarded copy = line.dropCopy({kCopyGapMs, 0, 1000});
     EXPECT_EQ(peer.now, 25);
     EXPECT_EQ(copy.count, kReadD0Reply.size());
     EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
@@ -224,7 +224,7 @@ TEST(LineExchangeTest, ASettleCountsWhatItDiscardsAndKeepsOnlyItsStart)
         peer.arriveAt(i, QByteArray(4096, '7'));
     LineExchange line(peer, peer, true, QString());
     // Never quiet until the noise ends.
-    const Discarded discarded = line.settle(200, 0, 1000000);
+    const Discarded discarded = line.settle({200, 0, 1000000});
     EXPECT_EQ(peer.now, chunks + 200);
     EXPECT_EQ(discarded.count, kReadD0Reply.size() + qint64(chunks) * 4096);
     EXPECT_EQ(discarded.head.size(), Discarded::kKeptBytes);
@@ -240,7 +240,7 @@ TEST(LineExchangeTest, ALostLinkEndsAnExchangeWithWhatCame)
     line.send(kReadD0);
     peer.loss = QStringLiteral("connection closed");
     EXPECT_EQ(line.receive(kReadD0, LengthOf(kReadD0Reply), kWaitMs), QByteArray());
-    EXPECT_EQ(line.settle(100, 100, 1000).count, 0);
+    EXPECT_EQ(line.settle({100, 100, 1000}).count, 0);
     EXPECT_EQ(peer.now, 0);
 }
 

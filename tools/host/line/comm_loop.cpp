@@ -168,9 +168,9 @@ ReplyFault CommLoop::offlineFault(int station) const
     return fault;
 }
 
-int CommLoop::holdMs(int wireMs) const
+LineWaits CommLoop::waitsFor(int station) const
 {
-    return waits_.longestMs() + wireMs + LineExchange::kCopyGapMs;
+    return {settings_.settleMs, waits_.waitMs(station), waits_.longestMs()};
 }
 
 void CommLoop::noteLate(int station, qint64 lateMs)
@@ -186,23 +186,14 @@ void CommLoop::noteLate(int station, qint64 lateMs)
 
 Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &exchange)
 {
-    // Whatever the peer still sends belongs to this request: Modbus ASCII
-    // carries no transaction number, so a late reply would pass for the
-    // answer to the next one.
-    const bool missed = sent.reply.isEmpty() || exchange.fault.kind == ReplyFault::Incomplete;
-    // An exception is the PLC's whole answer: nothing more is to come.
-    const int quietMs = exchange.fault.kind == ReplyFault::PlcException
-        ? LineExchange::kCopyGapMs
-        : qMax(settings_.settleMs, waits_.waitMs(sent.station));
-    // After a job's last try the line is quiet only once the slowest reply
-    // would have come: the next job's request is another. Not after a probe,
-    // which would make a dead station cost that much in every probe.
-    const qint64 settleStart = clock_.nowMs() - sent.sentAtMs;
-    const int leastMs = exchange.jobEnded && missed ? int(holdMs(sent.wireMs) - settleStart) : 0;
-    const Discarded late =
-        line.settle(quietMs, leastMs, qMax(2 * quietMs + sent.wireMs, leastMs + quietMs));
-    if (missed && late.lineEndMs >= 0) {
-        const qint64 lateMs = settleStart + late.lineEndMs;
+    FailedTry failed;
+    failed.missed = sent.reply.isEmpty() || exchange.fault.kind == ReplyFault::Incomplete;
+    failed.exception = exchange.fault.kind == ReplyFault::PlcException;
+    failed.lastTry = exchange.jobEnded;
+    const SentTry since{clock_.nowMs() - sent.sentAtMs, sent.wireMs};
+    const Discarded late = line.settle(SettleAfterFailure(failed, since, waitsFor(sent.station)));
+    if (failed.missed && late.lineEndMs >= 0) {
+        const qint64 lateMs = since.sinceSendMs + late.lineEndMs;
         noteLate(sent.station, lateMs);
         if (sent.reply.isEmpty()) {
             exchange.fault.kind = ReplyFault::LateReply;
@@ -210,23 +201,19 @@ Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exc
             exchange.fault.timeoutMs = settings_.timeoutMs;
         }
     }
-    missedTry_ = missed && !exchange.jobEnded;
+    missedTry_ = failed.missed && !exchange.jobEnded;
     return late;
 }
 
 void CommLoop::guardAfterReply(LineExchange &line, const Sent &sent)
 {
+    const SentTry since{clock_.nowMs() - sent.sentAtMs, sent.wireMs};
     if (missedTry_) {
-        // The try before went unanswered: its reply, or this one's if the
-        // reply taken was the earlier's, may come yet.
-        const qint64 settleStart = clock_.nowMs() - sent.sentAtMs;
-        const int leastMs = int(holdMs(sent.wireMs) - settleStart);
-        const Discarded late =
-            line.settle(LineExchange::kCopyGapMs, leastMs, leastMs + settings_.settleMs);
+        const Discarded late = line.settle(GuardAfterMissedTry(since, waitsFor(sent.station)));
         if (late.lineEndMs >= 0)
-            noteLate(sent.station, settleStart + late.lineEndMs);
+            noteLate(sent.station, since.sinceSendMs + late.lineEndMs);
     } else if (line.repeats()) {
-        line.dropCopy(LineExchange::kCopyGapMs, 2 * LineExchange::kCopyGapMs + sent.wireMs);
+        line.dropCopy(CopyGuard(since));
     }
     missedTry_ = false;
 }

@@ -91,8 +91,7 @@ private:
     };
 
     Exchange exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame);
-    // From the send, how long the slowest reply may take.
-    int holdMs(int wireMs) const;
+    LineWaits waitsFor(int station) const;
     void noteLate(int station, qint64 lateMs);
     // What the line brought while settling after a reply missed or refused.
     Discarded settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &exchange);

@@ -83,18 +83,17 @@ void LineExchange::learnEchoFor(const QByteArray &request, int waitMs)
         learning_.echo = LineLearning::Echo::Plain;
 }
 
-Discarded LineExchange::settle(int quietMs, int leastMs, int limitMs)
+Discarded LineExchange::settle(const SettleWindow &window)
 {
-    LineSettle settle(std::exchange(pending_, QByteArray()), clock_.nowMs(), quietMs, leastMs,
-                      limitMs);
+    LineSettle settle(std::exchange(pending_, QByteArray()), clock_.nowMs(), window);
     drive(settle);
     logDiscarded(settle.discarded());
     return settle.discarded();
 }
 
-Discarded LineExchange::dropCopy(int quietMs, int limitMs)
+Discarded LineExchange::dropCopy(const SettleWindow &window)
 {
-    LineSettle settle(std::exchange(pending_, QByteArray()), clock_.nowMs(), quietMs, 0, limitMs,
+    LineSettle settle(std::exchange(pending_, QByteArray()), clock_.nowMs(), window,
                       learning_.recent.empty() ? QByteArray() : learning_.recent.back().reply);
     drive(settle);
     logDiscarded(settle.discarded());

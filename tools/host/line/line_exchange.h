@@ -7,6 +7,7 @@
 
 #include "tools/host/line/clock.h"
 #include "tools/host/line/line_learning.h"
+#include "tools/host/line/settle_windows.h"
 #include "tools/host/link/link.h"
 
 namespace dvphost {
@@ -30,19 +31,15 @@ public:
     // byte: before the first of them on a line not yet known to echo or
     // not, one read of the same point finds out.
     void learnEchoFor(const QByteArray &request, int waitMs);
-    // Throws away what arrives until the line has been quiet for quietMs
-    // and leastMs have passed, returning after limitMs at the latest.
-    Discarded settle(int quietMs, int leastMs, int limitMs);
+    // Throws away what arrives until the window ends.
+    Discarded settle(const SettleWindow &window);
     // On a line that repeats replies: throws away the last reply's copy,
-    // returning once it has come, or once the line has been quiet for
-    // quietMs, after limitMs at the latest.
-    Discarded dropCopy(int quietMs, int limitMs);
+    // returning once it has come, or once the window ends.
+    Discarded dropCopy(const SettleWindow &window);
 
     // A copy of a reply came after it: every reply is to be followed by a
     // short quiet time before the next request.
     bool repeats() const { return learning_.repeats; }
-    // The quiet time after a reply in which its copy would begin.
-    static constexpr int kCopyGapMs = 30;
 
 private:
     template <typename Machine> void drive(Machine &machine);

@@ -2,10 +2,9 @@
 
 namespace dvphost {
 
-LineSettle::LineSettle(const QByteArray &pending, qint64 nowMs, int quietMs, int leastMs,
-                       int limitMs, QByteArray untilBytes)
-    : startMs_(nowMs), quietMs_(quietMs), leastMs_(leastMs), limitMs_(limitMs),
-      untilBytes_(std::move(untilBytes)), tail_(pending)
+LineSettle::LineSettle(const QByteArray &pending, qint64 nowMs, const SettleWindow &window,
+                       QByteArray untilBytes)
+    : startMs_(nowMs), window_(window), untilBytes_(std::move(untilBytes)), tail_(pending)
 {
     if (pending.contains('\n'))
         discarded_.lineEndMs = 0;
@@ -28,8 +27,9 @@ LineStep LineSettle::next(qint64 nowMs) const
     if (lost_ || (!untilBytes_.isEmpty() && tail_.contains(untilBytes_)))
         return LineStep::finished();
     const qint64 sinceStart = nowMs - startMs_;
-    const qint64 wait = qMin(limitMs_ - sinceStart,
-                             qMax(leastMs_ - sinceStart, quietMs_ - (sinceStart - lastByteMs_)));
+    const qint64 wait =
+        qMin(window_.limitMs - sinceStart,
+             qMax(window_.leastMs - sinceStart, window_.quietMs - (sinceStart - lastByteMs_)));
     if (wait <= 0)
         return LineStep::finished();
     return LineStep::readUntil(nowMs + wait);

@@ -1,9 +1,9 @@
 // Waiting for the line to fall quiet, as a machine fed bytes and time: what
-// arrives is thrown away, counted, until the line has been quiet for a
-// while, at least for some time, at most for a limit.
+// arrives is thrown away, counted, until the window ends.
 #pragma once
 
 #include "tools/host/line/line_step.h"
+#include "tools/host/line/settle_windows.h"
 #include "tools/host/link/link.h"
 
 namespace dvphost {
@@ -12,7 +12,7 @@ class LineSettle {
 public:
     // pending: bytes that arrived before, thrown away first. untilBytes: the
     // settle ends once these have come whole (a reply's copy); empty: never.
-    LineSettle(const QByteArray &pending, qint64 nowMs, int quietMs, int leastMs, int limitMs,
+    LineSettle(const QByteArray &pending, qint64 nowMs, const SettleWindow &window,
                QByteArray untilBytes = QByteArray());
 
     void feed(const QByteArray &bytes, qint64 nowMs);
@@ -24,9 +24,7 @@ public:
 
 private:
     const qint64 startMs_;
-    const int quietMs_;
-    const int leastMs_;
-    const int limitMs_;
+    const SettleWindow window_;
     const QByteArray untilBytes_;
     QByteArray tail_;       // the last bytes, to find untilBytes_ in
     qint64 lastByteMs_ = 0; // from the start

@@ -1,0 +1,44 @@
+#include "tools/host/line/settle_windows.h"
+
+namespace dvphost {
+
+bool SettleWindow::operator==(const SettleWindow &other) const
+{
+    return quietMs == other.quietMs && leastMs == other.leastMs && limitMs == other.limitMs;
+}
+
+int HoldMs(const LineWaits &waits, int wireMs)
+{
+    return waits.longestWaitMs + wireMs + kCopyGapMs;
+}
+
+SettleWindow SettleAfterFailure(const FailedTry &failed, const SentTry &sent,
+                                const LineWaits &waits)
+{
+    SettleWindow window;
+    // An exception is the PLC's whole answer: nothing more is to come.
+    window.quietMs = failed.exception ? kCopyGapMs : qMax(waits.settleMs, waits.stationWaitMs);
+    // After a job's last try the line is quiet only once the slowest reply
+    // would have come: the next job's request is another. Not after a probe,
+    // which would make a dead station cost that much in every probe.
+    if (failed.lastTry && failed.missed)
+        window.leastMs = int(HoldMs(waits, sent.wireMs) - sent.sinceSendMs);
+    window.limitMs = qMax(2 * window.quietMs + sent.wireMs, window.leastMs + window.quietMs);
+    return window;
+}
+
+SettleWindow GuardAfterMissedTry(const SentTry &sent, const LineWaits &waits)
+{
+    SettleWindow window;
+    window.quietMs = kCopyGapMs;
+    window.leastMs = int(HoldMs(waits, sent.wireMs) - sent.sinceSendMs);
+    window.limitMs = window.leastMs + waits.settleMs;
+    return window;
+}
+
+SettleWindow CopyGuard(const SentTry &sent)
+{
+    return {kCopyGapMs, 0, 2 * kCopyGapMs + sent.wireMs};
+}
+
+} // namespace dvphost
