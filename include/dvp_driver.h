@@ -37,12 +37,18 @@
 // major version it was built with. The records hold Qt types whose layout
 // differs between Qt 5 and Qt 6: a host of the other Qt would link and then
 // crash, so this header stops its compile with an #error that says which Qt
-// the library wants. The source tree's header has no such file and compiles
+// the library wants, and one copied into a project without its
+// dvp_driver_config.h stops it too. Only the library's own source tree,
+// whose build defines DVP_DRIVER_SOURCE_TREE, compiles the header alone,
 // under either Qt.
 #if defined(__has_include)
 #  if __has_include("dvp_driver_config.h")
 #    include "dvp_driver_config.h"
 #  endif
+#endif
+#if !defined(DVP_DRIVER_QT_MAJOR) && !defined(DVP_DRIVER_SOURCE_TREE)
+#  error "dvp_driver.h needs dvp_driver_config.h beside it, as the library installs them"
+#  error "copy both from the installation (include/), or build against the installed package"
 #endif
 #if defined(DVP_DRIVER_QT_MAJOR) && DVP_DRIVER_QT_MAJOR != QT_VERSION_MAJOR
 #  if DVP_DRIVER_QT_MAJOR == 6
@@ -71,7 +77,12 @@
 //
 // The status callback runs on the communication thread inside the list lock:
 // it must not call the list functions, ReCreatReadVarList, ComCommunication,
-// DataCom or SetRegisterData in WriteModeQueued; GetRegisterData is allowed.
+// DataCom or SetRegisterData in WriteModeQueued. Called from it, each of
+// these changes nothing and returns its failure result at once (0, or null);
+// GetRegisterData, and SetRegisterData in the image-only modes, work there.
+// A call of ComCommunication or DataCom while another thread is inside
+// either of them returns null at once and changes nothing: the second
+// communication thread gets nothing, the first goes on undisturbed.
 //
 // The fields of ComInfo that the driver writes (RetryCount, JobFrameCount,
 // CompletedFrameCount, ReadPassDone) are written on the communication thread
@@ -128,12 +139,15 @@
 //   (a device server whose serial side hung), after 2 x (--retries + 1)
 //   silent exchanges in a row or once all of them are off scan, and opens a
 //   new one. On a new connection it probes every station off scan at once.
-// - Broadcasts. A frame to station 0 (replyLength 0) is executed by every
-//   station and answered by none: send it, give the stations time to act, and
-//   pass length 0, which is its success. dvp-host sends none (its variables
-//   name stations 1 to 247), but its exchange still serves one: it waits one
-//   time-out for nothing, passes what came, and never counts the silence
-//   against a station.
+// - Broadcasts. A write to station 0 is executed by every station and
+//   answered by none: in multi-station mode a request of station 0, in
+//   single-station mode every write while Station is 0 (reads of station 0
+//   are refused). A host tells one by request.station of the ComFrame, 0.
+//   Its replyLength is 17, as for any write, though no reply comes: send
+//   it, give the stations time to act, and pass length 0, which is its
+//   success. dvp-host sends none (its variables name stations 1 to 247), but
+//   its exchange still serves one: it waits one time-out for nothing, passes
+//   what came, and never counts the silence against a station.
 // - Dead stations. A station that does not answer costs a time-out and a
 //   settle for each try of each of its jobs in every pass, and each abandoned
 //   job discards its queued writes and once-reads. Keep it off the line for a
@@ -170,13 +184,22 @@
 // failures are reported 100 higher, their once-reads call no callback, and
 // ReadPassDone stays 0. So the read list must be rebuilt after every change:
 // until then every cyclic reply is "accepted, nothing stored" (status 100)
-// and the image stays frozen.
+// and the image stays frozen. A write accepted with status 100 was executed
+// by the PLC all the same, and the image holds its values.
+//
+// ReadPassDone promises that every block of the read list has been read and
+// its values stored since it was last 0: it goes to 1 once ReadList-size + 1
+// cyclic reads in a row were accepted on the current RequestTag (one more
+// than the blocks, for the block on the wire when the list was rebuilt).
+// Writes and once-reads between them neither count nor break the row; a
+// failed reply of any job does. With an empty read list it stays 0.
 struct ComInfo {
     int32_t reserved0;
     int32_t reserved4;
     int32_t reserved8;
     int32_t reserved12;
-    int32_t MaxBlockLength; // largest words or 8-point groups per request
+    int32_t MaxBlockLength; // largest words or 8-point groups per request; 0 or
+                            // less is taken as 1
     int32_t reserved20;
     int32_t Station;             // station of every request in single-station mode
     int32_t RetryLimit;          // a job is given up at the failed reply that takes
@@ -197,10 +220,10 @@ struct ComInfo {
     int32_t RequestTag;          // the generation of the host's requests, see below
     int32_t WriteMode;           // WriteModeQueued: SetRegisterData queues writes for
                                  // the PLC; otherwise it changes the local image only
-    int32_t ReadPassDone;        // driver: 1 once ReadList-size + 1 jobs in a row were
-                                 // accepted and decoded (writes and once-reads count);
-                                 // 0 after a failed reply and after ReCreatReadVarList.
-                                 // The host may clear it to see the next pass.
+    int32_t ReadPassDone;        // driver: 1 once every read block was read and stored
+                                 // since it was last 0 (see below); 0 after a failed
+                                 // reply and after ReCreatReadVarList. The host may
+                                 // clear it to see the next pass.
     int32_t CallbackHandle;      // first argument of every StatusCallback call
 };
 
@@ -253,6 +276,13 @@ enum AddMode : int32_t {
     AddMerged = 0,  // and every value but AddAsGiven: a write replaces an equal waiting
                     // one; a once-read is converted, split and not queued twice
     AddAsGiven = 1, // appended as it is
+};
+
+// SetRegisterData's hostCode for a word write whose values reach the image
+// only by way of the PLC: not at once while the link is failing, but when
+// its job is sent over a good link, or when the PLC accepts it.
+enum HostCodeSetting : int32_t {
+    HostCodeAwaitPlc = 13,
 };
 
 // The outcome StatusCallback reports. A once-read discarded unsent reports
@@ -449,14 +479,18 @@ DVP_EXPORT int32_t DVP_CALL QueryFinishFlag();
 // more frames (JobFrameCount; CompletedFrameCount goes to 0). Until DataCom
 // has accepted the head frame or abandoned its job, every call returns that
 // frame again: that is the resend. Send frame.left(sendLength); the reply is
-// complete at replyLength characters (0 for a broadcast, which no station
-// answers). The pointer stays valid until DataCom removes the entry. Requests
-// that give no frame are passed over. Takes the list lock for its whole call.
+// complete at replyLength characters (17 for every write; a broadcast, a
+// write of request.station 0, gets none, see THE HOST'S DUTIES ON THE LINK
+// in dvp_driver(3)). The pointer stays valid until DataCom removes the
+// entry. Requests that give no frame are passed over. Takes the list lock
+// for its whole call.
 //
 // Returns: a pointer to the ComFrame at the head of the frame queue, or null.
 //
 // Errors: null when there is nothing to send (every list empty) or before
 // SetComInfo; wait a little, or until the host adds work, and call again.
+// Null at once, with nothing changed, from inside the status callback and
+// while another thread is inside ComCommunication or DataCom.
 //
 // Example:
 //     for (;;) {
@@ -477,15 +511,17 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 // Hands the driver what came back for the head frame.
 //
 // reply holds the characters, length says how many were received (0: nothing
-// came; a null reply counts as empty). A reply is accepted when it has the
-// frame's replyLength, begins with ":" and ends with CR LF (where reply holds
-// them: a host may leave CR and LF out), has a good LRC, the frame's station
+// came; a null reply counts as empty). A reply is accepted when length is the
+// frame's replyLength, it begins with ":" and ends with CR LF, has a good LRC, the frame's station
 // and the function code the frame sent (binary frames send none: a read
 // function for a read, a write function for a write), for a read the byte
 // count the frame asked for (dataLength / 2), for an ASCII write the address
 // and quantity or value the frame sent, and is not the frame itself, an
 // adapter's echo (a single-coil write's reply is its frame byte for byte);
-// any other is rejected as a bad LRC is. An accepted
+// any other is rejected as a bad LRC is. A host may leave CR and LF out of
+// reply, but length still counts them: it stays replyLength (a 15-character
+// reply passed as its 13 characters with length 13 is of the wrong length,
+// 71). An accepted
 // read reply is stored in the image when its request's requestTag equals
 // RequestTag. For a frame to station 0, a broadcast that no station answers,
 // a length of 0 is its success. When the job's last frame is answered, the
@@ -499,10 +535,13 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 //
 // Errors: the status tells the outcome. StatusAccepted: accepted and stored
 // (StatusAcceptedOutdated for a request whose requestTag no longer equals
-// RequestTag: checked, not stored). StatusResendPending: the reply failed and
+// RequestTag: checked, not stored; a write so accepted was executed by the
+// PLC, and the image holds its values, as it holds those of every write the
+// PLC accepted). StatusResendPending: the reply failed and
 // the frame goes out again on the next ComCommunication. Any other code: the
 // job failed after its retries and was abandoned (StatusCode says how the code
-// is made up).
+// is made up). Null at once, with nothing changed, from inside the status
+// callback and while another thread is inside ComCommunication or DataCom.
 //
 // An abandoned job, of any kind, discards every write and once-read waiting
 // at that moment: in multi-station mode those whose station is the abandoned
@@ -551,7 +590,9 @@ DVP_EXPORT VarRequest *DVP_CALL DataCom(QByteArray *reply, int32_t length);
 //
 // Errors: -1 for a text that names no element: one that is not wholly a
 // number ("1O0", ""); for X and Y one that is not group.bit ("17", "1.8",
-// "1.2.3"); for DevCV32 a number below 200.
+// "1.2.3"); for DevCV32 a number below 200; one past the device's image
+// (D "10000", X or Y "32.0" and up, M "4096", DevCV32 "312"), and any text
+// of a device code that names no device.
 //
 // Example:
 //     QString input = "1.7";
@@ -570,13 +611,26 @@ DVP_EXPORT int32_t DVP_CALL PLCAddressChangeIntef(int32_t deviceType, QString &a
 // fails on every pass or leaves the image apart from the PLC:
 // - a request of elements the PLC does not have (past D9999, C256 and up
 //   among the 32-bit counters, and so on), and a write of inputs (DevX);
+// - a request of a station outside 0 to 255: a frame carries 8 bits of it,
+//   so 257 would reach station 1 and 256 every station (in single-station
+//   mode the station is Station of ComInfo);
+// - a request whose accessKind is not its list's: AccessWrite for the write
+//   list, AccessRead for the read and once-read lists (the reply is checked
+//   by the kind, so it would fail on every try);
 // - a read of no element, or of station 0, which no station answers;
+// - in the binary variant (FrameVariant not 0), a read of DevCV32: its
+//   replies carry 4 characters per counter, half a value. A block of them
+//   already in the read list when the host switches is passed over unread;
 // - a read block asking more than one frame may (125 registers, 2000 points,
 //   63 32-bit counters): the rebuild and the once-read by address text cut
 //   their blocks there whatever MaxBlockLength says;
-// - a bit write of other than one point, a word write of 0 or more than 123
-//   words, a 32-bit counter write of less than one value (an odd last word
-//   is dropped).
+// - a bit write of other than one point, or from a value byte other than 0
+//   (off) and 1 (on): 0xFF, a common "true", is refused rather than sent as
+//   off; a word write of 0 or more than 123 words, a 32-bit counter write of
+//   less than one value (an odd last word is dropped).
+//
+// Called from inside the status callback, each list function refuses
+// whatever it is given and returns 0.
 //
 // A write's value bytes short of its count are queued padded with zeros,
 // which the PLC and the image then both get.
@@ -609,11 +663,14 @@ DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
 // Queues a write for the PLC.
 //
 // count is in points, words, or for DevCV32 16-bit words, two per counter;
-// valueBytes in the host encoding of GetRegisterData. AddAsGiven: appended as
-// it is. Any other mode (AddMerged): it replaces a waiting entry (not the
-// head, which is on the wire) with the same station, device, start and count,
-// so the newest values go out in the oldest's place; otherwise it is appended
-// while the list holds fewer than 1024 entries, else dropped. Writes have no
+// valueBytes in the host encoding of GetRegisterData; accessKind
+// AccessWrite. In single-station mode the write goes to Station of ComInfo,
+// whatever the record's station says. AddAsGiven: appended as it is, however
+// long the list is already. Any other mode (AddMerged): it replaces a waiting
+// entry (not the head, which is on the wire) with the same station, device,
+// start and count, so the newest values go out in the oldest's place;
+// otherwise it is appended while the list holds fewer than 1024 entries,
+// else dropped. Writes have no
 // callback: the result record of its job's last DataCom tells its outcome.
 //
 // Returns: the size of the write list, also when the write is refused or
@@ -621,9 +678,9 @@ DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
 //
 // Errors: a write the lists refuse (see WHAT THE LISTS REFUSE in
 // dvp_driver(3)) or dropped on a full list leaves the list as it was; before
-// SetComInfo the result is 0. A queued write is discarded, with no result
-// record ever, when a job of its station (in single-station mode, any job) is
-// abandoned before it is sent, unless on the PLC's exception; see DataCom(3).
+// SetComInfo and from inside the status callback the result is 0. A queued write is discarded, with
+// no result record ever, when a job of its station (in single-station mode, any job) is abandoned
+// before it is sent, unless on the PLC's exception; see DataCom(3).
 //
 // Example:
 //     VarRequest write{};
@@ -641,8 +698,11 @@ DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
 
 // Queues a read made once.
 //
-// AddAsGiven: the request as given, in list form (bit start rounded as for
-// AddListReadVar), with no duplicate test. Any other mode (AddMerged):
+// accessKind is AccessRead. Give it the current RequestTag: a once-read of
+// any other (0, that of a VarRequest{}, once the host changed RequestTag) is
+// read and checked but stores nothing and never calls back. AddAsGiven: the
+// request as given, in list form (bit start rounded as for AddListReadVar),
+// with no duplicate test. Any other mode (AddMerged):
 // addressText (X and Y in octal) and count (points, words, or for DevCV32
 // 16-bit words) are brought into list form, station is Station in
 // single-station mode, the range is cut into pieces of at most MaxBlockLength
@@ -654,7 +714,8 @@ DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
 // Returns: the size of the once-read list.
 //
 // Errors: 0 when refused (see WHAT THE LISTS REFUSE in dvp_driver(3)), when
-// the text gives no offset (the record untouched), or before SetComInfo. Less
+// the text gives no offset (the record untouched), before SetComInfo, or
+// from inside the status callback. Less
 // than one element queues nothing and returns the size, the record holding
 // the list-form start, station and zeroed auxiliary values.
 //
@@ -664,6 +725,7 @@ DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
 //     once.hostRef = 42; // told back to the callback
 //     once.requestTag = info.RequestTag;
 //     once.deviceType = DevD;
+//     once.station = 1; // in multi-station mode; single-station: Station
 //     once.addressText = "200";
 //     once.count = 4; // D200 to D203
 //     AddListOnceReadVar(&once, AddMerged);
@@ -685,11 +747,12 @@ DVP_EXPORT int32_t DVP_CALL AddListOnceReadVar(VarRequest *request, int32_t mode
 // blocks.
 //
 // Errors: items whose text gives no offset, of no element, of elements the
-// PLC does not have, or of station 0 are skipped (see WHAT THE LISTS REFUSE
-// in dvp_driver(3)); in multi-station mode an item of no element still places
+// PLC does not have, of station 0 or of a Station outside 0 to 255, and in
+// the binary variant of DevCV32, are skipped (see WHAT THE LISTS REFUSE in
+// dvp_driver(3)); in multi-station mode an item of no element still places
 // its device and station in the read order. An
-// empty or null list empties the read list and returns 0; before SetComInfo
-// nothing changes and the result is 0.
+// empty or null list empties the read list and returns 0; before SetComInfo,
+// and from inside the status callback, nothing changes and the result is 0.
 //
 // Example:
 //     QList<ReadVarItem> items;
@@ -705,6 +768,17 @@ DVP_EXPORT int32_t DVP_CALL ReCreatReadVarList(QList<ReadVarItem> *items);
 
 // Values: any thread, no traffic on the link ----------------------------
 
+// VALUE BYTES
+//
+// GetRegisterData and SetRegisterData, and the valueBytes of a write, hold
+// one byte per point (0 off, 1 on), two per 16-bit word and four per
+// 32-bit counter, least significant byte first. A 32-bit value a host keeps
+// in two data registers (a long, or an IEEE 754 float) goes low word first,
+// as the PLC's 32-bit instructions store it: the float 3.5 (0x40600000) in
+// D200 and D201 is D200 = 0x0000, D201 = 0x4060, the value bytes
+// 00 00 60 40 with count 2; a device that puts the high word first wants the
+// two words swapped before SetRegisterData and after GetRegisterData.
+
 // Copies values from the local image.
 //
 // count elements from addressText on (X and Y in octal, DevCV32 from 200), of
@@ -718,12 +792,15 @@ DVP_EXPORT int32_t DVP_CALL ReCreatReadVarList(QList<ReadVarItem> *items);
 // Returns: 1 when the values were copied.
 //
 // Errors: 0 when the device code names no device, the text gives no offset,
-// the range leaves the image, or before SetComInfo; values is then untouched.
+// the range leaves the image, for DevCV32 an odd count (half a counter), in
+// multi-station mode a station outside 0 to 255, or before SetComInfo;
+// values is then untouched.
 //
 // Example:
 //     QString address = "100";
 //     QByteArray values;
-//     if (GetRegisterData(nullptr, DevD, address, 0, values, 2)) {
+//     const int32_t station = 1; // read in multi-station mode only
+//     if (GetRegisterData(nullptr, DevD, address, station, values, 2)) {
 //         const int d100 = quint8(values[0]) | quint8(values[1]) << 8;
 //         const int d101 = quint8(values[2]) | quint8(values[3]) << 8;
 //     }
@@ -738,16 +815,22 @@ DVP_EXPORT int32_t DVP_CALL GetRegisterData(void *unused, int32_t deviceType, QS
 // in its host encoding. WriteMode other than WriteModeQueued: the local image
 // only, DevX included. WriteModeQueued: cut into write jobs (bit devices one
 // point each, words in blocks of MaxBlockLength) queued with AddListWriteVar
-// (AddMerged) under name, hostCode and hostRef; the image takes the values
-// when a job is encoded for sending, or at once while the link is failing
-// (except word writes with hostCode 13, which wait for the PLC).
-// WriteModeQueued takes the list lock: not from the status callback.
+// (AddMerged) under name, hostCode and hostRef, to station in multi-station
+// mode (0: a broadcast to every station) and to Station otherwise; the image
+// takes the values when a job is encoded for sending, or at once while the
+// link is failing (except word writes with hostCode HostCodeAwaitPlc, 13,
+// which wait for the PLC), and in any case when the PLC accepts the job.
+// Points take one value byte each, 0 or 1; any other refuses the call.
+// WriteModeQueued takes the list lock: not from the status callback, where
+// it returns 0 at once.
 //
 // Returns: 1 in the image-only modes; in WriteModeQueued the size of the
 // write list.
 //
 // Errors: 0, with nothing changed, when the device code names no device, the
-// text gives no offset, the range leaves the image, or before SetComInfo; in WriteModeQueued also,
+// text gives no offset, the range leaves the image, a point's byte is neither
+// 0 nor 1, in multi-station mode the station is outside 0 to 255, or before
+// SetComInfo; in WriteModeQueued also,
 // with nothing queued, for DevX, a count below 1 or a write the lists refuse (see WHAT THE LISTS
 // REFUSE in dvp_driver(3)).
 //
@@ -755,7 +838,8 @@ DVP_EXPORT int32_t DVP_CALL GetRegisterData(void *unused, int32_t deviceType, QS
 //     QString name = "setpoint";
 //     QString address = "100";
 //     QByteArray value("\x34\x12", 2); // 0x1234, low byte first
-//     SetRegisterData(name, DevD, address, 0, value, 1, 0, 0);
+//     const int32_t station = 1; // 0 in multi-station mode: every station
+//     SetRegisterData(name, DevD, address, station, value, 1, 0, 0);
 //
 // See also: GetRegisterData, AddListWriteVar, SetComInfo
 DVP_EXPORT int32_t DVP_CALL SetRegisterData(QString &nameText, int32_t deviceType,

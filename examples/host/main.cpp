@@ -22,6 +22,10 @@ namespace {
 
 constexpr int kReplyTimeoutMs = 1000;
 constexpr int kPassTimeoutMs = 10000;
+// The PLC's station: the settings' in single-station mode, and what the value
+// functions name, so that the same calls stay right in multi-station mode,
+// where station 0 would be every station.
+constexpr int32_t kStation = 1;
 
 ComInfo g_info{};    // lent to the driver for its whole life
 QSemaphore g_passes; // released after every complete pass
@@ -110,7 +114,7 @@ int Word(const QString &number)
 {
     QString address = number;
     QByteArray values;
-    if (!GetRegisterData(nullptr, DevD, address, 0, values, 1) || values.size() < 2)
+    if (!GetRegisterData(nullptr, DevD, address, kStation, values, 1) || values.size() < 2)
         return -1;
     // Two bytes per word, low byte first.
     return int(quint8(values[0])) | int(quint8(values[1])) << 8;
@@ -120,7 +124,7 @@ QByteArray Points(const QString &number, int count)
 {
     QString address = number;
     QByteArray values;
-    GetRegisterData(nullptr, DevM, address, 0, values, count); // one byte per point
+    GetRegisterData(nullptr, DevM, address, kStation, values, count); // one byte per point
     return values;
 }
 
@@ -145,7 +149,7 @@ int main(int argc, char **argv)
     }
 
     g_info.MaxBlockLength = 32;
-    g_info.Station = 1;
+    g_info.Station = kStation;
     g_info.RetryLimit = 3;
     g_info.WriteMode = WriteModeQueued; // SetRegisterData sends writes to the PLC
     SetComInfo(&g_info);
@@ -174,8 +178,8 @@ int main(int argc, char **argv)
         PrintValues();
         QString name = QStringLiteral("setpoint");
         QString address = QStringLiteral("100");
-        QByteArray value("\xD2\x04", 2);                         // 1234, low byte first
-        SetRegisterData(name, DevD, address, 0, value, 1, 0, 0); // queued as a write job
+        QByteArray value("\xD2\x04", 2);                                // 1234, low byte first
+        SetRegisterData(name, DevD, address, kStation, value, 1, 0, 0); // queued as a write job
         // Passes that ended while the values were printed read D100 before
         // the write: forget them. Writes go first, so the pass after next has
         // read D100 back from the PLC.

@@ -68,11 +68,13 @@ int ConvertAddressText(int deviceType, const QString &addressText)
 int ConvertHostAddressText(int deviceType, const QString &addressText)
 {
     // The host's own tables write the octal-numbered inputs and outputs as
-    // group and bit.
+    // group and bit, and name only elements the image holds.
     const DeviceRow *device = FindDevice(deviceType);
-    if (device && device->numberBase == kOctal)
-        return GroupBitOffset(addressText);
-    return ConvertAddressText(deviceType, addressText);
+    if (!device)
+        return kNoOffset;
+    const int offset = device->numberBase == kOctal ? GroupBitOffset(addressText)
+                                                    : NumberOffset(*device, addressText);
+    return offset >= 0 && offset < device->elementsHeld ? offset : kNoOffset;
 }
 
 } // namespace dvp

@@ -11,7 +11,8 @@ namespace dvp {
 int ConvertAddressText(int deviceType, const QString &addressText);
 
 // As ConvertAddressText, except that DevX/DevY take "group.bit", two decimal
-// numbers, the bit 0 to 7 (group * 8 + bit); any other text gives -1.
+// numbers, the bit 0 to 7 (group * 8 + bit), and that a text past the
+// device's image, or of a device code that names none, gives -1 too.
 int ConvertHostAddressText(int deviceType, const QString &addressText);
 
 } // namespace dvp

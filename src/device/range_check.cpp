@@ -2,6 +2,8 @@
 
 #include "device/device_map.h"
 
+#include <algorithm>
+
 namespace dvp {
 
 namespace {
@@ -9,6 +11,7 @@ namespace {
 constexpr int kMaxGroupsPerRead = 2000 / 8;
 constexpr int kMaxRegistersPerRead = 125;
 constexpr int kMaxCountersPerRead = 255 / 4;
+constexpr int kHighestFrameStation = 255;
 
 bool Within(qint64 offset, qint64 count, int size)
 {
@@ -34,20 +37,31 @@ int MaxReadUnits(int deviceType)
     return 0;
 }
 
+bool IsFrameStation(int station)
+{
+    return station >= 0 && station <= kHighestFrameStation;
+}
+
 bool IsBroadcastStation(int station)
 {
     return (station & 0xFF) == 0;
 }
 
+bool ReadableInBinaryVariant(int deviceType)
+{
+    return ElementKindOf(deviceType) != ElementKind::DoubleWord;
+}
+
 bool ReadableElements(int station, int deviceType, qint64 offset, qint64 count)
 {
-    return !IsBroadcastStation(station) && IsDeviceType(deviceType) && count >= 1
-        && Within(offset, count, ElementsOnPlc(deviceType));
+    return IsFrameStation(station) && !IsBroadcastStation(station) && IsDeviceType(deviceType)
+        && count >= 1 && Within(offset, count, ElementsOnPlc(deviceType));
 }
 
 bool ReadRangeServable(const VarRequest &request)
 {
-    return ReadableElements(request.station, request.deviceType, request.start,
+    return request.accessKind == AccessRead
+        && ReadableElements(request.station, request.deviceType, request.start,
                             ListElements(request));
 }
 
@@ -59,14 +73,25 @@ bool ReadBlockServable(const VarRequest &request)
 bool WriteRequestServable(const VarRequest &request)
 {
     const int type = request.deviceType;
-    if (!IsWritable(type))
+    if (request.accessKind != AccessWrite || !IsFrameStation(request.station) || !IsWritable(type))
         return false;
     if (IsBitDevice(type))
-        return request.count == 1 && Within(request.start, 1, ElementsOnPlc(type));
+        return request.count == 1 && Within(request.start, 1, ElementsOnPlc(type))
+            && BitValuesServable(request.valueBytes, 1);
     if (request.count < 1 || request.count > kMaxRegistersPerWrite)
         return false;
     const int elements = ElementsOfHostCount(type, request.count);
     return elements >= 1 && Within(request.start, elements, ElementsOnPlc(type));
+}
+
+bool BitValuesServable(const QByteArray &values, int points)
+{
+    const int given = std::min(points, int(values.size()));
+    for (int i = 0; i < given; ++i) {
+        if (values.at(i) != 0 && values.at(i) != 1)
+            return false;
+    }
+    return true;
 }
 
 bool ElementsInRange(int deviceType, int offset, int count)

@@ -11,6 +11,11 @@ ComFrame *Delta_DVP_Series::ComCommunication()
 {
     if (!settings_)
         return nullptr;
+    // A second communication thread, or the callback, would find the job
+    // half changed; the list lock would hold the callback's own thread.
+    const GateEntry gate(communicationGate_);
+    if (!gate.entered())
+        return nullptr;
     QMutexLocker lock(&listMutex_);
     // Requests that give no frame are passed over in the same call; each read
     // block gets at most one chance, so a list of such blocks cannot spin.

@@ -30,13 +30,18 @@ void Delta_DVP_Series::FlashLocalRegister(int32_t a, int32_t b, int32_t c)
     storedValues_[2] = c;
 }
 
+bool Delta_DVP_Series::readableInVariant(int deviceType) const
+{
+    return frameVariant() == dvp::FrameVariant::Ascii || dvp::ReadableInBinaryVariant(deviceType);
+}
+
 int32_t Delta_DVP_Series::AddListReadVar(const VarRequest *request)
 {
-    if (!settings_ || !request)
+    if (!settings_ || !request || calledFromCallback())
         return 0;
     VarRequest block = *request;
     dvp::NormaliseBitStart(block);
-    if (!dvp::ReadBlockServable(block))
+    if (!dvp::ReadBlockServable(block) || !readableInVariant(block.deviceType))
         return 0;
     QMutexLocker lock(&listMutex_);
     ReadList.append(block);
@@ -45,13 +50,15 @@ int32_t Delta_DVP_Series::AddListReadVar(const VarRequest *request)
 
 int32_t Delta_DVP_Series::AddListWriteVar(const VarRequest *request, int32_t mode)
 {
-    if (!settings_ || !request)
+    if (!settings_ || !request || calledFromCallback())
         return 0;
-    if (!dvp::WriteRequestServable(*request)) {
+    VarRequest write = *request;
+    if (!multiStation())
+        write.station = settings_->Station;
+    if (!dvp::WriteRequestServable(write)) {
         QMutexLocker lock(&listMutex_);
         return int32_t(WriteList.size());
     }
-    VarRequest write = *request;
     dvp::NormaliseWrite(write);
     QMutexLocker lock(&listMutex_);
     return dvp::AddWriteRequest(WriteList, write, mode);
@@ -59,7 +66,8 @@ int32_t Delta_DVP_Series::AddListWriteVar(const VarRequest *request, int32_t mod
 
 int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
 {
-    if (!settings_ || !request)
+    if (!settings_ || !request || calledFromCallback() || request->accessKind != AccessRead
+        || !readableInVariant(request->deviceType))
         return 0;
     if (mode == AddAsGiven) {
         VarRequest verbatim = *request;
@@ -99,7 +107,7 @@ int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
 // thread goes on with the old one meanwhile; it only waits for the swap.
 int32_t Delta_DVP_Series::ReCreatReadVarList(const QList<ReadVarItem> *items)
 {
-    if (!settings_)
+    if (!settings_ || calledFromCallback())
         return 0;
     const bool anyItem = items && !items->isEmpty();
     ReadCycle rebuilt;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dvp_driver.h"
+#include "driver/call_guards.h"
 #include "driver/job.h"
 #include "driver/read_cycle.h"
 #include "driver/write_to_image.h"
@@ -78,9 +79,15 @@ private:
     // with the job's failure code.
     void DiscardQueuedRequests(int32_t failure);
     void ReportDiscardedOnceReads(const dvp::RequestList &discarded, int32_t failure);
+    // The status callback, with its thread marked so that a call back into
+    // the driver from it is refused instead of waiting for the list lock.
+    void TellHost(int32_t hostCode, int32_t hostRef, int32_t outcome);
+    bool calledFromCallback() const { return callbackThread_.isCurrent(); }
+    // A read the frame variant in use can carry whole.
+    bool readableInVariant(int deviceType) const;
     void CopyIntoResult(const VarRequest &request);
-    // Into the image when the rule of WriteReachesImage says so.
-    void ApplyWrite(dvp::WriteMoment moment, const VarRequest &request);
+    // Into the image when the rule of WriteReachesImage says so; true when it went.
+    bool ApplyWrite(dvp::WriteMoment moment, const VarRequest &request);
     bool multiStation() const { return settings_->MultiStation != 0; }
     // The one reading of the record's int as a variant.
     dvp::FrameVariant frameVariant() const { return dvp::FrameVariantOf(settings_->FrameVariant); }
@@ -94,6 +101,8 @@ private:
     int32_t callbackValue_ = 0;
     QMutex listMutex_;
     QMutex imageMutex_;
+    CommunicationGate communicationGate_;
+    CallbackThread callbackThread_;
     VarRequest resultRecord_{};
     JobState job_;
     dvp::RegisterImage registerImage_;

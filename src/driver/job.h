@@ -44,11 +44,13 @@ struct JobState {
     // Jobs each list started since the last cyclic read.
     int32_t writeBurst = 0;
     int32_t onceReadBurst = 0;
-    // Jobs ended in a row on the decoding path towards ReadPassDone.
+    // Cyclic reads ended in a row on the decoding path towards ReadPassDone.
     std::atomic<int32_t> readPassCount{0};
     // Set by a rejected reply, cleared by an accepted one.
     std::atomic<bool> communicationFailed{false};
     // The last rejected reply was the PLC's exception: its station answers,
     // so giving the job up loses nothing else queued for it.
     bool stationAnswered = false;
+    // The write job's values went into the image when its frames were built.
+    bool writeInImage = false;
 };

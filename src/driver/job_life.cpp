@@ -2,6 +2,7 @@
 // and of the job counters of the host's record.
 #include "driver/delta_dvp_series.h"
 
+#include "driver/status_codes.h"
 #include "protocol/request_frames.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ bool Delta_DVP_Series::StartJob(JobKind kind)
         settings_->JobFrameCount = int32_t(job_.frames.size());
     }
     if (kind == JobWrite)
-        ApplyWrite(dvp::WriteMoment::FrameBuilt, request);
+        job_.writeInImage = ApplyWrite(dvp::WriteMoment::FrameBuilt, request);
     return !job_.frames.empty();
 }
 
@@ -56,7 +57,9 @@ JobStep Delta_DVP_Series::AnswerFrame(bool accepted, bool decodingPath)
         settings_->CompletedFrameCount += 1;
         if (settings_->CompletedFrameCount < settings_->JobFrameCount)
             return JobStep::FramesLeft;
-        if (decodingPath)
+        // Only a read block's reply brings its values; writes and once-reads
+        // between the blocks neither count nor break the pass.
+        if (decodingPath && job_.kind == JobCyclicRead)
             CountReadPass();
         return JobStep::Done;
     }
@@ -80,8 +83,11 @@ VarRequest *Delta_DVP_Series::EndJob(int32_t status, bool decodingPath)
     QMutexLocker lock(&listMutex_);
     switch (job_.kind) {
     case JobWrite:
-        if (!WriteList.isEmpty())
-            CopyIntoResult(WriteList.takeFirst());
+        if (WriteList.isEmpty())
+            break;
+        if (dvp::IsAcceptedStatus(status) && !job_.writeInImage)
+            ApplyWrite(dvp::WriteMoment::Accepted, WriteList.front());
+        CopyIntoResult(WriteList.takeFirst());
         break;
     case JobOnceRead:
         if (decodingPath)
@@ -133,8 +139,8 @@ void Delta_DVP_Series::NotifyOnceRead()
         if (other.hostCode == head.hostCode && other.hostRef == head.hostRef)
             return;
     }
-    statusCallback_(settings_->CallbackHandle, head.hostCode, head.hostRef,
-                    job_.communicationFailed ? OnceReadAbandoned : OnceReadAccepted);
+    TellHost(head.hostCode, head.hostRef,
+             job_.communicationFailed ? OnceReadAbandoned : OnceReadAccepted);
 }
 
 void Delta_DVP_Series::DiscardQueuedRequests(int32_t failure)
@@ -171,9 +177,14 @@ void Delta_DVP_Series::ReportDiscardedOnceReads(const dvp::RequestList &discarde
             continue;
         const bool ownFailure = job_.kind == JobOnceRead && it->hostCode == job_.hostCode
             && it->hostRef == job_.hostRef;
-        statusCallback_(settings_->CallbackHandle, it->hostCode, it->hostRef,
-                        ownFailure ? int32_t(OnceReadAbandoned) : failure);
+        TellHost(it->hostCode, it->hostRef, ownFailure ? int32_t(OnceReadAbandoned) : failure);
     }
+}
+
+void Delta_DVP_Series::TellHost(int32_t hostCode, int32_t hostRef, int32_t outcome)
+{
+    callbackThread_.run(
+        [&] { statusCallback_(settings_->CallbackHandle, hostCode, hostRef, outcome); });
 }
 
 void Delta_DVP_Series::CopyIntoResult(const VarRequest &request)

@@ -18,12 +18,20 @@ bool HostRangeInDevice(int deviceType, int offset, int count)
     return elements <= 0 || dvp::ElementsInRange(deviceType, offset, elements);
 }
 
+// Two 16-bit words per 32-bit counter: an odd count would leave the last
+// value half copied.
+bool WholeValues(int deviceType, int count)
+{
+    return dvp::ElementKindOf(deviceType) != dvp::ElementKind::DoubleWord || count % 2 == 0;
+}
+
 } // namespace
 
 int32_t Delta_DVP_Series::GetRegisterData(int32_t deviceType, const QString &addressText,
                                           int32_t station, QByteArray &values, int32_t count)
 {
-    if (!settings_)
+    if (!settings_ || (multiStation() && !dvp::IsFrameStation(station))
+        || !WholeValues(deviceType, count))
         return 0;
     const int offset = dvp::ConvertAddressText(deviceType, addressText);
     if (offset < 0 || !HostRangeInDevice(deviceType, offset, count))
@@ -39,11 +47,17 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
                                           const QByteArray &values, int32_t count, int32_t hostCode,
                                           int32_t hostRef)
 {
-    if (!settings_)
+    if (!settings_ || (multiStation() && !dvp::IsFrameStation(station)))
+        return 0;
+    const bool queued = settings_->WriteMode == WriteModeQueued;
+    // The list lock waits in the callback's own thread for ever.
+    if (queued && calledFromCallback())
         return 0;
     const int offset = dvp::ConvertAddressText(deviceType, addressText);
     // Checked before any cutting: a huge count must not be cut into requests.
     if (offset < 0 || !HostRangeInDevice(deviceType, offset, count))
+        return 0;
+    if (dvp::IsBitDevice(deviceType) && !dvp::BitValuesServable(values, count))
         return 0;
 
     VarRequest request{};
@@ -57,7 +71,7 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
     request.deviceType = deviceType;
     request.station = multiStation() ? station : settings_->Station;
 
-    if (settings_->WriteMode != WriteModeQueued) {
+    if (!queued) {
         request.start = offset;
         request.count = count;
         request.valueBytes = values;
@@ -81,10 +95,11 @@ int32_t Delta_DVP_Series::SetRegisterData(const QString &nameText, int32_t devic
     return listSize;
 }
 
-void Delta_DVP_Series::ApplyWrite(dvp::WriteMoment moment, const VarRequest &request)
+bool Delta_DVP_Series::ApplyWrite(dvp::WriteMoment moment, const VarRequest &request)
 {
     if (!dvp::WriteReachesImage(moment, request, frameVariant(), job_.communicationFailed))
-        return;
+        return false;
     QMutexLocker lock(&imageMutex_);
     dvp::ApplyWriteToImage(request, multiStation(), registerImage_, stationRegisterList_);
+    return true;
 }

@@ -7,7 +7,10 @@
 
 VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
 {
-    if (!settings_ || job_.frames.empty())
+    if (!settings_)
+        return nullptr;
+    const GateEntry gate(communicationGate_);
+    if (!gate.entered() || job_.frames.empty())
         return nullptr;
     const QByteArray nothing;
     const QByteArray &received = reply ? *reply : nothing;

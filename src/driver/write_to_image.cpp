@@ -6,9 +6,6 @@ namespace dvp {
 
 namespace {
 
-// Word writes with this hostCode wait for the PLC even while the link fails.
-constexpr int32_t kHostCodeAwaitingPlc = 13;
-
 // An ASCII write job leaves the image alone while the link fails: the host's
 // values went there when it was queued. A binary one always writes it.
 bool FrameBuiltReachesImage(FrameVariant variant, bool linkFailing)
@@ -30,9 +27,10 @@ bool WriteReachesImage(WriteMoment moment, const VarRequest &write, FrameVariant
     // While the link fails no ASCII write job reaches the image, so the
     // host's values go there when they are queued.
     case WriteMoment::Queued:
-        return linkFailing
-            && (IsBitDevice(write.deviceType) || write.hostCode != kHostCodeAwaitingPlc);
+        return linkFailing && (IsBitDevice(write.deviceType) || write.hostCode != HostCodeAwaitPlc);
     case WriteMoment::FrameBuilt: return FrameBuiltReachesImage(variant, linkFailing);
+    // The PLC holds it now, whatever kept it out of the image so far.
+    case WriteMoment::Accepted: return true;
     }
     return false;
 }

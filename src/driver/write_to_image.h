@@ -11,6 +11,7 @@ enum class WriteMoment {
     Direct,     // SetRegisterData outside the queueing write mode: image only
     Queued,     // SetRegisterData has queued it for the PLC
     FrameBuilt, // its job has just built its frames
+    Accepted,   // the PLC accepted its job, which did not put it in the image
 };
 
 bool WriteReachesImage(WriteMoment moment, const VarRequest &write, FrameVariant variant,

@@ -58,9 +58,12 @@ private:
     VarRequest template_{};
 };
 
-// Offset of an item that a station can be asked for, or -1.
-int ItemOffset(const ReadVarItem &item, int station)
+// Offset of an item that a station can be asked for in the frame variant,
+// or -1.
+int ItemOffset(const ReadVarItem &item, int station, int frameVariant)
 {
+    if (frameVariant != 0 && !ReadableInBinaryVariant(item.deviceType))
+        return -1;
     const int offset = ConvertAddressText(item.deviceType, item.addressText);
     if (offset < 0 || !ReadableElements(station, item.deviceType, offset, item.count))
         return -1;
@@ -244,14 +247,15 @@ ChunkList Grouping::blocks(int maxBlockLength, bool newestFirst)
 }
 
 // Blocks by device, in the order of the device table.
-ChunkList SingleStationBlocks(const QList<ReadVarItem> &items, int station, int maxBlockLength)
+ChunkList SingleStationBlocks(const QList<ReadVarItem> &items, int station, int maxBlockLength,
+                              int frameVariant)
 {
     Grouping grouping(int(items.size()));
     for (const DeviceRow &row : kDeviceTable)
         grouping.addGroup(row.deviceType);
     for (int i = 0; i < int(items.size()); ++i) {
         const ReadVarItem &item = items.at(i);
-        const int offset = ItemOffset(item, station);
+        const int offset = ItemOffset(item, station, frameVariant);
         if (offset >= 0)
             grouping.place(i, int(DeviceIndex(item.deviceType)), offset, item.count,
                            ChunkLength(item.deviceType, offset, maxBlockLength, false));
@@ -262,13 +266,13 @@ ChunkList SingleStationBlocks(const QList<ReadVarItem> &items, int station, int 
 // Items are grouped by device type and station, the groups kept in the order
 // of their first item; under each key the newest item comes first, as the
 // grouping has always held them.
-ChunkList MultiStationBlocks(const QList<ReadVarItem> &items, int maxBlockLength)
+ChunkList MultiStationBlocks(const QList<ReadVarItem> &items, int maxBlockLength, int frameVariant)
 {
     Grouping grouping(int(items.size()));
     std::vector<int> groupOfKey(kDevices * kStations, -1);
     for (int i = 0; i < int(items.size()); ++i) {
         const ReadVarItem &item = items.at(i);
-        const int offset = ItemOffset(item, item.station);
+        const int offset = ItemOffset(item, item.station, frameVariant);
         if (offset < 0 && !FixesGroupPlace(item))
             continue;
         int &group = groupOfKey[DeviceIndex(item.deviceType) * kStations + item.station];
@@ -303,8 +307,8 @@ RebuildResult BuildReadList(const QList<ReadVarItem> &items, const RebuildSettin
 {
     const int maxBlockLength = std::max(settings.maxBlockLength, 1);
     const ChunkList blocks = settings.multiStation
-        ? MultiStationBlocks(items, maxBlockLength)
-        : SingleStationBlocks(items, settings.station, maxBlockLength);
+        ? MultiStationBlocks(items, maxBlockLength, settings.frameVariant)
+        : SingleStationBlocks(items, settings.station, maxBlockLength, settings.frameVariant);
     const BlockMaker makeBlock(items, settings);
     RebuildResult rebuilt;
     rebuilt.readList.reserve(int(blocks.size()));

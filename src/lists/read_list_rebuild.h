@@ -38,9 +38,10 @@ Chunk NthChunk(int start, int count, int length, int item, int k);
 // Stable: chunks of equal starts keep their order.
 void SortChunks(Chunk *first, Chunk *last);
 
-// Items naming no offset, no element, elements the PLC does not have, or
-// station 0 are skipped; merged bit blocks never reach past the device's
-// last point.
+// Items naming no offset, no element, elements the PLC does not have, a
+// station no frame carries or station 0 are skipped, and in the binary
+// variant the 32-bit counters, which its replies carry only half of; merged bit blocks never reach
+// past the device's last point.
 RebuildResult BuildReadList(const QList<ReadVarItem> &items, const RebuildSettings &settings);
 
 } // namespace dvp

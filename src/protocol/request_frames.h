@@ -1,5 +1,6 @@
 // The frames of a request in the variant the settings select: Modbus ASCII,
-// or the one frame of the binary variant.
+// or the one frame of the binary variant (none for a read of 32-bit
+// counters, which its replies carry only half of).
 #pragma once
 
 #include "device/device_map.h"

@@ -9,6 +9,12 @@
 
 namespace {
 
+// One word of value bytes.
+QByteArray Words1()
+{
+    return QByteArray("\x01\x00", 2);
+}
+
 struct ReadCase {
     int deviceType;
     int start;
@@ -43,12 +49,16 @@ TEST(RangeCheck, ReadRequests)
         EXPECT_EQ(dvp::ReadRangeServable(Request(c.deviceType, c.start, c.count)), c.range);
         EXPECT_EQ(dvp::ReadBlockServable(Request(c.deviceType, c.start, c.count)), c.block);
     }
-    // No station answers a broadcast, whose frames carry station 0.
-    for (const int station : {0, 256, -256}) {
+    // No station answers a broadcast, whose frames carry station 0, and a
+    // frame carries no station past 255: 257 would read station 1.
+    for (const int station : {0, 256, -256, 257, -1, INT_MAX}) {
         EXPECT_FALSE(dvp::ReadRangeServable(Request(DevD, 0, 1, station))) << station;
         EXPECT_FALSE(dvp::ReadBlockServable(Request(DevD, 0, 1, station))) << station;
     }
-    EXPECT_TRUE(dvp::ReadBlockServable(Request(DevD, 0, 1, 257)));
+    EXPECT_TRUE(dvp::ReadBlockServable(Request(DevD, 0, 1, 255)));
+    // A read is checked by its kind's reply rules: a write's record is no read.
+    EXPECT_FALSE(dvp::ReadRangeServable(Request(DevD, 0, 1).Access(AccessWrite)));
+    EXPECT_FALSE(dvp::ReadBlockServable(Request(DevD, 0, 1).Access(AccessWrite)));
 }
 
 struct RangeCase {
@@ -77,8 +87,37 @@ TEST(RangeCheck, WriteRequests)
 {
     for (const RangeCase &c : kWrites) {
         SCOPED_TRACE(testing::Message() << c.deviceType << " " << c.start << "/" << c.count);
-        EXPECT_EQ(dvp::WriteRequestServable(Request(c.deviceType, c.start, c.count)), c.inRange);
+        EXPECT_EQ(
+            dvp::WriteRequestServable(Request(c.deviceType, c.start, c.count).Access(AccessWrite)),
+            c.inRange);
     }
+}
+
+// What a write's frame could not carry as the host meant it: another
+// station's low 8 bits, a point's byte that is neither off nor on, a record
+// of the read kind, whose reply rules the write's reply would fail.
+TEST(RangeCheck, WritesTheirFrameCarriesAsMeant)
+{
+    struct Case {
+        const char *what;
+        VarRequest request;
+        bool servable;
+    } const cases[] = {
+        {"station 255", Request(DevD, 0, 1, 255).Write(Words1()), true},
+        {"station 0, a broadcast", Request(DevD, 0, 1, 0).Write(Words1()), true},
+        {"station 256", Request(DevD, 0, 1, 256).Write(Words1()), false},
+        {"station 257", Request(DevD, 0, 1, 257).Write(Words1()), false},
+        {"station -1", Request(DevD, 0, 1, -1).Write(Words1()), false},
+        {"point from 1", Request(DevY, 0, 1).Write(QByteArray(1, 1)), true},
+        {"point from 0", Request(DevY, 0, 1).Write(QByteArray(1, 0)), true},
+        {"point from no byte", Request(DevY, 0, 1).Write(QByteArray()), true},
+        {"point from 0xFF", Request(DevY, 0, 1).Write(QByteArray(1, char(0xFF))), false},
+        {"point from 2", Request(DevM, 0, 1).Write(QByteArray(1, 2)), false},
+        {"of the read kind", Request(DevD, 0, 1).Values(Words1()), false},
+        {"of kind 2", Request(DevD, 0, 1).Access(2).Values(Words1()), false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dvp::WriteRequestServable(c.request), c.servable) << c.what;
 }
 
 // clang-format off

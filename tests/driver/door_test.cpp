@@ -1,6 +1,7 @@
 // What the lists let in, a PLC answers; what a write job sends, the image
 // holds.
 #include "support/host_fixture.h"
+#include "support/request_builder.h"
 #include "support/sim_areas.h"
 
 #include "device/device_map.h"
@@ -168,6 +169,154 @@ TEST_F(DoorTest, ReadsNoPlcAnswersAreRefused)
             EXPECT_EQ(Exchange().result.status, StatusAccepted);
         }
         EXPECT_FALSE(driver->communicationFailed());
+    }
+}
+
+// Every door a host's record or call passes, and what it must not let by:
+// a station no frame carries (its low 8 bits would reach another station,
+// 256 every station), a 32-bit counter read in the binary variant (its
+// reply carries half a value), a point's byte neither 0 nor 1, a record
+// whose access kind is not its list's, an odd DevCV32 word count to copy
+// (half a value). Each refused case sends nothing, queues nothing and
+// leaves the image; its neighbour on the right side of the line goes in.
+enum class Door { ReadList, OnceVerbatim, OnceByText, Write, SetQueued, SetImage, Get, Rebuild };
+
+struct SlipCase {
+    const char *what;
+    Door door;
+    int32_t multiStation;
+    int32_t frameVariant;
+    int32_t settingsStation;
+    int deviceType;
+    int element; // device offset; list-form start as given
+    int count;   // list form as given; by text or call as the host counts
+    int station;
+    int32_t accessKind;
+    QByteArray values;
+    bool refused;
+};
+
+const QByteArray kWord("\x05\x00", 2);
+
+// clang-format off
+const SlipCase kSlips[] = {
+    {"read list, station 256", Door::ReadList, 1, 0, 1, DevD, 0, 1, 256, AccessRead, {}, true},
+    {"read list, station 257", Door::ReadList, 1, 0, 1, DevD, 0, 1, 257, AccessRead, {}, true},
+    {"read list, station 255", Door::ReadList, 1, 0, 1, DevD, 0, 1, 255, AccessRead, {}, false},
+    {"once as given, station 257", Door::OnceVerbatim, 1, 0, 1, DevD, 0, 1, 257, AccessRead, {}, true},
+    {"once by text, station 257", Door::OnceByText, 1, 0, 1, DevD, 0, 1, 257, AccessRead, {}, true},
+    {"once by text, station -1", Door::OnceByText, 1, 0, 1, DevD, 0, 1, -1, AccessRead, {}, true},
+    {"write, station 256", Door::Write, 1, 0, 1, DevD, 100, 1, 256, AccessWrite, kWord, true},
+    {"write, station 257", Door::Write, 1, 0, 1, DevD, 100, 1, 257, AccessWrite, kWord, true},
+    {"write, station 0: a broadcast", Door::Write, 1, 0, 1, DevD, 100, 1, 0, AccessWrite, kWord, false},
+    {"set, station 256", Door::SetQueued, 1, 0, 1, DevD, 100, 1, 256, AccessWrite, kWord, true},
+    {"set, station 257", Door::SetQueued, 1, 0, 1, DevD, 100, 1, 257, AccessWrite, kWord, true},
+    {"set, station 0: a broadcast", Door::SetQueued, 1, 0, 1, DevD, 100, 1, 0, AccessWrite, kWord, false},
+    {"set the image, station 257", Door::SetImage, 1, 0, 1, DevD, 100, 1, 257, AccessWrite, kWord, true},
+    {"get, station 257", Door::Get, 1, 0, 1, DevD, 100, 1, 257, AccessRead, {}, true},
+    {"get, station 255", Door::Get, 1, 0, 1, DevD, 100, 1, 255, AccessRead, {}, false},
+    {"settings' station 257, rebuild", Door::Rebuild, 0, 0, 257, DevD, 0, 4, 1, AccessRead, {}, true},
+    {"settings' station 257, set", Door::SetQueued, 0, 0, 257, DevD, 100, 1, 1, AccessWrite, kWord, true},
+    {"settings' station 256, once by text", Door::OnceByText, 0, 0, 256, DevD, 0, 1, 1, AccessRead, {}, true},
+    {"settings' station 256, write", Door::Write, 0, 0, 256, DevD, 100, 1, 1, AccessWrite, kWord, true},
+    {"binary, counters in the read list", Door::ReadList, 0, 1, 1, DevCV32, 0, 1, 1, AccessRead, {}, true},
+    {"binary, counters once as given", Door::OnceVerbatim, 1, 1, 1, DevCV32, 0, 2, 1, AccessRead, {}, true},
+    {"binary, counters once by text", Door::OnceByText, 0, 1, 1, DevCV32, 0, 2, 1, AccessRead, {}, true},
+    {"binary, counters rebuilt", Door::Rebuild, 1, 1, 1, DevCV32, 0, 1, 1, AccessRead, {}, true},
+    {"binary, words in the read list", Door::ReadList, 0, 1, 1, DevCV, 0, 1, 1, AccessRead, {}, false},
+    {"ASCII, counters in the read list", Door::ReadList, 0, 0, 1, DevCV32, 0, 1, 1, AccessRead, {}, false},
+    {"write a point from 0xFF", Door::Write, 0, 0, 1, DevY, 0, 1, 1, AccessWrite, "\xFF", true},
+    {"write a point from 2", Door::Write, 1, 1, 1, DevM, 8, 1, 1, AccessWrite, "\x02", true},
+    {"write a point from 1", Door::Write, 0, 0, 1, DevM, 8, 1, 1, AccessWrite, "\x01", false},
+    {"set points from 1 and 0xFF", Door::SetQueued, 0, 0, 1, DevM, 0, 2, 1, AccessWrite, "\x01\xFF", true},
+    {"set a point in the image from 2", Door::SetImage, 0, 0, 1, DevY, 0, 1, 1, AccessWrite, "\x02", true},
+    {"set points from 0 and 1", Door::SetQueued, 1, 0, 1, DevM, 0, 2, 1, AccessWrite, QByteArray("\x00\x01", 2), false},
+    {"write of the read kind", Door::Write, 0, 0, 1, DevD, 100, 1, 1, AccessRead, kWord, true},
+    {"write of kind 2", Door::Write, 1, 0, 1, DevD, 100, 1, 1, 2, kWord, true},
+    {"read list of the write kind", Door::ReadList, 0, 0, 1, DevD, 0, 1, 1, AccessWrite, {}, true},
+    {"once as given of the write kind", Door::OnceVerbatim, 0, 0, 1, DevD, 0, 1, 1, AccessWrite, {}, true},
+    {"once by text of the write kind", Door::OnceByText, 1, 0, 1, DevD, 0, 1, 1, AccessWrite, {}, true},
+    {"get one word of a counter", Door::Get, 0, 0, 1, DevCV32, 0, 1, 1, AccessRead, {}, true},
+    {"get three words of counters", Door::Get, 1, 0, 1, DevCV32, 0, 3, 1, AccessRead, {}, true},
+    {"get two words of a counter", Door::Get, 0, 0, 1, DevCV32, 0, 2, 1, AccessRead, {}, false},
+};
+// clang-format on
+
+TEST_F(DoorTest, EveryDoorRefusesWhatNoFrameCarriesAsTheHostMeantIt)
+{
+    for (const SlipCase &c : kSlips) {
+        SCOPED_TRACE(c.what);
+        info.MultiStation = c.multiStation;
+        info.FrameVariant = c.frameVariant;
+        info.Station = c.settingsStation;
+        info.WriteMode = c.door == Door::SetQueued ? WriteModeQueued : WriteModeImageOnly;
+        RenewDriver();
+        const QByteArray fingerprint = ImageFingerprint();
+        const QString text = AddressText(c.deviceType, c.element);
+
+        VarRequest request{};
+        request.accessKind = c.accessKind;
+        request.deviceType = c.deviceType;
+        request.start = c.element;
+        request.count = c.count;
+        request.station = c.station;
+        request.addressText = text;
+        request.valueBytes = c.values;
+        QByteArray fetched("untouched");
+        int32_t result = 0;
+        switch (c.door) {
+        case Door::ReadList: result = driver->AddListReadVar(&request); break;
+        case Door::OnceVerbatim: result = driver->AddListOnceReadVar(&request, AddAsGiven); break;
+        case Door::OnceByText: result = driver->AddListOnceReadVar(&request, AddMerged); break;
+        case Door::Write: result = driver->AddListWriteVar(&request, AddMerged); break;
+        case Door::SetQueued:
+        case Door::SetImage:
+            result = driver->SetRegisterData(QStringLiteral("tag"), c.deviceType, text, c.station,
+                                             c.values, c.count, 0, 0);
+            break;
+        case Door::Get:
+            result = driver->GetRegisterData(c.deviceType, text, c.station, fetched, c.count);
+            break;
+        case Door::Rebuild:
+            Rebuild({Item(c.deviceType, text, c.count, c.station)});
+            result = int32_t(driver->readListSnapshot().size());
+            break;
+        }
+        const bool sends = c.door != Door::Get && c.door != Door::SetImage;
+        if (c.refused) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(fetched, QByteArray("untouched"));
+            EXPECT_TRUE(driver->readListSnapshot().isEmpty());
+            EXPECT_TRUE(driver->onceReadListSnapshot().isEmpty());
+            EXPECT_TRUE(driver->writeListSnapshot().isEmpty());
+            EXPECT_EQ(driver->ComCommunication(), nullptr);
+            EXPECT_EQ(ImageFingerprint(), fingerprint);
+        } else {
+            EXPECT_GE(result, 1);
+            if (sends) {
+                EXPECT_NE(driver->ComCommunication(), nullptr);
+            }
+        }
+    }
+}
+
+// A zero-initialised record's station 0 would broadcast the write.
+TEST_F(DoorTest, SingleStationWritesGoToTheSettingsStation)
+{
+    for (const int recordStation : {0, 2, 300}) {
+        SCOPED_TRACE(recordStation);
+        info.Station = 3;
+        RenewDriver();
+        VarRequest write = Request(DevD, 100, 1, recordStation).Write(Words({0x1234}));
+        ASSERT_EQ(driver->AddListWriteVar(&write, AddAsGiven), 1);
+        const ExchangeResult exchange = Exchange();
+        EXPECT_TRUE(exchange.request.startsWith(":0310")) << exchange.request.constData();
+        EXPECT_EQ(exchange.result.status, StatusAccepted);
+        EXPECT_EQ(exchange.result.station, 3);
+        for (const int station : {1, 2})
+            EXPECT_EQ(Plc(station).value(Area::D, 100), 0u) << station;
+        EXPECT_EQ(Plc(3).value(Area::D, 100), 0x1234u);
+        Plc(3).setValue(Area::D, 100, 0);
     }
 }
 

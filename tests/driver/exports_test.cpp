@@ -119,9 +119,26 @@ TEST_F(ExportsTest, AddressTextsThatAreNoNumbersGiveNoOffsetAndSendNothing)
         int32_t deviceType;
         const char *text;
     } const noOffset[] = {
-        {DevX, "1.8"},  {DevY, "1.9"}, {DevX, "1.2.3"},   {DevY, "a.b"}, {DevX, "2."},
-        {DevY, ".5"},   {DevX, "17"},  {DevD, "1O0"},     {DevD, "abc"}, {DevD, ""},
-        {DevD, "D100"}, {DevM, "M5"},  {DevCV32, "C200"},
+        {DevX, "1.8"},
+        {DevY, "1.9"},
+        {DevX, "1.2.3"},
+        {DevY, "a.b"},
+        {DevX, "2."},
+        {DevY, ".5"},
+        {DevX, "17"},
+        {DevD, "1O0"},
+        {DevD, "abc"},
+        {DevD, ""},
+        {DevD, "D100"},
+        {DevM, "M5"},
+        {DevCV32, "C200"},
+        // Elements past the image, and a device code that names none.
+        {DevD, "10000"},
+        {DevX, "37.7"},
+        {DevY, "32.0"},
+        {DevM, "4096"},
+        {DevCV32, "312"},
+        {42, "5"},
     };
     for (const Case &c : noOffset) {
         SCOPED_TRACE(testing::Message() << "type " << c.deviceType << " text \"" << c.text << "\"");
@@ -135,8 +152,8 @@ TEST_F(ExportsTest, AddressTextsThatAreNoNumbersGiveNoOffsetAndSendNothing)
         EXPECT_EQ(comCommunication(), nullptr);
         EXPECT_EQ(getRegisterData(nullptr, c.deviceType, text, 0, values, 1), 0);
     }
-    QString groupBit = QStringLiteral(" 37.7 ");
-    EXPECT_EQ(addressChange(DevY, groupBit), 303);
+    QString groupBit = QStringLiteral(" 31.7 ");
+    EXPECT_EQ(addressChange(DevY, groupBit), 255);
 }
 
 } // namespace

@@ -95,6 +95,12 @@ protected:
                                  : info.Station;
     }
 
+    // 0 or 1, and with the chance given a byte that is neither.
+    int RandomPointByte(double other)
+    {
+        return Chance(other) ? (Chance(0.5) ? 2 : 0xFF) : Uniform(0, 1);
+    }
+
     void ChooseSettings()
     {
         info.MultiStation = Uniform(0, 1);
@@ -210,8 +216,9 @@ protected:
         const int hostCount = type == DevCV32 ? 2 * range.count + Uniform(0, 1) : range.count;
         QByteArray values;
         const int bytes = IsBitDevice(type) ? range.count : 2 * hostCount;
+        // A point's byte other than 0 and 1 ("true" as 0xFF) refuses the whole call.
         for (int i = 0; i < bytes; ++i)
-            values.append(char(IsBitDevice(type) ? Uniform(0, 2) : Uniform(0, 255)));
+            values.append(char(IsBitDevice(type) ? RandomPointByte(0.02) : Uniform(0, 255)));
         const int hostRef = int(hostWrites_.size());
         hostWrites_.push_back({type, range.start, values});
         const int hostCode = Chance(0.2) ? 13 : Uniform(0, 12);
@@ -235,8 +242,9 @@ protected:
         QByteArray values;
         const int given = Chance(0.5) ? fullBytes : Uniform(0, fullBytes);
         for (int i = 0; i < given; ++i)
-            values.append(char(bit ? Uniform(0, 2) : Uniform(0, 255)));
-        const bool servable = bit ? count == 1 : type != DevCV32 || count >= 2;
+            values.append(char(bit ? RandomPointByte(0.2) : Uniform(0, 255)));
+        const bool pointByte = given == 0 || values.at(0) == 0 || values.at(0) == 1;
+        const bool servable = bit ? count == 1 && pointByte : type != DevCV32 || count >= 2;
 
         VarRequest request{};
         request.hostCode = Uniform(0, 12);

@@ -73,7 +73,7 @@ TEST_F(RegisterDataTest, RangesOutsideTheDeviceChangeNothing)
     EXPECT_EQ(Set(DevD, QStringLiteral("9999"), Words({7}), 1), 1);
     EXPECT_EQ(Get(DevD, QStringLiteral("9999"), 1), Words({7}));
     EXPECT_EQ(Set(DevCV32, QStringLiteral("311"), DoubleWords({9}), 2), 1);
-    EXPECT_EQ(Get(DevCV32, QStringLiteral("311"), 3), DoubleWords({9}));
+    EXPECT_EQ(Get(DevCV32, QStringLiteral("311"), 2), DoubleWords({9}));
 }
 
 TEST_F(RegisterDataTest, OtherWriteModesStoreLocallyOnly)

@@ -65,7 +65,7 @@ TEST_F(ReplyHandlingTest, AcceptedRepliesReportByPath)
     EXPECT_EQ(decoded.result.status, StatusAccepted);
     EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), QByteArray("\x34\x12", 2));
     EXPECT_EQ(Callbacks(), (std::vector<CallbackCall>{{kCallbackHandle, 5, 6, OnceReadAccepted}}));
-    EXPECT_EQ(info.ReadPassDone, 1); // more jobs in a row than the empty ReadList has
+    EXPECT_EQ(info.ReadPassDone, 0); // a once-read reads no block of the read list
 }
 
 TEST_F(ReplyHandlingTest, RejectedFramesAreResentUntilTheRetryLimit)
@@ -182,6 +182,7 @@ TEST_F(ReplyHandlingTest, AJobGivenUpOnAnExceptionKeepsItsStationsQueue)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.multiStation << c.badLrc);
         info.MultiStation = c.multiStation;
+        info.Station = 2; // single-station mode sends every request there
         info.RetryLimit = 0;
         RenewDriver();
         Rebuild({Item(DevD, QStringLiteral("0"), 1, 2)});
@@ -565,6 +566,89 @@ TEST_F(ReplyHandlingTest, ForeignReplyIsResentAsToday)
     EXPECT_EQ(resent.request, foreign.request);
     EXPECT_EQ(resent.result.status, StatusAccepted);
     EXPECT_EQ(Get(DevD, QStringLiteral("0"), 1), Words({0xAAAA}));
+}
+
+// The PLC executed every accepted write: the image holds its values, also
+// when the link was failing as its job was built (another station's job
+// abandoned just before it, or a word write that waits for the PLC).
+TEST_F(ReplyHandlingTest, EveryWriteThePlcAcceptedIsInTheImage)
+{
+    struct Case {
+        const char *what;
+        int32_t multiStation;
+        int32_t hostCode;
+    } const cases[] = {
+        {"queued while station 2's job was on the wire", 1, 0},
+        {"waiting for the PLC while the link failed", 0, HostCodeAwaitPlc},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        info.MultiStation = c.multiStation;
+        info.WriteMode = WriteModeQueued;
+        info.RetryLimit = 0;
+        RenewDriver();
+        Rebuild({Item(DevD, QStringLiteral("0"), 1, 2)});
+        const ComFrame *onTheWire = driver->ComCommunication();
+        ASSERT_NE(onTheWire, nullptr);
+        if (c.multiStation) {
+            ASSERT_EQ(driver->SetRegisterData(QStringLiteral("setpoint"), DevD,
+                                              QStringLiteral("100"), 1, Words({0x1234}), 1,
+                                              c.hostCode, 0),
+                      1);
+        }
+        // Station 2 (the settings' station 1, single-station) says nothing.
+        const VarRequest *abandoned = driver->DataCom(nullptr, 0);
+        ASSERT_NE(abandoned, nullptr);
+        EXPECT_EQ(abandoned->status, StatusNothingReceived + 1);
+        if (!c.multiStation) {
+            ASSERT_EQ(driver->SetRegisterData(QStringLiteral("setpoint"), DevD,
+                                              QStringLiteral("100"), 1, Words({0x1234}), 1,
+                                              c.hostCode, 0),
+                      1);
+            EXPECT_EQ(Get(DevD, QStringLiteral("100"), 1), Words({0})); // not before the PLC has it
+        }
+        const ExchangeResult write = Exchange();
+        EXPECT_EQ(write.jobKind, JobWrite);
+        EXPECT_EQ(write.result.status, StatusAccepted);
+        EXPECT_EQ(Plc(1).value(dvpsim::Area::D, 100), 0x1234u);
+        EXPECT_EQ(Get(DevD, QStringLiteral("100"), 1, 1), Words({0x1234}));
+        Plc(1).setValue(dvpsim::Area::D, 100, 0);
+    }
+}
+
+// A finished pass promises every block of the read list read and stored
+// since the pass began: writes and once-reads queued ahead of the blocks
+// do not count, and replies to blocks of an older RequestTag store nothing.
+TEST_F(ReplyHandlingTest, AFinishedPassHasStoredEveryBlock)
+{
+    info.WriteMode = WriteModeQueued;
+    for (int block = 0; block < 3; ++block)
+        Plc().setValue(dvpsim::Area::D, 100 * block, uint32_t(block + 1));
+    Rebuild({Item(DevD, QStringLiteral("0"), 1), Item(DevD, QStringLiteral("100"), 1),
+             Item(DevD, QStringLiteral("200"), 1)});
+    for (int w = 0; w < 6; ++w)
+        driver->SetRegisterData(QStringLiteral("w"), DevD, QString::number(300 + w), 0,
+                                Words({uint16_t(w)}), 1, 0, 0);
+    int exchanges = 0;
+    for (; exchanges < 20 && info.ReadPassDone == 0; ++exchanges)
+        Exchange();
+    ASSERT_EQ(info.ReadPassDone, 1);
+    for (int block = 0; block < 3; ++block)
+        EXPECT_EQ(Get(DevD, QString::number(100 * block), 1), Words({uint16_t(block + 1)}))
+            << block;
+
+    // A new generation without a rebuild: the blocks' replies store nothing.
+    info.RequestTag = 5;
+    info.ReadPassDone = 0;
+    for (int round = 0; round < 8; ++round) {
+        driver->SetRegisterData(QStringLiteral("w"), DevD, QStringLiteral("300"), 0,
+                                Words({uint16_t(round)}), 1, 0, 0);
+        RunExchanges(2);
+        EXPECT_EQ(info.ReadPassDone, 0) << round;
+    }
+    Rebuild({Item(DevD, QStringLiteral("0"), 1)});
+    RunExchanges(2);
+    EXPECT_EQ(info.ReadPassDone, 1);
 }
 
 TEST_F(ReplyHandlingTest, RebuildDuringAPendingReadRotatesTheNewList)

@@ -177,15 +177,23 @@ class InstalledPackageTest(unittest.TestCase):
                     self.assertNotEqual(done.returncode, 0)
                     self.assertIn(f"dvpdriver was built with Qt {QT_MAJOR}, but this program "
                                   f"is compiled against Qt {OTHER_QT_MAJOR}", done.stderr)
-        # Without the configured header, as in the source tree, either Qt compiles.
+        # Without the configured header, as a copy of the source tree's alone, it
+        # refuses; the library's own build, which says so, compiles it under either Qt.
         with open(program, "w") as source:
             source.write("#include <dvp_driver.h>\nint main() { return QueryFinishFlag(); }\n")
         for qt in [QT_MAJOR, OTHER_QT_MAJOR]:
-            with self.subTest(qt=qt, how="source tree"):
-                flags = run(["pkg-config", "--cflags", f"Qt{qt}Core"])
-                done = run([*compiler, "-std=c++17", "-fPIC", "-fsyntax-only", program,
-                            *shlex.split(flags.stdout), "-I" + os.path.join(SOURCE, "include")])
-                self.assertEqual(done.returncode, 0, done.stderr)
+            for source_tree in [False, True]:
+                with self.subTest(qt=qt, how="source tree", defined=source_tree):
+                    flags = run(["pkg-config", "--cflags", f"Qt{qt}Core"])
+                    done = run([*compiler, "-std=c++17", "-fPIC", "-fsyntax-only", program,
+                                *shlex.split(flags.stdout), "-I" + os.path.join(SOURCE, "include"),
+                                *(["-DDVP_DRIVER_SOURCE_TREE"] if source_tree else [])])
+                    if source_tree:
+                        self.assertEqual(done.returncode, 0, done.stderr)
+                    else:
+                        self.assertNotEqual(done.returncode, 0)
+                        self.assertIn("dvp_driver.h needs dvp_driver_config.h beside it",
+                                      done.stderr)
 
     def test_consumer_on_the_other_qt_major_is_refused(self):
         consumer = os.path.join(SOURCE, "tests", "install", "other_qt_consumer")
