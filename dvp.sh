@@ -44,7 +44,8 @@ PACKAGES_WINDOWS=(cmake ninja-build g++ make perl xz-utils g++-mingw-w64-i686 go
 # and interop tests' peers.
 PACKAGES_TEST=("${PACKAGES_CHECK[@]}" "${PACKAGES_FUZZ[@]}" "${PACKAGES_BENCH[@]}"
                "${PACKAGES_WINDOWS[@]}" g++-multilib qtbase5-dev libqt5serialport5-dev
-               qtbase5-dev:i386 libgtest-dev:i386 socat tmux python3-pymodbus pkgconf)
+               qtbase5-dev:i386 libgtest-dev:i386 socat tmux python3-pymodbus pkgconf
+               mbpoll libmodbus-dev qt6-serialbus-dev)
 
 missing_packages() {
   local p

@@ -32,7 +32,10 @@ GatewaySettings GatewayFor(const HostOptions &options)
     gateway.defaultStation = options.station;
     gateway.blockLength = options.blockLength;
     gateway.maxAgeMs = options.serve.maxAgeMs;
-    gateway.readWaitMs = options.link.timeoutMs;
+    // A block's first read may wait behind every try of a station that has
+    // just stopped answering.
+    gateway.readWaitMs =
+        (options.retryLimit + 1) * (options.link.timeoutMs + options.link.settleMs);
     // Every try of a job, each waited out to the longest, and then some.
     gateway.writeWaitMs =
         (options.retryLimit + 2) * (options.link.longestWaitMs + options.link.settleMs);
