@@ -3,9 +3,9 @@
 // store at random.
 #include "image/data_access.h"
 #include "image/reply_decoding.h"
-#include "image/reply_validation.h"
 #include "protocol/ascii_frame.h"
 #include "protocol/read_frames.h"
+#include "rules/reply_check.h"
 #include "stored_words.h"
 
 #include <benchmark/benchmark.h>
@@ -40,15 +40,15 @@ ComFrame WordFrame()
     return dvp::EncodeReadRequest(request).front();
 }
 
-void ValidateWordReply(benchmark::State &state)
+void CheckWordReply(benchmark::State &state)
 {
     const QByteArray reply = WordReply();
     const ComFrame frame = WordFrame();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            dvp::ValidateReply(reply, int(reply.size()), frame, dvp::FrameVariant::Ascii));
+            dvp::CheckReply(reply, int(reply.size()), frame, dvp::FrameVariant::Ascii));
 }
-BENCHMARK(ValidateWordReply);
+BENCHMARK(CheckWordReply);
 
 // Argument 0: single-station image, 1: station store.
 void DecodeWordReply(benchmark::State &state)

@@ -1,22 +1,24 @@
-// The host's end of an exchange: a byte stream arriving in pieces is cut at
-// the reply's end, and the reply is judged against the request it answers.
-// Nothing may crash; the end, once found, must not move as more bytes come,
-// the fault named must fit the reply, and for a Modbus ASCII request the
-// host and the driver's reply check must agree: a checksum, station,
-// function, byte count, echo or write field the host names as wrong is one
-// the driver refuses, and a reply the driver takes is one the host finds
-// nothing wrong with.
+// The host's end of an exchange against the driver's: a request of either
+// variant comes from the driver, a byte stream arriving in pieces is cut at
+// the reply's end, and the reply is judged by the host and by DataCom.
+// Nothing may crash; the end, once found, must not move as more bytes come;
+// the fault named must fit the reply; and the host names no fault exactly
+// when the driver accepts the reply.
 //
-// Input: flags byte (bit 0 the request is of the binary variant), chunk size
-// (1 + a byte), the expected reply length (int16, 0 or less: up to LF only),
-// the request length (a byte) and its bytes, then the stream.
-#include "image/reply_validation.h"
+// Input: flags byte (bit 0 the binary variant, bit 1 the reply is cut at LF
+// only, bits 2 to 4 the request: see kRequests), chunk size (1 + a byte),
+// then the stream.
+#include "driver/delta_dvp_series.h"
 #include "input_reader.h"
+#include "tests/support/request_builder.h"
 #include "tools/host/line/reply_end.h"
 #include "tools/host/line/reply_fault.h"
+#include "tools/host/line/status_codes.h"
 #include "tools/host/presentation/status_text.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -26,51 +28,33 @@ void Check(bool sound)
         std::abort();
 }
 
-// The frame entry the driver would have made for an ASCII request of
-// station and function, expecting a reply of the length that came.
-ComFrame FrameOf(const QByteArray &request, int station, int function, const QByteArray &reply)
-{
-    ComFrame frame{};
-    const bool read = function >= 0x01 && function <= 0x04;
-    frame.frame = request;
-    frame.request.station = station;
-    frame.request.accessKind = read ? 0 : 1;
-    frame.dataLength = read ? int(reply.size()) - 11 : 0;
-    return frame;
-}
+struct Ask {
+    int deviceType;
+    const char *address; // of a read; empty for a write
+    int start;           // of a write
+    int count;
+    QByteArray values; // of a write
+};
 
-bool IsHex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
+const Ask kRequests[] = {
+    {DevD, "0", 0, 1, QByteArray()},         {DevM, "0", 0, 16, QByteArray()},
+    {DevCV32, "200", 0, 2, QByteArray()},    {DevD, "", 221, 1, QByteArray("\x34\x12", 2)},
+    {DevY, "", 0, 1, QByteArray("\x01", 1)}, {DevD, "", 300, 2, QByteArray("\x01\x00\x02\x00", 4)},
+};
 
-void CheckAgreement(const QByteArray &request, const QByteArray &reply,
-                    const dvphost::ReplyFault &fault)
+void Queue(Delta_DVP_Series &driver, const Ask &ask)
 {
-    using Kind = dvphost::ReplyFault::Kind;
-    if (request.size() < 5 || request.at(0) != ':' || !reply.endsWith("\r\n"))
+    if (ask.values.isEmpty()) {
+        ReadVarItem item{};
+        item.deviceType = uint8_t(ask.deviceType);
+        item.addressText = QLatin1String(ask.address);
+        item.count = ask.count;
+        const QList<ReadVarItem> items{item};
+        driver.ReCreatReadVarList(&items);
         return;
-    for (int i = 1; i < 5; ++i) {
-        if (!IsHex(request.at(i)))
-            return;
     }
-    const int station = request.mid(1, 2).toInt(nullptr, 16);
-    const int function = request.mid(3, 2).toInt(nullptr, 16);
-    // A broadcast has no reply to check.
-    if (station == 0)
-        return;
-    const int verdict =
-        dvp::ValidateReply(reply, int(reply.size()), FrameOf(request, station, function, reply),
-                           dvp::FrameVariant::Ascii);
-    const bool named = fault.kind == Kind::BadChecksum || fault.kind == Kind::ForeignStation
-        || fault.kind == Kind::WrongFunction || fault.kind == Kind::WrongByteCount
-        || fault.kind == Kind::EchoOfRequest || fault.kind == Kind::WriteOtherAddress
-        || fault.kind == Kind::WriteOtherQuantity || fault.kind == Kind::WriteOtherValue;
-    if (named)
-        Check(verdict == dvp::ReplyRejected);
-    // The driver does not look at whether digits are hex.
-    if (verdict != dvp::ReplyRejected)
-        Check(fault.kind == Kind::None || fault.kind == Kind::Garbled);
+    const VarRequest write = Request(ask.deviceType, ask.start, ask.count).Write(ask.values);
+    driver.AddListWriteVar(&write, AddAsGiven);
 }
 
 } // namespace
@@ -80,11 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 8192)
         return 0;
     InputReader input(data, size);
-    const bool binary = (input.UnsignedByte() & 1) != 0;
+    const int flags = input.UnsignedByte();
     const int chunk = 1 + input.UnsignedByte();
-    const int replyLength = input.Short();
-    const QByteArray request = input.Bytes(input.UnsignedByte());
     const QByteArray stream = input.Rest();
+
+    ComInfo info{};
+    info.MaxBlockLength = 32;
+    info.Station = 1;
+    info.FrameVariant = flags & 1;
+    // Its register image is too large for the stack.
+    const auto driver = std::make_unique<Delta_DVP_Series>();
+    driver->SetComInfo(&info);
+    Queue(*driver, kRequests[((flags >> 2) & 7) % std::size(kRequests)]);
+    const ComFrame *frame = driver->ComCommunication();
+    if (!frame)
+        return 0;
+    const ComFrame asked = *frame;
+    const int replyLength = (flags & 2) ? 0 : asked.replyLength;
 
     QByteArray received;
     int end = -1;
@@ -100,13 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QByteArray reply = end >= 0 ? received.left(end) : received;
 
-    const dvphost::ReplyFault fault = dvphost::ClassifyReply(request, binary, reply);
+    const dvphost::ReplyFault fault =
+        dvphost::ClassifyReply(asked, dvp::FrameVariantOf(info.FrameVariant), reply);
     Check((fault.kind == dvphost::ReplyFault::NoReply) == reply.isEmpty());
     Check(fault.kind == dvphost::ReplyFault::None || !dvphost::FaultWords(fault).isEmpty());
     Check(fault.kind != dvphost::ReplyFault::ForeignStation
           || (fault.station >= 0 && fault.station <= 255));
-    dvphost::DescribeFailure(11, fault);
-    if (!binary)
-        CheckAgreement(request, reply, fault);
+    const VarRequest *result = driver->DataCom(&reply, int32_t(reply.size()));
+    Check(result != nullptr);
+    Check((fault.kind == dvphost::ReplyFault::None) == dvphost::IsAccepted(result->status));
+    dvphost::DescribeFailure(result->status, fault);
     return 0;
 }

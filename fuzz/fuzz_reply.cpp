@@ -1,4 +1,4 @@
-// Arbitrary replies against arbitrary frame fields: validation, decoding in
+// Arbitrary replies against arbitrary frame fields: the reply check, decoding in
 // both forms of the register copy, and the host's stores and fetches with
 // the same request, must never crash or touch memory outside the image.
 //
@@ -10,8 +10,8 @@
 // given; the rest is the reply.
 #include "image/data_access.h"
 #include "image/reply_decoding.h"
-#include "image/reply_validation.h"
 #include "input_reader.h"
+#include "rules/reply_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int length = (flags & 2) ? givenLength : int(reply.size());
     frame.dataOffset = (flags & 4) ? givenOffset : 7;
     frame.dataLength = (flags & 4) ? givenDataLength : int(reply.size()) - 11;
+    frame.replyLength = length;
     dvp::StationRegisterList store;
 
-    dvp::ValidateReply(reply, length, frame, variant);
+    dvp::CheckReply(reply, length, frame, variant);
     dvp::DecodeReply(reply, frame, multiStation, image, store);
 
     // The reply's own bytes as a host write of the same request.

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Fails on an include against the direction of the layers.
 
-The driver's subsystems build on each other one way (device, then protocol
-and lists, then image, then the driver object), and the tools stand apart:
-dvp-host knows the library only through its public header, and dvp-sim knows
-nothing of the driver at all, so that it stays an independent peer. Every
-header lies under one include root, so the compiler does not keep these
-directions; this check does.
+The driver's subsystems build on each other one way (the protocol's rules,
+then device, then protocol and lists, then image, then the driver object),
+and the tools stand apart: dvp-host knows the library only through its
+public header and the rules (src/rules, a static library without any state
+of the driver, which it links so that the driver and it judge every reply
+alike), and dvp-sim knows nothing of the driver at all, so that it stays an
+independent peer. Every header lies under one include root, so the compiler
+does not keep these directions; this check does.
 
 Usage: layering_check.py SOURCE_DIR
 """
@@ -16,25 +18,28 @@ import re
 import sys
 
 PUBLIC = "include"
+RULES = "src/rules"
 
 # Layer -> the layers its files may include (its own is always allowed).
 ALLOWED = {
-    "src/device": {PUBLIC},
-    "src/protocol": {PUBLIC, "src/device"},
-    "src/lists": {PUBLIC, "src/device"},
-    "src/image": {PUBLIC, "src/device", "src/protocol"},
-    "src/driver": {PUBLIC, "src/device", "src/protocol", "src/lists", "src/image"},
+    "src/rules": {PUBLIC},
+    "src/device": {PUBLIC, "src/rules"},
+    "src/protocol": {PUBLIC, "src/rules", "src/device"},
+    "src/lists": {PUBLIC, "src/rules", "src/device"},
+    "src/image": {PUBLIC, "src/rules", "src/device", "src/protocol"},
+    "src/driver": {PUBLIC, "src/rules", "src/device", "src/protocol", "src/lists", "src/image"},
     "tools/common": set(),
     "tools/win32": {"tools/common"},
     "tools/sim": {"tools/common", "tools/win32"},
     # dvp-host's rooms, bottom up: a room builds on the ones below it only.
     "tools/host/link": {"tools/common", "tools/win32"},
-    "tools/host/line": {PUBLIC, "tools/common", "tools/host/link"},
+    "tools/host/line": {PUBLIC, RULES, "tools/common", "tools/host/link"},
     "tools/host/model": {PUBLIC, "tools/common"},
-    "tools/host/presentation": {PUBLIC, "tools/common", "tools/host/model", "tools/host/line"},
-    "tools/host/serve": {PUBLIC, "tools/common", "tools/host/link", "tools/host/line",
+    "tools/host/presentation": {PUBLIC, RULES, "tools/common", "tools/host/model",
+                                "tools/host/line"},
+    "tools/host/serve": {PUBLIC, RULES, "tools/common", "tools/host/link", "tools/host/line",
                          "tools/host/model"},
-    "tools/host/commands": {PUBLIC, "tools/common", "tools/win32", "tools/host/link",
+    "tools/host/commands": {PUBLIC, RULES, "tools/common", "tools/win32", "tools/host/link",
                             "tools/host/line", "tools/host/model", "tools/host/presentation",
                             "tools/host/serve"},
 }

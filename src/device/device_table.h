@@ -6,17 +6,11 @@
 #pragma once
 
 #include "dvp_driver.h"
+#include "rules/function_codes.h"
 
 namespace dvp {
 
 enum class ElementKind { None, Bit, Word, DoubleWord };
-
-constexpr int kFunctionNone = 0;
-constexpr int kReadCoils = 0x01;
-constexpr int kReadDiscreteInputs = 0x02;
-constexpr int kReadHoldingRegisters = 0x03;
-constexpr int kWriteSingleCoil = 0x05;
-constexpr int kWriteMultipleRegisters = 0x10;
 
 struct DeviceRow {
     int deviceType;

@@ -42,11 +42,6 @@ bool IsFrameStation(int station)
     return station >= 0 && station <= kHighestFrameStation;
 }
 
-bool IsBroadcastStation(int station)
-{
-    return (station & 0xFF) == 0;
-}
-
 bool ReadableInBinaryVariant(int deviceType)
 {
     return ElementKindOf(deviceType) != ElementKind::DoubleWord;

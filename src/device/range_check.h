@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dvp_driver.h"
+#include "rules/stations.h"
 
 namespace dvp {
 
@@ -19,9 +20,6 @@ int MaxReadUnits(int deviceType);
 // Frames carry a station in 8 bits: any other number would reach the
 // station of its low bits, 256 every station on the line.
 bool IsFrameStation(int station);
-
-// Station 0 addresses every station, and none answers.
-bool IsBroadcastStation(int station);
 
 // The binary variant's read replies carry 4 characters per unit beyond the
 // bit devices: half of a 32-bit counter, which it therefore never reads.

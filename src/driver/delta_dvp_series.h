@@ -13,6 +13,7 @@
 #include "image/station_store.h"
 #include "lists/request_lists.h"
 #include "protocol/frame_entry.h"
+#include "rules/reply_check.h"
 
 #include <QMutex>
 
@@ -69,8 +70,10 @@ private:
 
     // A request that gave no frame leaves the way free for the ones behind it.
     void PassOverRequest(JobKind kind);
-    // The reply's status; on the decoding path its data goes into the image.
-    int32_t CheckReply(const QByteArray &reply, int32_t length, bool decode);
+    // An accepted read reply's data, into the image.
+    void StoreReadData(const QByteArray &reply, int32_t length);
+    // The status of a reply the checker judged, on either path.
+    int32_t StatusOf(dvp::ReplyReason reason, int32_t length, bool decode) const;
     void CountReadPass();
     VarRequest *PublishStatus(int32_t status);
     void NotifyOnceRead();

@@ -7,7 +7,7 @@
 #include "dvp_driver.h"
 #include "device/device_map.h"
 #include "driver/job_frames.h"
-#include "protocol/frame_variant.h"
+#include "rules/frame_variant.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,8 @@
 #include "driver/delta_dvp_series.h"
 
-#include "device/range_check.h"
 #include "driver/status_codes.h"
 #include "image/reply_decoding.h"
-#include "image/reply_validation.h"
+#include "rules/reply_check.h"
 
 VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
 {
@@ -16,11 +15,14 @@ VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
     const QByteArray &received = reply ? *reply : nothing;
 
     const bool decodingPath = job_.frames.front().request.requestTag == settings_->RequestTag;
-    const int32_t status = CheckReply(received, length, decodingPath);
+    const dvp::ReplyCheck check =
+        dvp::CheckReply(received, length, job_.frames.front(), job_.variant);
+    if (check.reason == dvp::ReplyReason::None && decodingPath)
+        StoreReadData(received, length);
+    const int32_t status = StatusOf(check.reason, length, decodingPath);
     const bool accepted = dvp::IsAcceptedStatus(status);
     if (!accepted)
-        job_.stationAnswered =
-            dvp::IsExceptionReply(received, length, job_.frames.front(), job_.variant);
+        job_.stationAnswered = check.reason == dvp::ReplyReason::PlcException;
     switch (AnswerFrame(accepted, decodingPath)) {
     case JobStep::FramesLeft: return PublishStatus(status);
     case JobStep::ResendPending: return PublishStatus(StatusResendPending);
@@ -30,29 +32,30 @@ VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
     return EndJob(status, decodingPath);
 }
 
-int32_t Delta_DVP_Series::CheckReply(const QByteArray &reply, int32_t length, bool decode)
+void Delta_DVP_Series::StoreReadData(const QByteArray &reply, int32_t length)
+{
+    const ComFrame &head = job_.frames.front();
+    // A broadcast's silence is its success, with nothing to store.
+    if (length == 0 || head.request.accessKind != AccessRead)
+        return;
+    QMutexLocker lock(&imageMutex_);
+    dvp::DecodeReply(reply, head, multiStation(), registerImage_, stationRegisterList_);
+}
+
+int32_t Delta_DVP_Series::StatusOf(dvp::ReplyReason reason, int32_t length, bool decode) const
 {
     const ComFrame &head = job_.frames.front();
     // Both paths fail alike; only the range of their codes differs.
     const auto status = [&](dvp::ReplyKind decoded, dvp::ReplyKind checked) {
         return dvp::MakeStatusCode(decode ? decoded : checked, head.request.hostCode);
     };
-    // Every station executes a broadcast and none answers it: silence is its
-    // success, and nothing is stored.
-    if (length == 0 && dvp::IsBroadcastStation(head.request.station))
+    if (reason == dvp::ReplyReason::None)
         return status(dvp::DecodedAccepted, dvp::CheckedAccepted);
     if (length == 0 && head.replyLength != 0)
         return status(dvp::DecodedNothingReceived, dvp::CheckedNothingReceived);
-    if (length != head.replyLength && head.replyLength != -1)
+    if (length != head.replyLength && head.replyLength != dvp::kAnyReplyLength)
         return status(dvp::DecodedWrongLength, dvp::CheckedWrongLength);
-    const int verdict = dvp::ValidateReply(reply, length, head, job_.variant);
-    if (verdict != dvp::ReplyReadData && verdict != dvp::ReplyNoData)
-        return status(dvp::DecodedRejected, dvp::CheckedRejected);
-    if (decode && verdict == dvp::ReplyReadData) {
-        QMutexLocker lock(&imageMutex_);
-        dvp::DecodeReply(reply, head, multiStation(), registerImage_, stationRegisterList_);
-    }
-    return status(dvp::DecodedAccepted, dvp::CheckedAccepted);
+    return status(dvp::DecodedRejected, dvp::CheckedRejected);
 }
 
 VarRequest *Delta_DVP_Series::PublishStatus(int32_t status)

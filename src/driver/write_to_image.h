@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dvp_driver.h"
-#include "protocol/frame_variant.h"
+#include "rules/frame_variant.h"
 
 namespace dvp {
 

@@ -2,7 +2,7 @@
 
 #include "device/device_table.h"
 #include "image/index_range.h"
-#include "protocol/checksums.h"
+#include "rules/checksums.h"
 
 namespace dvp {
 

@@ -1,6 +1,6 @@
 #include "protocol/ascii_frame.h"
 
-#include "protocol/checksums.h"
+#include "rules/checksums.h"
 
 namespace dvp {
 

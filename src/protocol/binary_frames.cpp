@@ -1,7 +1,7 @@
 #include "protocol/binary_frames.h"
 
 #include "device/device_map.h"
-#include "protocol/checksums.h"
+#include "rules/checksums.h"
 #include "protocol/frame_entry.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dvp_driver.h"
+#include "rules/reply_form.h"
 
 #include <QList>
 
@@ -14,12 +15,6 @@ using FrameList = QList<ComFrame>;
 
 // Frames of one request: one, or two for a range split at a segment boundary.
 constexpr int kMaxJobFrames = 2;
-
-// A read reply is ":", station, function, byte count, data, LRC, CR LF.
-constexpr int kReadDataOffset = 7;
-constexpr int kReadReplyOverhead = 11;
-// Both write functions echo address and a 16-bit field.
-constexpr int kWriteReplyLength = 17;
 
 // Characters per element in a read reply's data: 2 per group of 8 points, 4
 // per word, 8 per 32-bit counter; 0 for no device.

@@ -5,7 +5,7 @@
 
 #include "device/device_map.h"
 #include "protocol/frame_entry.h"
-#include "protocol/frame_variant.h"
+#include "rules/frame_variant.h"
 
 namespace dvp {
 

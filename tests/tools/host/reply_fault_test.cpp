@@ -11,7 +11,19 @@ namespace {
 
 using test::Frame;
 
-const QByteArray kReadD0Two = Frame({0x01, 0x03, 0x10, 0x00, 0x00, 0x02});
+// The frame entry of the driver's read of D0 and D1 from station 1.
+ComFrame ReadD0Two()
+{
+    ComFrame frame{};
+    frame.frame = Frame({0x01, 0x03, 0x10, 0x00, 0x00, 0x02});
+    frame.sendLength = int(frame.frame.size());
+    frame.replyLength = 19;
+    frame.dataOffset = 7;
+    frame.dataLength = 8;
+    frame.request.station = 1;
+    frame.request.accessKind = AccessRead;
+    return frame;
+}
 
 TEST(ReplyFaultTest, NamesWhatIsWrongWithTheReplyToItsRequest)
 {
@@ -29,10 +41,12 @@ TEST(ReplyFaultTest, NamesWhatIsWrongWithTheReplyToItsRequest)
         {"cut short", good.left(9), ReplyFault::Incomplete, "incomplete reply"},
         {"cut at a digit pair", good.left(11), ReplyFault::Incomplete, "incomplete reply"},
         {"bad checksum", badLrc, ReplyFault::BadChecksum, "bad checksum"},
-        {"not hex", QByteArray(":01G30400000000F8\r\n"), ReplyFault::Garbled, "garbled reply"},
+        {"lower-case LRC", good.left(15) + good.mid(15).toLower(), ReplyFault::BadChecksum,
+         "bad checksum"},
+        {"lower-case data", good.left(15).toLower() + good.mid(15), ReplyFault::None, ""},
+        {"not hex", QByteArray(":01G30400000000F7\r\n"), ReplyFault::Garbled, "garbled reply"},
         {"NUL bytes", QByteArray(19, '\0'), ReplyFault::Garbled, "garbled reply"},
-        {"zeros without LF", ':' + QByteArray(18, '0'), ReplyFault::ForeignStation,
-         "reply from station 0"},
+        {"zeros without LF", ':' + QByteArray(18, '0'), ReplyFault::Incomplete, "incomplete reply"},
         {"other station", Frame({0x03, 0x03, 0x04, 0x00, 0x0B, 0x00, 0x0C}),
          ReplyFault::ForeignStation, "reply from station 3"},
         {"other station's exception", Frame({0x03, 0x83, 0x02}), ReplyFault::ForeignStation,
@@ -57,96 +71,79 @@ TEST(ReplyFaultTest, NamesWhatIsWrongWithTheReplyToItsRequest)
          ReplyFault::WrongByteCount, "wrong byte count"},
         {"byte count below the data", Frame({0x01, 0x03, 0x02, 0x00, 0x0B, 0x00, 0x0C}),
          ReplyFault::WrongByteCount, "wrong byte count"},
+        {"fewer words than asked", Frame({0x01, 0x03, 0x02, 0x00, 0x0B}),
+         ReplyFault::WrongByteCount, "wrong byte count"},
         {"no byte count", Frame({0x01, 0x03}), ReplyFault::WrongByteCount, "wrong byte count"},
+        {"the request itself", ReadD0Two().frame, ReplyFault::EchoOfRequest, "echo of the request"},
     };
+    const ComFrame asked = ReadD0Two();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const ReplyFault fault = ClassifyReply(kReadD0Two, false, c.reply);
+        const ReplyFault fault = ClassifyReply(asked, dvp::FrameVariant::Ascii, c.reply);
         EXPECT_EQ(fault.kind, c.kind);
         EXPECT_EQ(FaultWords(fault), QLatin1String(c.words));
     }
 }
 
-TEST(ReplyFaultTest, OnlyExceptionsThatNoResendCanChangeAreFinal)
+TEST(ReplyFaultTest, EachKindHasItsWordsKeyAndMark)
 {
-    for (int code : {0x01, 0x02, 0x03, 0x0A, 0x0B})
-        EXPECT_TRUE(IsFinalException(code)) << code;
-    for (int code : {0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x7F})
-        EXPECT_FALSE(IsFinalException(code)) << code;
-}
-
-TEST(ReplyFaultTest, ALateReplyNamesHowLateAndTheTimeOut)
-{
+    ReplyFault foreign;
+    foreign.kind = ReplyFault::ForeignStation;
+    foreign.station = 3;
+    ReplyFault function;
+    function.kind = ReplyFault::WrongFunction;
+    function.function = 0x84;
+    ReplyFault exception;
+    exception.kind = ReplyFault::PlcException;
+    exception.exception = 0x0A;
+    ReplyFault lost;
+    lost.kind = ReplyFault::LinkLost;
+    lost.reason = QStringLiteral("The connection was closed");
     ReplyFault late;
     late.kind = ReplyFault::LateReply;
     late.lateMs = 1320;
     late.timeoutMs = 1000;
-    EXPECT_EQ(DescribeFailure(41, late),
-              QStringLiteral("late reply (1.3 s after the request; --timeout 1000) (41)"));
-    EXPECT_EQ(FaultKey(ReplyFault::LateReply), QStringLiteral("late-reply"));
-}
-
-TEST(ReplyFaultTest, BinaryRequestsNameTheirStationButNoFunction)
-{
-    // The variant's read of D100, station 2 at byte 4.
-    const QByteArray request = QByteArray::fromHex("160000000200060000006400020000000000000000"
-                                                   "00");
-    EXPECT_EQ(ClassifyReply(request, true, Frame({0x01, 0x03, 0x02, 0x00, 0x07})).station, 1);
-    EXPECT_EQ(ClassifyReply(request, true, Frame({0x02, 0x04, 0x02, 0x00, 0x07})).kind,
-              ReplyFault::None);
-    EXPECT_EQ(ClassifyReply(request, true, Frame({0x02, 0x81, 0x03})).kind,
-              ReplyFault::PlcException);
-}
-
-TEST(ReplyFaultTest, NamesAnEchoAndAWriteReplyToAnotherRequest)
-{
-    const QByteArray bitsOfS768 = Frame({0x01, 0x01, 0x03, 0x00, 0x00, 0x18});
-    const QByteArray writeD221 = Frame({0x01, 0x10, 0x10, 0xDD, 0x00, 0x01, 0x02, 0x12, 0x34});
-    const QByteArray coilOn = Frame({0x01, 0x05, 0x05, 0x00, 0xFF, 0x00});
-    // The variant's read of D100 and its write of D100 (access kind at byte 2).
-    const QByteArray binaryRead = QByteArray::fromHex("160000000100060000006400010000000000"
-                                                      "00000000");
-    QByteArray binaryWrite = binaryRead;
-    binaryWrite[2] = 1;
+    const auto plain = [](ReplyFault::Kind kind) {
+        ReplyFault fault;
+        fault.kind = kind;
+        return fault;
+    };
     const struct {
-        const char *name;
-        QByteArray request;
-        bool binary;
-        QByteArray reply;
-        ReplyFault::Kind kind;
+        ReplyFault fault;
         const char *words;
+        const char *key;
+        const char *mark;
     } cases[] = {
-        {"echo of a bit read", bitsOfS768, false, bitsOfS768, ReplyFault::EchoOfRequest,
-         "echo of the request"},
-        {"echo of a write, cut", writeD221, false, writeD221.left(17), ReplyFault::EchoOfRequest,
-         "echo of the request"},
-        {"echo of a binary read, cut", binaryRead, true, binaryRead.left(15),
-         ReplyFault::EchoOfRequest, "echo of the request"},
-        {"a reply cut where it agrees with its request", bitsOfS768, false, bitsOfS768.left(7),
-         ReplyFault::Incomplete, "incomplete reply"},
-        {"write reply", writeD221, false, Frame({0x01, 0x10, 0x10, 0xDD, 0x00, 0x01}),
-         ReplyFault::None, ""},
-        {"write reply for D220", writeD221, false, Frame({0x01, 0x10, 0x10, 0xDC, 0x00, 0x01}),
-         ReplyFault::WriteOtherAddress, "write reply for another address"},
-        {"write reply for 2 registers", writeD221, false,
-         Frame({0x01, 0x10, 0x10, 0xDD, 0x00, 0x02}), ReplyFault::WriteOtherQuantity,
-         "write reply for another quantity"},
-        {"coil write reply, the request itself", coilOn, false, coilOn, ReplyFault::None, ""},
-        {"coil write reply for off", coilOn, false, Frame({0x01, 0x05, 0x05, 0x00, 0x00, 0x00}),
-         ReplyFault::WriteOtherValue, "write reply for another value"},
-        {"binary: write function for a read", binaryRead, true,
-         Frame({0x01, 0x10, 0x00, 0x64, 0x00, 0x01}), ReplyFault::WrongFunction,
-         "wrong function 10"},
-        {"binary: read function for a write", binaryWrite, true,
-         Frame({0x01, 0x03, 0x02, 0x00, 0x07}), ReplyFault::WrongFunction, "wrong function 03"},
+        {plain(ReplyFault::None), "", "", "failed"},
+        {plain(ReplyFault::NoReply), "no reply", "no-reply", "no reply"},
+        {plain(ReplyFault::Incomplete), "incomplete reply", "incomplete", "cut short"},
+        {plain(ReplyFault::Garbled), "garbled reply", "garbled", "garbled"},
+        {plain(ReplyFault::NoCrLf), "reply ends without CR LF", "no-cr-lf", "no CR LF"},
+        {plain(ReplyFault::BadChecksum), "bad checksum", "bad-checksum", "checksum"},
+        {foreign, "reply from station 3", "foreign-station", "station"},
+        {exception, "PLC exception 0A (gateway path unavailable)", "plc-exception", "exception"},
+        {function, "wrong function 84", "wrong-function", "function"},
+        {plain(ReplyFault::WrongByteCount), "wrong byte count", "wrong-byte-count", "bytes"},
+        {plain(ReplyFault::WrongLength), "wrong length", "wrong-length", "length"},
+        {plain(ReplyFault::EchoOfRequest), "echo of the request", "echo", "echo"},
+        {plain(ReplyFault::WriteOtherAddress), "write reply for another address",
+         "write-other-address", "write reply"},
+        {plain(ReplyFault::WriteOtherQuantity), "write reply for another quantity",
+         "write-other-quantity", "write reply"},
+        {plain(ReplyFault::WriteOtherValue), "write reply for another value", "write-other-value",
+         "write reply"},
+        {plain(ReplyFault::UncheckedRequest), "reply to a request that no reply answers",
+         "unchecked-request", "request"},
+        {lost, "link lost: The connection was closed", "link-lost", "link lost"},
+        {plain(ReplyFault::Offline), "offline (no reply)", "offline", "offline"},
+        {late, "late reply (1.3 s after the request; --timeout 1000)", "late-reply", "late reply"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ReplyFault fault = ClassifyReply(c.request, c.binary, c.reply);
-        EXPECT_EQ(fault.kind, c.kind);
-        EXPECT_EQ(FaultWords(fault), QLatin1String(c.words));
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(FaultWords(c.fault), QLatin1String(c.words));
+        EXPECT_EQ(FaultKey(c.fault.kind), QLatin1String(c.key));
+        EXPECT_EQ(FaultMark(c.fault.kind), QLatin1String(c.mark));
     }
-    EXPECT_EQ(FaultKey(ReplyFault::EchoOfRequest), QStringLiteral("echo"));
 }
 
 TEST(ReplyFaultTest, FailuresReadAsTheFaultWithTheDriversCode)
@@ -156,11 +153,16 @@ TEST(ReplyFaultTest, FailuresReadAsTheFaultWithTheDriversCode)
     foreign.station = 3;
     EXPECT_EQ(DescribeFailure(11, foreign), QStringLiteral("reply from station 3 (11)"));
     EXPECT_EQ(DescribeFailure(41, ReplyFault()), QStringLiteral("no reply (41)"));
+    ReplyFault late;
+    late.kind = ReplyFault::LateReply;
+    late.lateMs = 1320;
+    late.timeoutMs = 1000;
+    EXPECT_EQ(DescribeFailure(41, late),
+              QStringLiteral("late reply (1.3 s after the request; --timeout 1000) (41)"));
     ReplyFault lost;
     lost.kind = ReplyFault::LinkLost;
     lost.reason = QStringLiteral("The connection was closed");
     EXPECT_EQ(DescribeFailure(0, lost), QStringLiteral("link lost: The connection was closed"));
-    EXPECT_EQ(FaultKey(ReplyFault::PlcException), QStringLiteral("plc-exception"));
 }
 
 TEST(LinkBackoffTest, WaitsOneSecondDoublingUpToThirty)

@@ -1,5 +1,6 @@
 #include "tools/host/line/comm_loop.h"
 
+#include "rules/exception_codes.h"
 #include "tools/host/line/idle_rule.h"
 #include "tools/host/line/link_backoff.h"
 #include "tools/host/line/status_codes.h"
@@ -17,9 +18,6 @@ std::atomic<CommLoop *> g_activeLoop{nullptr};
 
 // How long an idle thread sleeps before it asks the driver again on its own.
 constexpr std::chrono::milliseconds kIdlePoll(50);
-
-// ":", station, function, exception code, LRC, CR LF.
-constexpr int kExceptionReplyLength = 11;
 
 } // namespace
 
@@ -238,6 +236,7 @@ void CommLoop::noteHearing(Link &link, int station, bool answered, bool heard)
 Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame)
 {
     // The entry dies inside DataCom: take what the exchange needs first.
+    const ComFrame asked = frame;
     Sent sent;
     sent.request = frame.frame.left(frame.sendLength);
     const int replyLength = frame.replyLength;
@@ -255,14 +254,11 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
         if (line.send(sent.request))
             sent.reply = line.receive(sent.request, replyLength, waitMs);
     }
-    const bool binary = info_.FrameVariant != 0;
-    ReplyFault fault;
-    if (sent.reply.size() == kExceptionReplyLength) {
-        fault = ClassifyReply(sent.request, binary, sent.reply);
-        // A resend cannot change the PLC's answer: the job ends at once.
-        if (fault.kind == ReplyFault::PlcException && IsFinalException(fault.exception))
-            info_.RetryCount = info_.RetryLimit;
-    }
+    const ReplyFault fault =
+        ClassifyReply(asked, dvp::FrameVariantOf(info_.FrameVariant), sent.reply);
+    // A resend cannot change the PLC's answer: the job ends at once.
+    if (fault.kind == ReplyFault::PlcException && dvp::IsFinalException(fault.exception))
+        info_.RetryCount = info_.RetryLimit;
     exchange_ = Exchange();
     const VarRequest *result = api_.dataCom(&sent.reply, int(sent.reply.size()));
     Exchange exchange = exchange_;
@@ -287,9 +283,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     } else if (!onScan) {
         exchange.fault = offlineFault(sent.station);
     } else if (loss.isEmpty()) {
-        exchange.fault = fault.kind == ReplyFault::None
-            ? ClassifyReply(sent.request, binary, sent.reply)
-            : fault;
+        exchange.fault = fault;
         heard = !settleAfterFailure(line, sent, exchange).isEmpty() || heard;
     } else {
         exchange.fault.kind = ReplyFault::LinkLost;

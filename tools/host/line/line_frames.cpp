@@ -1,11 +1,11 @@
 #include "tools/host/line/line_frames.h"
 
+#include "rules/checksums.h"
+#include "rules/function_codes.h"
+
 namespace dvphost {
 
 namespace {
-
-constexpr int kWriteCoilFunction = 0x05;
-constexpr int kReadCoilsFunction = 0x01;
 
 int FunctionOf(const QByteArray &request)
 {
@@ -23,17 +23,15 @@ bool IsAsciiFrame(const QByteArray &frame)
 
 bool RepliedWithItself(const QByteArray &request)
 {
-    return IsAsciiFrame(request) && FunctionOf(request) == kWriteCoilFunction;
+    return IsAsciiFrame(request) && FunctionOf(request) == dvp::kWriteSingleCoil;
 }
 
 QByteArray ReadOfSamePoint(const QByteArray &write)
 {
     QByteArray probe = QByteArray::fromHex(write.mid(1, 8)) + QByteArray::fromHex("0001");
-    probe[1] = char(kReadCoilsFunction);
-    int sum = 0;
-    for (char byte : std::as_const(probe))
-        sum += quint8(byte);
-    probe.append(char((-sum) & 0xFF));
+    probe[1] = char(dvp::kReadCoils);
+    probe.append(char(
+        dvp::ComputeLrc(reinterpret_cast<const uint8_t *>(probe.constData()), int(probe.size()))));
     return ':' + probe.toHex().toUpper() + "\r\n";
 }
 

@@ -1,6 +1,10 @@
-// Why a reply was refused, told from the request the host sent and the reply
-// it passed on: the words a person reads beside the driver's bare code.
+// Why an exchange failed, in the driver's judgement of the reply and in what
+// the line adds to it, with one table of the kinds: the words a person reads
+// beside the driver's bare code, the JSON key and the live view's mark.
 #pragma once
+
+#include "dvp_driver.h"
+#include "rules/frame_variant.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,19 +18,21 @@ struct ReplyFault {
         NoReply,
         Incomplete,
         Garbled,
+        NoCrLf, // ends in LF alone, or in CR alone
         BadChecksum,
         ForeignStation,
-        WrongFunction,
         PlcException,
+        WrongFunction,
         WrongByteCount,
+        WrongLength,
         EchoOfRequest,      // the request itself came back
         WriteOtherAddress,  // a write reply naming another address
         WriteOtherQuantity, // ... another number of registers or points
         WriteOtherValue,    // ... another value of the single coil or register
+        UncheckedRequest,   // a request of no kind that a reply answers
         LinkLost,
         Offline,   // the station was off scan: nothing was sent
         LateReply, // none in time, one thrown away while the line settled
-        NoCrLf,    // ends in LF alone, or in CR alone
     };
 
     Kind kind = None;
@@ -39,18 +45,16 @@ struct ReplyFault {
     int timeoutMs = 0;   // LateReply: the --timeout it missed
 };
 
-// request: the frame as sent; binary: a frame of the binary variant, whose
-// requests carry their station at byte 4 and no function code.
-ReplyFault ClassifyReply(const QByteArray &request, bool binary, const QByteArray &reply);
-
-// An exception that a resend cannot change (an illegal address, a
-// gateway without a path): the job ends at once. Busy and the like are
-// resent.
-bool IsFinalException(int code);
+// The reply judged as the driver judges it: `asked` is the frame entry as
+// ComCommunication gave it, kept past the DataCom that ends it. None exactly
+// when the driver accepts the reply.
+ReplyFault ClassifyReply(const ComFrame &asked, dvp::FrameVariant variant, const QByteArray &reply);
 
 // "PLC exception 02 (illegal data address)", "reply from station 3"...
 QString FaultWords(const ReplyFault &fault);
 // The JSON name of a kind: "plc-exception", "foreign-station"...
 QString FaultKey(ReplyFault::Kind kind);
+// The live view's word beside a value that failed: "no reply", "checksum"...
+QString FaultMark(ReplyFault::Kind kind);
 
 } // namespace dvphost

@@ -66,26 +66,7 @@ QString FailureMark(const VariableReport &report)
     case VariableReport::NotReadYet: return QStringLiteral("not read");
     case VariableReport::Failed: break;
     }
-    switch (report.fault.kind) {
-    case ReplyFault::NoReply: return QStringLiteral("no reply");
-    case ReplyFault::LateReply: return QStringLiteral("late reply");
-    case ReplyFault::NoCrLf: return QStringLiteral("no CR LF");
-    case ReplyFault::Offline: return QStringLiteral("offline");
-    case ReplyFault::LinkLost: return QStringLiteral("link lost");
-    case ReplyFault::BadChecksum: return QStringLiteral("checksum");
-    case ReplyFault::Incomplete: return QStringLiteral("cut short");
-    case ReplyFault::Garbled: return QStringLiteral("garbled");
-    case ReplyFault::ForeignStation: return QStringLiteral("station");
-    case ReplyFault::WrongFunction: return QStringLiteral("function");
-    case ReplyFault::PlcException: return QStringLiteral("exception");
-    case ReplyFault::WrongByteCount: return QStringLiteral("bytes");
-    case ReplyFault::EchoOfRequest: return QStringLiteral("echo");
-    case ReplyFault::WriteOtherAddress:
-    case ReplyFault::WriteOtherQuantity:
-    case ReplyFault::WriteOtherValue: return QStringLiteral("write reply");
-    case ReplyFault::None: break;
-    }
-    return QStringLiteral("failed");
+    return FaultMark(report.fault.kind);
 }
 
 bool IsWriteReplyFault(ReplyFault::Kind kind)

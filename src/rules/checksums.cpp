@@ -1,4 +1,4 @@
-#include "protocol/checksums.h"
+#include "rules/checksums.h"
 
 namespace dvp {
 

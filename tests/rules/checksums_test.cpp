@@ -1,4 +1,4 @@
-#include "protocol/checksums.h"
+#include "rules/checksums.h"
 
 #include <gtest/gtest.h>
 
