@@ -10,6 +10,17 @@ enum class ExceptionOutcome {
     Resent, // the PLC may answer otherwise later
 };
 
+constexpr int kIllegalFunction = 0x01;
+constexpr int kIllegalDataAddress = 0x02;
+constexpr int kIllegalDataValue = 0x03;
+constexpr int kDeviceFailure = 0x04;
+constexpr int kAcknowledge = 0x05;
+constexpr int kDeviceBusy = 0x06;
+constexpr int kNegativeAcknowledge = 0x07;
+constexpr int kMemoryParityError = 0x08;
+constexpr int kGatewayPathUnavailable = 0x0A;
+constexpr int kGatewayTargetFailed = 0x0B;
+
 struct ExceptionCode {
     int code;
     const char *name;
@@ -17,16 +28,16 @@ struct ExceptionCode {
 };
 
 inline constexpr ExceptionCode kExceptionCodes[] = {
-    {0x01, "illegal function", ExceptionOutcome::Final},
-    {0x02, "illegal data address", ExceptionOutcome::Final},
-    {0x03, "illegal data value", ExceptionOutcome::Final},
-    {0x04, "device failure", ExceptionOutcome::Resent},
-    {0x05, "acknowledge", ExceptionOutcome::Resent},
-    {0x06, "device busy", ExceptionOutcome::Resent},
-    {0x07, "negative acknowledge", ExceptionOutcome::Resent},
-    {0x08, "memory parity error", ExceptionOutcome::Resent},
-    {0x0A, "gateway path unavailable", ExceptionOutcome::Final},
-    {0x0B, "gateway target failed to respond", ExceptionOutcome::Final},
+    {kIllegalFunction, "illegal function", ExceptionOutcome::Final},
+    {kIllegalDataAddress, "illegal data address", ExceptionOutcome::Final},
+    {kIllegalDataValue, "illegal data value", ExceptionOutcome::Final},
+    {kDeviceFailure, "device failure", ExceptionOutcome::Resent},
+    {kAcknowledge, "acknowledge", ExceptionOutcome::Resent},
+    {kDeviceBusy, "device busy", ExceptionOutcome::Resent},
+    {kNegativeAcknowledge, "negative acknowledge", ExceptionOutcome::Resent},
+    {kMemoryParityError, "memory parity error", ExceptionOutcome::Resent},
+    {kGatewayPathUnavailable, "gateway path unavailable", ExceptionOutcome::Final},
+    {kGatewayTargetFailed, "gateway target failed to respond", ExceptionOutcome::Final},
 };
 
 // "unknown" for a code the table does not hold.

@@ -36,8 +36,9 @@ ReplyCheck Refused(ReplyReason reason)
     return check;
 }
 
-// ":" first, CR LF last; a host may leave CR and LF out of the array.
-ReplyReason EnvelopeFault(const QByteArray &reply, int length)
+// ":" first, CR LF last; a host may leave CR and LF out of the array. A
+// reply without its line end is cut short, unless it has come whole.
+ReplyReason EnvelopeFault(const QByteArray &reply, int length, const ComFrame &frame)
 {
     const int held = int(reply.size());
     if (length < kEmptyFrameLength || length - 2 > held)
@@ -49,7 +50,10 @@ ReplyReason EnvelopeFault(const QByteArray &reply, int length)
     if (cr && lf)
         return ReplyReason::None;
     const char last = reply.at(std::min(length, held) - 1);
-    return last == '\n' || last == '\r' ? ReplyReason::NoCrLf : ReplyReason::Incomplete;
+    if (last == '\n' || last == '\r')
+        return ReplyReason::NoCrLf;
+    const bool whole = frame.replyLength != kAnyReplyLength && length >= frame.replyLength;
+    return whole ? ReplyReason::NoCrLf : ReplyReason::Incomplete;
 }
 
 bool LrcMatches(const QByteArray &reply, int length)
@@ -204,7 +208,7 @@ ReplyCheck CheckReply(const QByteArray &reply, int length, const ComFrame &frame
     const bool echo = length > 0 && IsEcho(reply, length, frame, variant);
     if (echo && IsTellingEcho(reply, length, frame, variant))
         return Refused(ReplyReason::EchoOfRequest);
-    const ReplyReason envelope = EnvelopeFault(reply, length);
+    const ReplyReason envelope = EnvelopeFault(reply, length, frame);
     if (envelope != ReplyReason::None)
         return Refused(envelope);
     if (!LrcMatches(reply, length))

@@ -37,9 +37,9 @@ namespace dvp {
 enum class ReplyReason {
     None, // the answer to its request
     NoReply,
-    Incomplete, // cut short: shorter than its length, or without a line end
+    Incomplete, // cut short: shorter than it says or than its frame asks
     Garbled,    // no ":" first, or characters that are not hex digits
-    NoCrLf,     // ends in LF alone, or in CR alone
+    NoCrLf,     // whole, but ends in LF alone, in CR alone or in neither
     BadChecksum,
     ForeignStation,
     PlcException,

@@ -14,6 +14,8 @@ const QByteArray kReadOneWord(":010310000001EB\r\n");
 const QByteArray kWriteTwoRegisters(":011000640002040001000282\r\n");
 // A length of -1 in a case: the size of the reply.
 constexpr int kHeld = -1;
+// The frame's reply length, unless a case says: the length that came.
+constexpr int kAsCame = -1000;
 
 struct Case {
     const char *what;
@@ -25,7 +27,7 @@ struct Case {
     int dataLength;     // of the frame; 0 for a write, whose reply has no byte count
     Reason expected;
     FrameVariant variant = FrameVariant::Ascii;
-    int replyLength = kHeld; // the frame's; kHeld: the length that came
+    int replyLength = kAsCame;
 };
 
 void Check(const Case &c)
@@ -36,7 +38,7 @@ void Check(const Case &c)
     frame.request.accessKind = c.accessKind;
     frame.dataLength = c.dataLength;
     const int length = c.length == kHeld ? int(c.reply.size()) : c.length;
-    frame.replyLength = c.replyLength == kHeld ? length : c.replyLength;
+    frame.replyLength = c.replyLength == kAsCame ? length : c.replyLength;
     EXPECT_EQ(dvp::CheckReply(c.reply, length, frame, c.variant).reason, c.expected) << c.what;
 }
 
@@ -63,7 +65,12 @@ TEST(ReplyCheck, HoldsTheEnvelopeAndTheLrcOverTheMessageBytes)
         {"nothing received", "", 0, 1, 0, read, 4, Reason::NoReply},
         {"a broadcast, unanswered", "", 0, 0, 1, kWriteTwoRegisters, 0, Reason::None},
         {"a broadcast by its low 8 bits", "", 0, 256, 1, kWriteTwoRegisters, 0, Reason::None},
-        {"cut short", kValid.left(9), kHeld, 1, 0, read, 4, Reason::Incomplete},
+        {"cut short", kValid.left(9), kHeld, 1, 0, read, 4, Reason::Incomplete, FrameVariant::Ascii,
+         15},
+        {"as long as asked, without CR LF", kValid.left(13) + "00", kHeld, 1, 0, read, 4,
+         Reason::NoCrLf},
+        {"cut short, any length asked", kValid.left(9), kHeld, 1, 0, read, 4, Reason::Incomplete,
+         FrameVariant::Ascii, dvp::kAnyReplyLength},
         {"LF alone", ":0103020001F9\n", kHeld, 1, 0, read, 4, Reason::NoCrLf},
         {"CR alone", ":0103020001F9\r", kHeld, 1, 0, read, 4, Reason::NoCrLf},
         {"LF, CR", ":0103020001F9\n\r", kHeld, 1, 0, read, 4, Reason::NoCrLf},
@@ -139,7 +146,7 @@ TEST(ReplyCheck, NamesTheAnswerToAnotherRequest)
         {"echo of a register write, cut", write.left(17), kHeld, 1, 1, write, 0,
          Reason::EchoOfRequest},
         {"echo, cut before it tells", bitsOfS768.left(7), kHeld, 1, 0, bitsOfS768, 6,
-         Reason::Incomplete},
+         Reason::Incomplete, FrameVariant::Ascii, 17},
         {"binary: no function named, any read function", ":0104020001F8\r\n", kHeld, 1, 0,
          binaryRead, 4, Reason::None, binary},
         {"binary: write function for a read", ":0110020001EC\r\n", kHeld, 1, 0, binaryRead, 4,

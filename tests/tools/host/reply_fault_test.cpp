@@ -46,7 +46,8 @@ TEST(ReplyFaultTest, NamesWhatIsWrongWithTheReplyToItsRequest)
         {"lower-case data", good.left(15).toLower() + good.mid(15), ReplyFault::None, ""},
         {"not hex", QByteArray(":01G30400000000F7\r\n"), ReplyFault::Garbled, "garbled reply"},
         {"NUL bytes", QByteArray(19, '\0'), ReplyFault::Garbled, "garbled reply"},
-        {"zeros without LF", ':' + QByteArray(18, '0'), ReplyFault::Incomplete, "incomplete reply"},
+        {"zeros without LF", ':' + QByteArray(18, '0'), ReplyFault::NoCrLf,
+         "reply ends without CR LF"},
         {"other station", Frame({0x03, 0x03, 0x04, 0x00, 0x0B, 0x00, 0x0C}),
          ReplyFault::ForeignStation, "reply from station 3"},
         {"other station's exception", Frame({0x03, 0x83, 0x02}), ReplyFault::ForeignStation,
@@ -144,6 +145,12 @@ TEST(ReplyFaultTest, EachKindHasItsWordsKeyAndMark)
         EXPECT_EQ(FaultKey(c.fault.kind), QLatin1String(c.key));
         EXPECT_EQ(FaultMark(c.fault.kind), QLatin1String(c.mark));
     }
+}
+
+// What --help says of the exceptions that end a job, from their table.
+TEST(ReplyFaultTest, NamesTheExceptionsThatEndAJob)
+{
+    EXPECT_EQ(FinalExceptionCodes(), QStringLiteral("01, 02, 03, 0A or 0B"));
 }
 
 TEST(ReplyFaultTest, FailuresReadAsTheFaultWithTheDriversCode)

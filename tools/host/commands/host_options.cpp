@@ -2,6 +2,7 @@
 
 #include "dvp_driver.h"
 
+#include "tools/host/line/reply_fault.h"
 #include "tools/host/model/page_file.h"
 
 #include <QCommandLineParser>
@@ -326,7 +327,9 @@ QList<QCommandLineOption> KnownOptions()
              + DefaultNote(number(defaults.blockLength)),
          "N"},
         {"retries",
-         "Resends after a rejected reply before an exchange fails"
+         QString("Resends after a rejected reply before an exchange fails; a PLC "
+                 "exception %1 ends it at once")
+                 .arg(FinalExceptionCodes())
              + DefaultNote(number(defaults.retryLimit)),
          "N"},
         {"offline-retry",

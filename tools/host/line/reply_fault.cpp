@@ -86,7 +86,7 @@ constexpr bool InKindOrder()
     return true;
 }
 static_assert(InKindOrder(), "a row of each fault kind, in the order of the kinds");
-static_assert(std::size(kFaultRows) == ReplyFault::LateReply + 1, "a row of each fault kind");
+static_assert(std::size(kFaultRows) == kFaultKinds, "a row of each fault kind");
 
 const FaultRow &RowOf(ReplyFault::Kind kind)
 {
@@ -131,6 +131,18 @@ QString FaultKey(ReplyFault::Kind kind)
 QString FaultMark(ReplyFault::Kind kind)
 {
     return QLatin1String(RowOf(kind).mark);
+}
+
+QString FinalExceptionCodes()
+{
+    QStringList codes;
+    for (const dvp::ExceptionCode &row : dvp::kExceptionCodes) {
+        if (row.outcome == dvp::ExceptionOutcome::Final)
+            codes << Hex2(row.code);
+    }
+    const QString last = codes.isEmpty() ? QString() : codes.takeLast();
+    return codes.isEmpty() ? last
+                           : codes.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
 } // namespace dvphost

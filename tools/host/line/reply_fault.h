@@ -18,7 +18,7 @@ struct ReplyFault {
         NoReply,
         Incomplete,
         Garbled,
-        NoCrLf, // ends in LF alone, or in CR alone
+        NoCrLf, // whole, but ends in LF alone, in CR alone or in neither
         BadChecksum,
         ForeignStation,
         PlcException,
@@ -45,6 +45,9 @@ struct ReplyFault {
     int timeoutMs = 0;   // LateReply: the --timeout it missed
 };
 
+// For a walk over every kind.
+constexpr int kFaultKinds = ReplyFault::LateReply + 1;
+
 // The reply judged as the driver judges it: `asked` is the frame entry as
 // ComCommunication gave it, kept past the DataCom that ends it. None exactly
 // when the driver accepts the reply.
@@ -56,5 +59,8 @@ QString FaultWords(const ReplyFault &fault);
 QString FaultKey(ReplyFault::Kind kind);
 // The live view's word beside a value that failed: "no reply", "checksum"...
 QString FaultMark(ReplyFault::Kind kind);
+
+// "01, 02, 03, 0A or 0B": the PLC's exceptions that end a job at once.
+QString FinalExceptionCodes();
 
 } // namespace dvphost

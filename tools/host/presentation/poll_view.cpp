@@ -84,7 +84,7 @@ int WidestMark()
         widest = qMax(widest, int(FailureMark(report).size()));
     }
     report.outcome = VariableReport::Failed;
-    for (int kind = ReplyFault::None; kind <= ReplyFault::NoCrLf; ++kind) {
+    for (int kind = ReplyFault::None; kind < kFaultKinds; ++kind) {
         report.fault.kind = ReplyFault::Kind(kind);
         if (!IsWriteReplyFault(report.fault.kind))
             widest = qMax(widest, int(FailureMark(report).size()));

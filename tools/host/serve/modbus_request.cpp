@@ -222,17 +222,4 @@ QString FunctionWords(int function)
     }
 }
 
-QString ExceptionWords(int code)
-{
-    switch (code) {
-    case kIllegalFunction: return QStringLiteral("illegal function");
-    case kIllegalDataAddress: return QStringLiteral("illegal data address");
-    case kIllegalDataValue: return QStringLiteral("illegal data value");
-    case kServerDeviceFailure: return QStringLiteral("server device failure");
-    case kGatewayPathUnavailable: return QStringLiteral("gateway path unavailable");
-    case kGatewayTargetFailed: return QStringLiteral("gateway target device failed to respond");
-    default: return QStringLiteral("unknown");
-    }
-}
-
 } // namespace dvphost

@@ -3,31 +3,29 @@
 // no line.
 #pragma once
 
+#include "rules/exception_codes.h"
+#include "rules/function_codes.h"
 #include "tools/host/serve/protocol_map.h"
 
 #include <QByteArray>
 
 namespace dvphost {
 
-enum ModbusFunction {
-    kReadCoils = 0x01,
-    kReadDiscreteInputs = 0x02,
-    kReadHoldingRegisters = 0x03,
-    kReadInputRegisters = 0x04,
-    kWriteSingleCoil = 0x05,
-    kWriteSingleRegister = 0x06,
-    kWriteMultipleCoils = 0x0F,
-    kWriteMultipleRegisters = 0x10,
-};
+using dvp::kReadCoils;
+using dvp::kReadDiscreteInputs;
+using dvp::kReadHoldingRegisters;
+using dvp::kReadInputRegisters;
+using dvp::kWriteMultipleCoils;
+using dvp::kWriteMultipleRegisters;
+using dvp::kWriteSingleCoil;
+using dvp::kWriteSingleRegister;
 
-enum ModbusException {
-    kIllegalFunction = 0x01,
-    kIllegalDataAddress = 0x02,
-    kIllegalDataValue = 0x03,
-    kServerDeviceFailure = 0x04,
-    kGatewayPathUnavailable = 0x0A,
-    kGatewayTargetFailed = 0x0B,
-};
+using dvp::kDeviceFailure;
+using dvp::kGatewayPathUnavailable;
+using dvp::kGatewayTargetFailed;
+using dvp::kIllegalDataAddress;
+using dvp::kIllegalDataValue;
+using dvp::kIllegalFunction;
 
 struct ModbusRequest {
     int function = 0;
@@ -53,6 +51,5 @@ QByteArray WriteAnswerPdu(const ModbusRequest &request, const QByteArray &pdu);
 
 // "read holding registers", for the log.
 QString FunctionWords(int function);
-QString ExceptionWords(int code);
 
 } // namespace dvphost

@@ -52,12 +52,12 @@ int WriteFailureCode(const ReplyFault &fault)
     case ReplyFault::PlcException:
         return fault.exception >= kIllegalFunction && fault.exception <= kIllegalDataValue
             ? fault.exception
-            : kServerDeviceFailure;
+            : kDeviceFailure;
     case ReplyFault::NoReply:
     case ReplyFault::LateReply:
     case ReplyFault::Offline: return kGatewayTargetFailed;
     case ReplyFault::LinkLost: return kGatewayPathUnavailable;
-    default: return kServerDeviceFailure;
+    default: return kDeviceFailure;
     }
 }
 
@@ -103,7 +103,7 @@ void ServeGateway::refuse(quint64 id, const QString &peer, const ModbusRequest &
                 .arg(FunctionWords(request.function))
                 .arg(request.address, 4, 16, QLatin1Char('0'))
                 .arg(code, 2, 16, QLatin1Char('0'))
-                .arg(ExceptionWords(code), why));
+                .arg(QLatin1String(dvp::ExceptionName(code)), why));
     reply(id, ExceptionPdu(request.function, code));
 }
 
@@ -217,7 +217,7 @@ void ServeGateway::startWrite()
             submitPiece(order);
             if (order.watch)
                 return;
-            code = kServerDeviceFailure;
+            code = kDeviceFailure;
             why = QStringLiteral("the driver refused the write");
         }
         refuse(order.id, order.peer, order.request, code, why);
