@@ -71,9 +71,11 @@ private:
     // A request that gave no frame leaves the way free for the ones behind it.
     void PassOverRequest(JobKind kind);
     // An accepted read reply's data, into the image.
-    void StoreReadData(const QByteArray &reply, int32_t length);
-    // The status of a reply the checker judged, on either path.
-    int32_t StatusOf(dvp::ReplyReason reason, int32_t length, bool decode) const;
+    void StoreReadData(const ComFrame &head, const QByteArray &reply, int32_t length);
+    // The status of a reply to the head frame that the checker judged, on
+    // either path.
+    static int32_t StatusOf(const ComFrame &head, dvp::ReplyReason reason, int32_t length,
+                            bool decode);
     void CountReadPass();
     VarRequest *PublishStatus(int32_t status);
     void NotifyOnceRead();

@@ -14,13 +14,13 @@ VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
     const QByteArray nothing;
     const QByteArray &received = reply ? *reply : nothing;
 
-    const bool decodingPath = job_.frames.front().request.requestTag == settings_->RequestTag;
-    const dvp::ReplyCheck check =
-        dvp::CheckReply(received, length, job_.frames.front(), job_.variant);
-    if (check.reason == dvp::ReplyReason::None && decodingPath)
-        StoreReadData(received, length);
-    const int32_t status = StatusOf(check.reason, length, decodingPath);
-    const bool accepted = dvp::IsAcceptedStatus(status);
+    const ComFrame &head = job_.frames.front();
+    const bool decodingPath = head.request.requestTag == settings_->RequestTag;
+    const dvp::ReplyCheck check = dvp::CheckReply(received, length, head, job_.variant);
+    const bool accepted = check.reason == dvp::ReplyReason::None;
+    if (accepted && decodingPath)
+        StoreReadData(head, received, length);
+    const int32_t status = StatusOf(head, check.reason, length, decodingPath);
     if (!accepted)
         job_.stationAnswered = check.reason == dvp::ReplyReason::PlcException;
     switch (AnswerFrame(accepted, decodingPath)) {
@@ -32,9 +32,8 @@ VarRequest *Delta_DVP_Series::DataCom(const QByteArray *reply, int32_t length)
     return EndJob(status, decodingPath);
 }
 
-void Delta_DVP_Series::StoreReadData(const QByteArray &reply, int32_t length)
+void Delta_DVP_Series::StoreReadData(const ComFrame &head, const QByteArray &reply, int32_t length)
 {
-    const ComFrame &head = job_.frames.front();
     // A broadcast's silence is its success, with nothing to store.
     if (length == 0 || head.request.accessKind != AccessRead)
         return;
@@ -42,9 +41,9 @@ void Delta_DVP_Series::StoreReadData(const QByteArray &reply, int32_t length)
     dvp::DecodeReply(reply, head, multiStation(), registerImage_, stationRegisterList_);
 }
 
-int32_t Delta_DVP_Series::StatusOf(dvp::ReplyReason reason, int32_t length, bool decode) const
+int32_t Delta_DVP_Series::StatusOf(const ComFrame &head, dvp::ReplyReason reason, int32_t length,
+                                   bool decode)
 {
-    const ComFrame &head = job_.frames.front();
     // Both paths fail alike; only the range of their codes differs.
     const auto status = [&](dvp::ReplyKind decoded, dvp::ReplyKind checked) {
         return dvp::MakeStatusCode(decode ? decoded : checked, head.request.hostCode);

@@ -20,6 +20,5 @@ enum ReplyKind : int {
 };
 
 int32_t MakeStatusCode(int kind, int32_t hostCode);
-bool IsAcceptedStatus(int32_t status);
 
 } // namespace dvp
