@@ -19,4 +19,9 @@ int32_t MakeStatusCode(int kind, int32_t hostCode)
     }
 }
 
+bool IsAcceptedStatus(int32_t status)
+{
+    return status == StatusAccepted || status == StatusAcceptedOutdated;
+}
+
 } // namespace dvp

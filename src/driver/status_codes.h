@@ -20,5 +20,6 @@ enum ReplyKind : int {
 };
 
 int32_t MakeStatusCode(int kind, int32_t hostCode);
+bool IsAcceptedStatus(int32_t status);
 
 } // namespace dvp
