@@ -4,9 +4,11 @@ namespace dvpsim {
 
 namespace {
 
-constexpr int kBlinkTicks = 5;   // M0 half period
-constexpr int kTimerPreset = 50; // T0 preset in 100 ms steps
-constexpr int kTimerCycle = 60;  // T0 stays closed for the rest of the cycle
+constexpr int kBlinkTicks = 5; // M0 half period
+// T0's preset in 100 ms steps, and its cycle, T0 closed for the rest of it:
+// short enough that the demo's ten passes of 500 ms see T0 close and open.
+constexpr int kTimerPreset = 30;
+constexpr int kTimerCycle = 40;
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // The demo's moving values: D0 counts up every tick (100 ms), M0 blinks
-// once a second, the timer T0 counts to 5 s, closes, and starts again.
+// once a second, the timer T0 counts to 3 s, closes for 1 s, and starts again.
 #pragma once
 
 #include "tools/sim/plc_memory.h"

@@ -62,7 +62,8 @@ struct OptionSet {
     QCommandLineOption set{QStringLiteral("set"), InitialValueHelp(), QStringLiteral("VAR=VALUE")};
     QCommandLineOption animate{
         QStringLiteral("animate"),
-        QStringLiteral("Demo: D0 counts up every 100 ms, M0 blinks, T0 runs.")};
+        QStringLiteral("Demo: D0 counts up every 100 ms, M0 blinks, TV0 counts to 30 in 3 s, "
+                       "T0 closes for 1 s, and again.")};
     QCommandLineOption drop{QStringLiteral("drop"),
                             QStringLiteral("Probability 0..1 that a request is lost."),
                             QStringLiteral("P")};

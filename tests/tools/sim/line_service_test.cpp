@@ -156,16 +156,16 @@ TEST(PlcAnimationTest, CounterBlinkAndTimerMove)
     memory.setValue(Area::D, 0, 0xFFFE);
     bool blinkSeen[2] = {false, false};
     int timerClosedAt = -1;
-    for (int tick = 1; tick <= 60; ++tick) {
+    for (int tick = 1; tick <= 40; ++tick) {
         AdvanceAnimation(memory, tick);
         blinkSeen[memory.bit(Area::M, 0) ? 1 : 0] = true;
         if (timerClosedAt < 0 && memory.bit(Area::T, 0))
             timerClosedAt = tick;
     }
-    EXPECT_EQ(memory.value(Area::D, 0), 58u); // wrapped past 0xFFFF
+    EXPECT_EQ(memory.value(Area::D, 0), 38u); // wrapped past 0xFFFF
     EXPECT_TRUE(blinkSeen[0] && blinkSeen[1]);
-    EXPECT_EQ(timerClosedAt, 50);
-    EXPECT_EQ(memory.value(Area::TV, 0), 0u); // tick 60 starts the timer again
+    EXPECT_EQ(timerClosedAt, 30);
+    EXPECT_EQ(memory.value(Area::TV, 0), 0u); // tick 40 starts the timer again
     EXPECT_FALSE(memory.bit(Area::T, 0));
 }
 
