@@ -11,17 +11,22 @@
 #   ./dvp.sh fuzz [SECONDS]  build the fuzz targets with clang, run each for SECONDS (60)
 #   ./dvp.sh test-windows     only the 32-bit Windows build and its tests under wine
 #   ./dvp.sh package-windows  the Windows zip in out/, checked unpacked under wine
-# Each installs the Debian packages it uses, and only those.
+# Each installs the Debian packages it uses, and only those; DVP_JOBS=N runs
+# N jobs at once instead of one per CPU.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# Parallel jobs of the builds and the tests: every CPU unless DVP_JOBS says.
+JOBS="${DVP_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+case "$JOBS" in
+  ''|*[!0-9]*|0) echo "dvp.sh: DVP_JOBS=$JOBS: expected a number of jobs, 1 or more" >&2; exit 2 ;;
+esac
 # shellcheck source=windows/windows.sh
 . "$ROOT/windows/windows.sh"
 
 # What each command builds and runs with, every package named: what a
-# package merely recommends (make, of cmake) is not installed with the
-# demo's set, and a command must not count on it.
+# package merely recommends (make, of cmake) is never installed, and a
+# command must not count on it.
 # The demo: the library and the two tools, without recommended extras.
 PACKAGES_DEMO=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev)
 # build/ in the default configuration: the tests, fuzz replays, benchmarks,
@@ -41,11 +46,16 @@ PACKAGES_BENCH=("${PACKAGES_DEMO[@]}" libbenchmark-dev python3 valgrind strace)
 PACKAGES_WINDOWS=(cmake ninja-build g++ make perl xz-utils g++-mingw-w64-i686 googletest
                   wine wine32:i386 socat python3)
 # Everything of the test command: the above, Qt 5, 32-bit, the end-to-end
-# and interop tests' peers.
+# and interop tests' peers. pymodbus loads its serial client and server on
+# every import, from python3-serial-asyncio, which it only recommends.
 PACKAGES_TEST=("${PACKAGES_CHECK[@]}" "${PACKAGES_FUZZ[@]}" "${PACKAGES_BENCH[@]}"
                "${PACKAGES_WINDOWS[@]}" g++-multilib qtbase5-dev libqt5serialport5-dev
-               qtbase5-dev:i386 libgtest-dev:i386 socat tmux python3-pymodbus pkgconf
-               mbpoll libmodbus-dev qt6-serialbus-dev)
+               qtbase5-dev:i386 libgtest-dev:i386 socat tmux python3-pymodbus
+               python3-serial-asyncio pkgconf mbpoll libmodbus-dev qt6-serialbus-dev)
+# Another apt at work (an unattended upgrade, a second checkout's run) is
+# waited for, up to this many seconds, instead of failing on its lock.
+APT_LOCK_WAIT_S=600
+APT_GET=(apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT_S")
 
 missing_packages() {
   local p
@@ -67,32 +77,78 @@ apt_progress() {
        }'
 }
 
-# install_packages [APT-GET OPTION...] -- PACKAGE...: installs those missing.
-install_packages() {
-  local options=() missing add_i386="" steps
-  while [ "${1:-}" != "--" ]; do
-    [ $# -gt 0 ] || { echo "dvp.sh: install_packages wants -- before its packages" >&2; exit 2; }
-    options+=("$1"); shift
+# apt_update: the package lists, whose lock no apt option waits for: while
+# another apt holds it, tried again every 5 s up to APT_LOCK_WAIT_S.
+apt_update() {
+  local waited=0 output
+  until output="$("${APT_GET[@]}" update -qq 2>&1)"; do
+    if ! grep -q 'Could not get lock' <<<"$output" || [ "$waited" -ge "$APT_LOCK_WAIT_S" ]; then
+      echo "$output" >&2
+      return 1
+    fi
+    [ "$waited" -eq 0 ] && echo "   another apt holds the package lists; waiting for it"
+    sleep 5
+    waited=$((waited + 5))
   done
-  shift
+  [ -z "$output" ] || echo "$output"
+}
+
+# install_step PACKAGE...: the command that installs those missing, as root
+# types it; nothing when none is missing.
+install_step() {
+  local missing add_i386=""
   missing="$(echo $(missing_packages "$@"))"
   [ -z "$missing" ] && return 0
   if [[ " $missing" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
     add_i386="dpkg --add-architecture i386 && "
   fi
-  if [ "$(id -u)" -ne 0 ]; then
-    steps="${add_i386}apt-get update && apt-get install -y ${options[*]:+${options[*]} }$missing"
-    echo "dvp.sh: these Debian packages are missing: $missing" >&2
-    echo "install them as root, then run this command again:" >&2
-    echo "  sudo sh -c '$steps'" >&2
-    exit 1
-  fi
+  echo "${add_i386}apt-get update && ${APT_GET[*]} install -y --no-install-recommends $missing"
+}
+
+# stop_for_root WHAT=>STEP...: as a user who is not root, names every step
+# that root must do before this command can run (each STEP a shell command,
+# WHAT its reason), as one command, and stops. Root does them itself where
+# they are needed; steps left empty are done already.
+stop_for_root() {
+  local entry steps=() reasons=() joined
+  [ "$(id -u)" -eq 0 ] && return 0
+  for entry in "$@"; do
+    [ -n "${entry#*=>}" ] || continue
+    reasons+=("${entry%%=>*}")
+    steps+=("${entry#*=>}")
+  done
+  [ "${#steps[@]}" -eq 0 ] && return 0
+  joined="$(printf ' && %s' "${steps[@]}")"
+  echo "dvp.sh: before this command can run, root must:" >&2
+  printf '  - %s\n' "${reasons[@]}" >&2
+  echo "Run this as root (su prompts for root's password; or sudo sh -c '...' where" >&2
+  echo "sudo is set up), then run this command again:" >&2
+  echo "  su -c '${joined# && }'" >&2
+  exit 1
+}
+
+# install_packages [--deb-src] -- PACKAGE...: installs those missing. With
+# --deb-src, a user who is not root is also told the Windows part's step
+# (the deb-src entries), so that every root step is named at the start.
+install_packages() {
+  local deb_src="" missing
+  [ "${1:-}" = "--deb-src" ] && { deb_src="$(deb_src_step)"; shift; }
+  [ "${1:-}" = "--" ] || { echo "dvp.sh: install_packages wants -- before its packages" >&2; exit 2; }
+  shift
+  missing="$(echo $(missing_packages "$@"))"
+  stop_for_root "install the Debian packages this command uses: $missing=>$(install_step "$@")" \
+    "add deb-src entries to apt's sources, from its own, for Qt for Windows=>$deb_src"
+  [ -z "$missing" ] && return 0
   echo "== installing: $missing"
-  [ -n "$add_i386" ] && dpkg --add-architecture i386
+  if [[ " $missing" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
   echo "   apt-get update"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -o Dpkg::Use-Pty=0 "${options[@]}" $missing \
-    | apt_progress
+  apt_update
+  # dpkg's unsafe I/O skips a sync per unpacked file: the same files, in a
+  # third less time on a busy disk.
+  DEBIAN_FRONTEND=noninteractive "${APT_GET[@]}" install -y --no-install-recommends \
+    -o Dpkg::Use-Pty=0 -o Dpkg::Options::=--force-unsafe-io $missing | apt_progress
 }
 
 # configure DIR [cmake options...]
@@ -188,7 +244,7 @@ test_configuration() {
 }
 
 cmd_test() {
-  install_packages -- "${PACKAGES_TEST[@]}"
+  install_packages --deb-src -- "${PACKAGES_TEST[@]}"
   # A sanitizer finding fails the run; these reach only the sanitized builds.
   export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TSAN_OPTIONS="halt_on_error=1:suppressions=$ROOT/tests/tsan_suppressions.txt"
   export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan_suppressions.txt:print_suppressions=0"
@@ -223,10 +279,7 @@ smoke_commands() {
 }
 
 cmd_demo() {
-  # dpkg's unsafe I/O skips a sync per unpacked file: the same files, in a
-  # third less time on a busy disk.
-  install_packages --no-install-recommends -o Dpkg::Options::=--force-unsafe-io \
-    -- "${PACKAGES_DEMO[@]}"
+  install_packages -- "${PACKAGES_DEMO[@]}"
   # A build/ that ./dvp.sh build or test made builds the tools as it is.
   [ -f "$ROOT/build/CMakeCache.txt" ] || configure build "${DEMO_OPTIONS[@]}"
   cmake --build "$ROOT/build" -j "$JOBS" --target dvpdriver dvp-host dvp-sim
@@ -311,8 +364,8 @@ cmd_fuzz() {
 
 case "${1:-}" in
   test) cmd_test ;;
-  test-windows) install_packages -- "${PACKAGES_WINDOWS[@]}"; test_windows ;;
-  package-windows) install_packages -- "${PACKAGES_WINDOWS[@]}"; package_windows ;;
+  test-windows) install_packages --deb-src -- "${PACKAGES_WINDOWS[@]}"; test_windows ;;
+  package-windows) install_packages --deb-src -- "${PACKAGES_WINDOWS[@]}"; package_windows ;;
   demo) cmd_demo ;;
   build) cmd_build ;;
   check) cmd_check ;;

@@ -18,9 +18,10 @@ WINDOWS_DLL_IMPORTS="KERNEL32.dll msvcrt.dll Qt5Core.dll"
 
 # Source packages come from the archives and suites the machine already
 # uses: the entries are derived from its own, so no address is kept here.
-# Writing them takes root; another user is told the step to do as root.
-ensure_deb_src() {
-  local dir=/etc/apt/sources.list.d derived="$DVP_CACHE/deb-src" f steps
+# deb_src_entries: the command that adds them, as root types it; nothing
+# when apt has deb-src entries already.
+deb_src_entries() {
+  local dir=/etc/apt/sources.list.d derived="$DVP_CACHE/deb-src" f steps=""
   if grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list \
        "$dir"/*.list "$dir"/*.sources; then
     return 0
@@ -44,20 +45,27 @@ ensure_deb_src() {
     [ -f "$f" ] || continue
     sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$f"
   done > "$derived/dvp-deb-src.list"
-  steps=""
   for f in "$derived"/dvp-deb-src.sources "$derived"/dvp-deb-src.list; do
     [ -s "$f" ] && steps="${steps}cp $f $dir/ && "
   done
-  steps="${steps}apt-get update"
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "dvp.sh: Qt for Windows is built from Debian's source package, and apt has no" >&2
-    echo "deb-src entries. Add those derived from its own sources as root, then run this" >&2
-    echo "command again:" >&2
-    echo "  sudo sh -c '$steps'" >&2
-    exit 1
-  fi
+  echo "${steps}apt-get update"
+}
+
+# deb_src_step: the entries' step while Qt for Windows is still to be built,
+# for the test commands to name with their other root steps at the start.
+deb_src_step() {
+  [ -f "$WINDOWS_QT_STAMP" ] || deb_src_entries
+}
+
+# Writing the entries takes root; another user is told the step to do as root.
+ensure_deb_src() {
+  local steps
+  steps="$(deb_src_entries)"
+  [ -z "$steps" ] && return 0
+  stop_for_root "add deb-src entries to apt's sources, from its own, for Qt for Windows=>$steps"
   echo "Qt for Windows: adding deb-src entries to apt's sources, and apt-get update"
-  sh -c "$steps" >/dev/null
+  sh -c "${steps% && apt-get update}"
+  apt_update >/dev/null
 }
 
 # windows_qt: QtCore and QtNetwork for the target, from Debian's source
@@ -99,14 +107,21 @@ build_windows_qt() {
       -release -shared -no-gui -no-widgets -no-opengl -no-dbus -no-icu -no-openssl \
       -qt-zlib -qt-pcre -nomake examples -nomake tests >"$work/configure.log" 2>&1 \
       || { tail -40 "$work/configure.log" >&2; exit 1; }
+    # Every step's output, the compilers' warnings about Qt's own sources
+    # among it, goes to its log, shown only when the step fails.
+    echo "Qt for Windows: configured; making the Makefiles of its sources"
+    make -s sub-src-qmake_all >"$work/qmake.log" 2>&1 \
+      || { tail -40 "$work/qmake.log" >&2; exit 1; }
     # Only what the driver and the tools use; rcc, because Qt's CMake
     # package refers to it.
-    echo "Qt for Windows: configured; building QtCore, QtNetwork and rcc ($JOBS jobs)"
-    make -s sub-src-qmake_all >/dev/null
+    echo "Qt for Windows: compiling QtCore, QtNetwork and rcc with $JOBS jobs; nothing is"
+    echo "  printed until it is done, about 3 min on 15 CPUs, 12 on 2"
     make -s -C src sub-corelib sub-network sub-rcc >"$work/make.log" 2>&1 \
       || { tail -40 "$work/make.log" >&2; exit 1; }
-    make -s sub-qmake-qmake-aux-pro-install_subtargets install_mkspecs >/dev/null
-    make -s -C src sub-network-install_subtargets sub-rcc-install_subtargets >/dev/null
+    echo "Qt for Windows: installing it into $WINDOWS_QT"
+    { make -s sub-qmake-qmake-aux-pro-install_subtargets install_mkspecs \
+        && make -s -C src sub-network-install_subtargets sub-rcc-install_subtargets; } \
+      >"$work/install.log" 2>&1 || { tail -40 "$work/install.log" >&2; exit 1; }
   )
   basename "$source" | sed 's/^qtbase-everywhere-src-/Qt /' > "$WINDOWS_QT_STAMP"
   rm -rf "$work"

@@ -2,10 +2,11 @@
 # The README's quick start on a new machine: a minimal Debian 12 root made by
 # debootstrap, this checkout's files copied into it, then `./dvp.sh demo` and
 # `./dvp.sh test` in it as root, each timed. Then, as a user who is not root,
-# the two hints that name what root must do are checked by doing what they
-# say. Not part of ./dvp.sh test: it takes about an hour on 2 CPUs.
+# `./dvp.sh test` must name every step root must do at its start, in one
+# command, which is checked by doing what it says. Not part of ./dvp.sh
+# test: it takes about an hour on 2 CPUs.
 #
-#   sudo tests/fresh_machine/run.sh [WORK_DIR]    (default /var/tmp/dvp-fresh)
+#   tests/fresh_machine/run.sh [WORK_DIR]    (as root; default /var/tmp/dvp-fresh)
 #
 # Run it as root on Debian, on a machine that reaches Debian's mirrors.
 # DVP_FRESH_CPUS=0,1 runs everything in the root on those CPUs only (taskset),
@@ -21,7 +22,7 @@ MIRROR="${DVP_FRESH_MIRROR:-http://deb.debian.org/debian}"
 CPUS="${DVP_FRESH_CPUS:-}"
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "run.sh: debootstrap and chroot take root: sudo $0 $*" >&2
+  echo "run.sh: debootstrap and chroot take root: run it as root" >&2
   exit 2
 fi
 command -v debootstrap >/dev/null || {
@@ -95,29 +96,25 @@ TIMES=()
 timed demo "./dvp.sh demo"
 timed test "./dvp.sh test"
 
-# A user who is not root with the test's packages present: the Windows
-# part's deb-src step is named, not failed on; done as printed, by root, it
-# lets the Qt build fetch its source.
-echo "== hints for a user who is not root"
+# A user who is not root, with a package missing and apt without deb-src
+# entries: ./dvp.sh test names both steps at once, before it builds anything,
+# as one command for root, with which the source package is reachable and the
+# package there.
+echo "== the root steps, named at the start for a user who is not root"
 in_root 'mkdir -p /var/tmp/deb-src-aside && mv /etc/apt/sources.list.d/dvp-deb-src.* /var/tmp/deb-src-aside/ && apt-get update -qq'
-status=0
-in_root --user 'DVP_CACHE=/home/dvp/cache ./dvp.sh test-windows' >"$WORK/hints.log" 2>&1 || status=$?
-cat "$WORK/hints.log"
-step="$(sed -n "s/^  sudo sh -c '\(.*\)'$/\1/p" "$WORK/hints.log")"
-if [ "$status" -ne 1 ] || [ -z "$step" ] || grep -q 'Permission denied' "$WORK/hints.log"; then
-  echo "run.sh: test-windows as a user did not name the step root must do (status $status)" >&2
-  exit 1
-fi
-in_root "$step"
-in_root 'apt-get source --download-only --print-uris qtbase-opensource-src | grep -q orig.tar' \
-  || { echo "run.sh: the printed step did not make the source package reachable" >&2; exit 1; }
-# A missing package: one command for root, which installs it.
 in_root 'apt-get remove -y -qq clang-format clang-format-14 >/dev/null'
 status=0
-in_root --user './dvp.sh format --check' >>"$WORK/hints.log" 2>&1 || status=$?
-step="$(sed -n "s/^  sudo sh -c '\(.*\)'$/\1/p" "$WORK/hints.log" | tail -1)"
-[ "$status" -eq 1 ] && [ -n "$step" ] || { echo "run.sh: no install hint for clang-format" >&2; exit 1; }
+in_root --user 'DVP_CACHE=/home/dvp/cache timeout 120 ./dvp.sh test' >"$WORK/hints.log" 2>&1 || status=$?
+cat "$WORK/hints.log"
+step="$(sed -n "s/^  su -c '\(.*\)'$/\1/p" "$WORK/hints.log")"
+if [ "$status" -ne 1 ] || [[ "$step" != *clang-format* ]] || [[ "$step" != *deb-src* ]] \
+     || grep -q '^==' "$WORK/hints.log" || grep -q 'Permission denied' "$WORK/hints.log"; then
+  echo "run.sh: ./dvp.sh test as a user did not name every root step at its start (status $status)" >&2
+  exit 1
+fi
 in_root "$step" >/dev/null
+in_root 'apt-get source --download-only --print-uris qtbase-opensource-src | grep -q orig.tar' \
+  || { echo "run.sh: the printed step did not make the source package reachable" >&2; exit 1; }
 in_root --user './dvp.sh format --check'
 
 echo "== the fresh root's times${CPUS:+ on CPUs $CPUS}"
