@@ -130,7 +130,7 @@ class ConsoleTest(HostTestCase):
                                  "second pass")
             lines = text.split("\n")
             self.assertTrue(lines[0].startswith(f"127.0.0.1:{sim.port}  link up since"), text)
-            self.assertIn("station 1  on scan  good 2  failed 0", text)
+            self.assertIn("station 1  on scan  variables this pass: 2 good, 0 failed", text)
             # Neither escape sequences shown as text nor UTF-8 read as another code page.
             self.assertNotRegex(text, r"\[\d*[A-Z]|\[\?\d|\u00c2|\u00c3")
             self.assertIn("q: quit \u00b7 t: trends", text)
