@@ -6,7 +6,7 @@
 
 namespace dvp {
 
-// No frame for a device type outside 0 to 9; two frames, lower segment first,
+// No frame for a device type the device table lacks; two frames, lower segment first,
 // for a D or M range that crosses its segment boundary.
 FrameList EncodeReadRequest(const VarRequest &request);
 

@@ -6,7 +6,7 @@
 
 namespace dvp {
 
-// No frame for DevX, for a device type outside 0 to 9, or for a register
+// No frame for DevX, for a device type the device table lacks, or for a register
 // count the frame cannot carry (below 1, above 127). Value bytes the request
 // lacks go out as zero.
 FrameList EncodeWriteRequest(const VarRequest &request);
