@@ -155,8 +155,8 @@ TEST(CutWrite, OneJobPerPointAndPerBlockOfWords)
     }
 }
 
-Exchange Job(int hostRef, int accessKind, int status, bool ended, unsigned long long epoch,
-             ReplyFault::Kind fault = ReplyFault::None)
+Exchange ExchangeOf(int hostRef, int accessKind, int status, bool ended, unsigned long long epoch,
+                    ReplyFault::Kind fault = ReplyFault::None)
 {
     Exchange exchange;
     exchange.status = status;
@@ -172,17 +172,17 @@ TEST(WriteJobWatch, FollowsItsJobThroughTheExchanges)
 {
     constexpr int kOurs = 7;
     constexpr unsigned long long kQueued = 5; // what announceWork returned
-    const Exchange readBefore = Job(0, AccessRead, StatusAccepted, true, 4);
-    const Exchange readOnWire = Job(0, AccessRead, StatusAccepted, true, 5);
-    const Exchange readAfter = Job(0, AccessRead, StatusAccepted, true, 6);
+    const Exchange readBefore = ExchangeOf(0, AccessRead, StatusAccepted, true, 4);
+    const Exchange readOnWire = ExchangeOf(0, AccessRead, StatusAccepted, true, 5);
+    const Exchange readAfter = ExchangeOf(0, AccessRead, StatusAccepted, true, 6);
     const Exchange unanswered =
-        Job(kOurs, AccessWrite, StatusResendPending, false, 6, ReplyFault::NoReply);
+        ExchangeOf(kOurs, AccessWrite, StatusResendPending, false, 6, ReplyFault::NoReply);
     const Exchange garbled =
-        Job(kOurs, AccessWrite, StatusResendPending, false, 6, ReplyFault::BadChecksum);
-    const Exchange confirmed = Job(kOurs, AccessWrite, StatusAccepted, true, 6);
-    const Exchange failed = Job(kOurs, AccessWrite, 41, true, 6, ReplyFault::NoReply);
+        ExchangeOf(kOurs, AccessWrite, StatusResendPending, false, 6, ReplyFault::BadChecksum);
+    const Exchange confirmed = ExchangeOf(kOurs, AccessWrite, StatusAccepted, true, 6);
+    const Exchange failed = ExchangeOf(kOurs, AccessWrite, 41, true, 6, ReplyFault::NoReply);
     // Our hostRef on a read is another job.
-    const Exchange readOfSameRef = Job(kOurs, AccessRead, StatusAccepted, true, 6);
+    const Exchange readOfSameRef = ExchangeOf(kOurs, AccessRead, StatusAccepted, true, 6);
 
     struct Case {
         const char *what;

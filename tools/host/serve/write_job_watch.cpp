@@ -14,22 +14,23 @@ bool NothingCame(const ReplyFault &fault)
 
 } // namespace
 
-WriteJobWatch::Step WriteJobWatch::note(const Exchange &done)
+WriteJobWatch::Step WriteJobWatch::note(const Exchange &exchange)
 {
-    if (done.frameHostRef != hostRef_ || done.frameAccessKind != AccessWrite) {
+    if (exchange.frameHostRef != hostRef_ || exchange.frameAccessKind != AccessWrite) {
         // The driver starts queued writes ahead of any read: besides the
         // job on the wire when ours was queued, no job taken after it ends
         // first unless ours is gone.
-        if (!seen_ && done.jobEnded && done.workEpoch >= workEpoch_ && ++otherJobsEnded_ >= 2)
+        if (!seen_ && exchange.jobEnded && exchange.workEpoch >= workEpoch_
+            && ++otherJobsEnded_ >= 2)
             return Discarded;
         return Pending;
     }
     seen_ = true;
-    if (IsAccepted(done.status))
-        return done.jobEnded ? Confirmed : Pending;
-    if (IsFailure(done.status))
+    if (IsAccepted(exchange.status))
+        return exchange.jobEnded ? Confirmed : Pending;
+    if (IsFailure(exchange.status))
         return Failed;
-    if (!toldUnanswered_ && NothingCame(done.fault)) {
+    if (!toldUnanswered_ && NothingCame(exchange.fault)) {
         toldUnanswered_ = true;
         return FirstTryUnanswered;
     }

@@ -24,7 +24,7 @@ public:
     {
     }
 
-    Step note(const Exchange &done);
+    Step note(const Exchange &exchange);
 
 private:
     int hostRef_;
