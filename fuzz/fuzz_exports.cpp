@@ -1,8 +1,9 @@
 // The whole exported interface as a careless host might drive it: settings
 // changed at any time, list additions with any fields, rebuilds, exchanges
 // answered with noise, with nothing, or with a well-formed reply whose LRC is
-// right, value reads and writes of any type, address and length. Nothing may
-// crash, touch memory it does not own, or hand out a frame longer than itself.
+// right, value reads and writes of any type, address and length, calls back
+// into the driver from the status callback. Nothing may crash, hang, touch
+// memory it does not own, or hand out a frame longer than itself.
 //
 // Input: a sequence of operations, each an opcode byte and its fields.
 #include "dvp_driver.h"
@@ -17,15 +18,42 @@
 namespace {
 
 ComInfo g_info;
-
-void DVP_CALL IgnoreStatus(int32_t, int32_t, int32_t, int32_t)
-{
-}
+// The host calls back into the driver from its status callback.
+bool g_callsBack = false;
 
 void Check(bool sound)
 {
     if (!sound)
         std::abort();
+}
+
+// Every call back into the driver that would wait for the list lock is
+// refused at once; nothing it names is queued.
+void DVP_CALL CallBackIntoTheDriver(int32_t, int32_t, int32_t, int32_t)
+{
+    if (!g_callsBack)
+        return;
+    VarRequest request{};
+    request.deviceType = DevD;
+    request.station = 1;
+    request.count = 1;
+    request.addressText = QStringLiteral("0");
+    Check(AddListReadVar(&request) == 0);
+    Check(AddListOnceReadVar(&request, AddMerged) == 0);
+    request.accessKind = AccessWrite;
+    request.valueBytes = QByteArray(2, '\0');
+    Check(AddListWriteVar(&request, AddMerged) == 0);
+    QList<ReadVarItem> items{ReadVarItem{0, DevD, 1, 0, 0, QStringLiteral("0"), {}, 1}};
+    Check(ReCreatReadVarList(&items) == 0);
+    Check(ComCommunication() == nullptr);
+    QByteArray reply;
+    Check(DataCom(&reply, 0) == nullptr);
+    QString name = QStringLiteral("v");
+    QString address = QStringLiteral("0");
+    QByteArray values(2, '\0');
+    if (g_info.WriteMode == WriteModeQueued)
+        Check(SetRegisterData(name, DevD, address, 1, values, 1, 0, 0) == 0);
+    Check(GetRegisterData(nullptr, DevD, address, 1, values, 1) == 1);
 }
 
 QString AddressText(InputReader &input)
@@ -72,7 +100,8 @@ VarRequest Request(InputReader &input)
     request.requestTag = input.Byte() & 3;
     request.deviceType = AnyDeviceType(input);
     request.start = input.Short();
-    request.station = input.Byte();
+    // Now and then a station no frame carries.
+    request.station = input.UnsignedByte() < 240 ? input.Byte() : input.Short();
     request.count = Count(input);
     request.auxValue1 = input.Byte();
     request.auxValue2 = input.Byte();
@@ -91,6 +120,7 @@ void ChangeSettings(InputReader &input)
     g_info.RequestTag = input.Byte() & 3;
     g_info.WriteMode = input.Byte() % 4;
     g_info.ReadPassDone = input.Byte() & 1;
+    g_callsBack = (input.Byte() & 7) == 0;
 }
 
 void Rebuild(InputReader &input)
@@ -173,8 +203,9 @@ void Reset()
     g_info.MaxBlockLength = 32;
     g_info.Station = 1;
     g_info.WriteMode = WriteModeQueued;
+    g_callsBack = false;
     SetComInfo(&g_info);
-    RegistCallBackFuncIntf(&IgnoreStatus, 0);
+    RegistCallBackFuncIntf(&CallBackIntoTheDriver, 0);
     QList<ReadVarItem> none;
     ReCreatReadVarList(&none);
     QByteArray nothing;
