@@ -37,8 +37,9 @@ PACKAGES_BUILD=("${PACKAGES_DEMO[@]}" libgtest-dev libgmock-dev libbenchmark-dev
 PACKAGES_CHECK=("${PACKAGES_BUILD[@]}" clang-format man-db groff-base)
 # libFuzzer is in clang's runtime package, which clang only recommends.
 PACKAGES_FUZZ=("${PACKAGES_DEMO[@]}" clang libclang-rt-14-dev)
-# The benchmark counts instructions and system calls.
-PACKAGES_BENCH=("${PACKAGES_DEMO[@]}" libbenchmark-dev python3 valgrind strace)
+# The benchmark counts instructions and system calls, and loads dvp-host
+# serve and its anchor through libmodbus.
+PACKAGES_BENCH=("${PACKAGES_DEMO[@]}" libbenchmark-dev python3 valgrind strace libmodbus-dev pkgconf)
 # The Windows part: Qt's source package fetched and unpacked (xz), configured
 # and built (make, perl for its header generator, the host's g++ for qmake),
 # the cross compiler, GoogleTest's sources, wine, and the tests' serial pty

@@ -4,7 +4,8 @@ goal, as a Markdown report: the machine, then one row per measure.
 
     run_bench.py BUILD_DIR [ROW...]
 
-ROW names the rows to run (exchange, store, rebuild, host, sim, paced, dead_station, line;
+ROW names the rows to run (exchange, store, rebuild, host, sim, paced, dead_station, line,
+serve;
 all of them when none is named): a row is a function of its own in ROWS.
 BUILD_DIR holds libdvpdriver.so, dvp-host, dvp-sim and bench/. Instructions
 are counted with valgrind (callgrind) and system calls with strace when they
@@ -488,8 +489,99 @@ def line_row(build, report):
                "copies: ≤ 40 ms more an exchange", extra <= 40)
 
 
+def modbus_load(build, port, clients, seconds, blocks):
+    """dvp-modbus-load: {requests, errors, seconds, median_us, p99_us}."""
+    done = subprocess.run([build.path("bench", "dvp-modbus-load"), str(port), str(clients),
+                           str(seconds), *[f"{address}:{count}" for address, count in blocks]],
+                          capture_output=True, text=True, check=True, timeout=seconds + 60)
+    words = done.stdout.split()
+    return {key: float(value) for key, value in zip(words[::2], words[1::2])}
+
+
+def line_requests(log, since, until):
+    """Requests the simulator took between two local times, from its --log."""
+    count = 0
+    for line in log.splitlines():
+        if " <- :" not in line:
+            continue
+        when = datetime.datetime.strptime(line[:23], "%Y-%m-%d %H:%M:%S.%f")
+        count += since <= when < until
+    return count
+
+
+def windowed(measure):
+    """measure() with the local times it ran between."""
+    since = datetime.datetime.now()
+    figures = measure()
+    return figures, since, datetime.datetime.now()
+
+
+def serve_row(build, report):
+    progress("dvp-host serve")
+    if not os.path.exists(build.path("bench", "dvp-modbus-load")):
+        report.row("`dvp-host serve`", "n/a: built without libmodbus", "", False)
+        return
+    seconds = 1 if SMOKE else 4
+    page = words_page(4)
+    blocks = [(0x1000 + 100 * b, 10) for b in range(4)]
+    rate = ["--line-rate", "115200"]
+    # The log goes to a file: a pipe read only at the end would fill and stall the line.
+    with tempfile.TemporaryFile("w+") as log_file, \
+            Server([build.path("dvp-sim"), "--tcp", "127.0.0.1:0", "--log", *rate],
+                   r"listening on [^ ]+:(\d+),", stderr=log_file) as line:
+        served = Server([build.path("dvp-host"), "--tcp", f"127.0.0.1:{line.port}", "serve",
+                         *page, "--listen", "127.0.0.1:0", "--status-every", "0"],
+                        r"serving Modbus TCP on [^ ]+:(\d+)", stderr=subprocess.STDOUT)
+        time.sleep(0.5)  # the first scan
+        one, one_since, one_until = windowed(lambda: modbus_load(build, served.port, 1, seconds,
+                                                                 blocks))
+        many, many_since, many_until = windowed(lambda: modbus_load(build, served.port, 32,
+                                                                    seconds, blocks))
+        served.stop()
+        forwarder = Server([sys.executable, os.path.join(os.path.dirname(__file__),
+                                                         "forwarding_gateway.py"),
+                            str(line.port)], r"port (\d+)")
+        forwarded, fwd_since, fwd_until = windowed(lambda: modbus_load(build, forwarder.port, 32,
+                                                                       seconds, blocks))
+        forwarder.stop()
+        line.stop()
+        log_file.seek(0)
+        log = log_file.read()
+    with Server([build.path("bench", "dvp-modbus-memory-server"), "0"], r"port (\d+)") as anchor:
+        memory = modbus_load(build, anchor.port, 32, seconds, blocks)
+
+    def frames_per_s(since, until):
+        return line_requests(log, since, until) / (until - since).total_seconds()
+    line_one = frames_per_s(one_since, one_until)
+    line_many = frames_per_s(many_since, many_until)
+    line_forwarded = frames_per_s(fwd_since, fwd_until)
+    rps = {name: f["requests"] / f["seconds"]
+           for name, f in (("one", one), ("many", many), ("forwarded", forwarded),
+                           ("memory", memory))}
+    change = abs(line_many - line_one) / line_one if line_one else 1
+    report.row("`dvp-host serve` of 4 blocks over a line paced at 115200 baud: the line's "
+               "frames per second with 1 and with 32 clients reading them back to back "
+               "(from dvp-sim's log)",
+               f"{line_one:.1f} / {line_many:.1f} frames/s ({100 * change:.1f} % apart)",
+               "≤ 10 % apart", change <= 0.10)
+    report.row("a read answered from the image, 32 clients at loopback",
+               f"median {many['median_us'] / 1000:.3f} ms, p99 {many['p99_us'] / 1000:.3f} ms "
+               f"({many['errors']:.0f} errors)",
+               "median ≤ 1 ms", many["median_us"] <= 1000 and many["errors"] == 0)
+    report.row("requests per second from the image, 32 clients, against a minimal libmodbus "
+               "server answering from memory",
+               f"{rps['many']:.0f} against {rps['memory']:.0f} "
+               f"({ratio(rps['many'] / rps['memory'])}); 1 client {rps['one']:.0f}",
+               "≥ 0.5×", rps["many"] >= 0.5 * rps["memory"])
+    report.row("the same load through a forwarding model (every request sent on the line)",
+               f"{rps['forwarded']:.0f} requests/s to the clients, {line_forwarded:.1f} frames/s "
+               f"on the line; serve: {rps['many']:.0f} requests/s on {line_many:.1f} frames/s "
+               f"({rps['many'] / max(rps['forwarded'], 1):.0f}× the answers)",
+               "the line load a forwarding gateway costs", True)
+
+
 ROWS = [exchange_row, store_row, rebuild_row, host_row, sim_row, paced_row, dead_station_row,
-        line_row]
+        line_row, serve_row]
 
 
 def run(build, names=()):
