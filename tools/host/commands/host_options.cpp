@@ -62,7 +62,8 @@ const char kEpilogue[] =
     "  dvp-host --serial /dev/ttyUSB0 --page pump.page --csv poll --interval 500 >> pump.csv\n"
 #endif
     "--tcp carries Modbus ASCII raw over TCP, as serial device servers pass it on\n"
-    "(often on port 4001); it does not speak Modbus/TCP.\n";
+    "(often on port 4001); it does not speak Modbus/TCP to the PLC. serve answers\n"
+    "Modbus TCP clients (dvp-host serve --map: the PLC's Modbus addresses).\n";
 
 constexpr int kMaxBlockLength = 123; // registers one write frame carries
 constexpr int kLowestDataBits = 5;
