@@ -200,7 +200,7 @@ TEST(HostOptionsTest, UsageErrorsNameTheBadArgument)
         {{"--tcp", "h:1", "--offline-max", "0", "read", "D0"}, "--offline-max \"0\""},
         {{"--tcp", "h:1", "--offline-retry", "5000", "--offline-max", "2000", "read", "D0"},
          "--offline-max 2000 is shorter than --offline-retry 5000"},
-        {{"--tcp", "h:1", "--max-wait", "500", "read", "D0"},
+        {{"--tcp", "h:1", "--timeout", "1000", "--max-wait", "500", "read", "D0"},
          "--max-wait 500 is shorter than --timeout 1000"},
         {{"--serial", "/dev/x", "--line-rate", "1200", "read", "D0"}, "its --baud"},
         {{"--tcp", "h:1", "--echo", "on", "read", "D0"}, "--echo \"on\""},
