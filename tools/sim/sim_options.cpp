@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QHostAddress>
+#include <QStringList>
 
 #include <optional>
 
@@ -47,63 +48,92 @@ bool ReadListenEndpoint(const QString &text, SimOptions &options, QString &error
     return true;
 }
 
+QString StationsText(const QList<int> &stations)
+{
+    QStringList texts;
+    for (int station : stations)
+        texts.append(QString::number(station));
+    return texts.join(QLatin1Char(','));
+}
+
+// Every default the help names comes from SimOptions{}; README's table is
+// held to the help by a test.
 struct OptionSet {
+    const SimOptions defaults;
     QCommandLineOption tcp{QStringLiteral("tcp"),
-                           QStringLiteral("Listen for Modbus ASCII over TCP on [HOST:]PORT "
-                                          "(default 127.0.0.1:5020; port 0 picks a free one)."),
+                           QStringLiteral("Listen for Modbus ASCII over TCP on [HOST:]PORT; port 0 "
+                                          "picks a free one")
+                               + dvptools::DefaultNote(defaults.tcpHost + QLatin1Char(':')
+                                                       + QString::number(defaults.tcpPort)),
                            QStringLiteral("[HOST:]PORT")};
     QCommandLineOption serial{QStringLiteral("serial"),
                               QStringLiteral("Answer on the serial port DEVICE instead of TCP."),
                               QStringLiteral("DEVICE")};
-    QCommandLineOption stations{
-        QStringLiteral("stations"),
-        QStringLiteral("Stations on the line, e.g. 1,2,3 or 1-4 (default 1)."),
-        QStringLiteral("LIST")};
+    QCommandLineOption stations{QStringLiteral("stations"),
+                                QStringLiteral("Stations on the line, e.g. 1,2,3 or 1-4")
+                                    + dvptools::DefaultNote(StationsText(defaults.stations)),
+                                QStringLiteral("LIST")};
     QCommandLineOption set{QStringLiteral("set"), InitialValueHelp(), QStringLiteral("VAR=VALUE")};
     QCommandLineOption animate{
         QStringLiteral("animate"),
         QStringLiteral("Demo: D0 counts up every 100 ms, M0 blinks, TV0 counts to 30 in 3 s, "
                        "T0 closes for 1 s, and again.")};
-    QCommandLineOption drop{QStringLiteral("drop"),
-                            QStringLiteral("Probability 0..1 that a request is lost."),
-                            QStringLiteral("P")};
-    QCommandLineOption corrupt{QStringLiteral("corrupt"),
-                               QStringLiteral("Probability 0..1 that a reply has a wrong digit."),
-                               QStringLiteral("P")};
-    QCommandLineOption exception{QStringLiteral("exception"),
-                                 QStringLiteral("Probability 0..1 that a request is refused with "
-                                                "exception 04."),
-                                 QStringLiteral("P")};
+    QCommandLineOption drop{
+        QStringLiteral("drop"),
+        QStringLiteral("Probability 0..1 that a request is lost")
+            + dvptools::DefaultNote(QString::number(defaults.faults.dropProbability)),
+        QStringLiteral("P")};
+    QCommandLineOption corrupt{
+        QStringLiteral("corrupt"),
+        QStringLiteral("Probability 0..1 that a reply has a wrong digit")
+            + dvptools::DefaultNote(QString::number(defaults.faults.corruptProbability)),
+        QStringLiteral("P")};
+    QCommandLineOption exception{
+        QStringLiteral("exception"),
+        QStringLiteral("Probability 0..1 that a request is refused with exception 04")
+            + dvptools::DefaultNote(QString::number(defaults.faults.exceptionProbability)),
+        QStringLiteral("P")};
     QCommandLineOption echo{QStringLiteral("echo"),
                             QStringLiteral("Echo every request before its reply, as a two-wire "
                                            "RS-485 adapter may.")};
-    QCommandLineOption duplicate{QStringLiteral("duplicate"),
-                                 QStringLiteral("Probability 0..1 that a reply is sent twice, the "
-                                                "copy 0 to MS milliseconds later (default 10)."),
-                                 QStringLiteral("P[:MS]")};
-    QCommandLineOption late{QStringLiteral("late"),
-                            QStringLiteral("Probability 0..1 that a reply is late, by 0 to MS "
-                                           "milliseconds beyond its delay."),
-                            QStringLiteral("P:MS")};
+    QCommandLineOption duplicate{
+        QStringLiteral("duplicate"),
+        QStringLiteral("Probability 0..1 that a reply is sent twice, the copy 0 to MS "
+                       "milliseconds later")
+            + dvptools::DefaultNote(QString("%1, MS %2")
+                                        .arg(defaults.faults.duplicateProbability)
+                                        .arg(defaults.faults.duplicateMaxMs)),
+        QStringLiteral("P[:MS]")};
+    QCommandLineOption late{
+        QStringLiteral("late"),
+        QStringLiteral("Probability 0..1 that a reply is late, by 0 to MS milliseconds beyond "
+                       "its delay")
+            + dvptools::DefaultNote(QString::number(defaults.faults.lateProbability)),
+        QStringLiteral("P:MS")};
     QCommandLineOption delay{QStringLiteral("delay"),
-                             QStringLiteral("Wait MS milliseconds before every reply."),
+                             QStringLiteral("Wait MS milliseconds before every reply")
+                                 + dvptools::DefaultNote(QString::number(defaults.delayMs)),
                              QStringLiteral("MS")};
     QCommandLineOption seed{QStringLiteral("seed"),
-                            QStringLiteral("Seed of the fault injection (default 0)."),
+                            QStringLiteral("Seed of the fault injection")
+                                + dvptools::DefaultNote(QString::number(defaults.faults.seed)),
                             QStringLiteral("N")};
     QCommandLineOption lineRate{
         QStringLiteral("line-rate"),
         QStringLiteral("Pace replies as a serial line of BAUD would, 10 bits "
-                       "per character, request and reply."),
+                       "per character, request and reply")
+            + dvptools::DefaultNote(QStringLiteral("none")),
         QStringLiteral("BAUD")};
-    QCommandLineOption maxClients{QStringLiteral("max-clients"),
-                                  QStringLiteral("TCP: most clients served at once; more wait "
-                                                 "until one leaves (default 16)."),
-                                  QStringLiteral("N")};
+    QCommandLineOption maxClients{
+        QStringLiteral("max-clients"),
+        QStringLiteral("TCP: most clients served at once; more wait until one leaves")
+            + dvptools::DefaultNote(QString::number(defaults.maxClients)),
+        QStringLiteral("N")};
     QCommandLineOption idleDrop{
         QStringLiteral("idle-drop"),
         QStringLiteral("TCP: when a client waits for room, drop one that has sent nothing for "
-                       "SECONDS (default 180)."),
+                       "SECONDS")
+            + dvptools::DefaultNote(QString::number(defaults.idleDropS)),
         QStringLiteral("SECONDS")};
     QCommandLineOption log{QStringLiteral("log"),
                            QStringLiteral("Print every frame in and out, timestamped, on standard "
