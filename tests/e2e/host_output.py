@@ -325,6 +325,11 @@ remote_inputs = X0:4@4
 """
 
 
+# The live view's rows: the link, what the line does now, the last pass, then the stations.
+PASS_ROW = 2
+BODY_ROW = 3
+
+
 def page_elements(text):
     """The element names a page's output shows: NAME, or NAME[i] of several."""
     names = []
@@ -369,10 +374,10 @@ class TerminalViewTest(HostTestCase):
 
     def wait_for_pass(self, after):
         def later(lines):
-            found = re.match(r"pass (\d+) ended", lines[1])
+            found = re.match(r"pass (\d+) ended", lines[PASS_ROW])
             return found and int(found.group(1)) > after
         lines = self.wait_for(later, f"pass after {after}")
-        return int(re.match(r"pass (\d+)", lines[1]).group(1)), lines
+        return int(re.match(r"pass (\d+)", lines[PASS_ROW]).group(1)), lines
 
     def start(self, sim, rows, columns, *more):
         command = (f"{shlex.quote(e2e_support.HOST)} {' '.join(sim.link())} --timeout 200 "
@@ -407,7 +412,7 @@ class TerminalViewTest(HostTestCase):
                     for page in pages:
                         self.assertEqual(len(page), rows)
                         self.assertTrue(page[0].startswith(f"127.0.0.1:{sim.port}  link up since"))
-                        self.assertRegex(page[1], r"^pass \d+ ended [\d:.]+  exchanges so far: "
+                        self.assertRegex(page[PASS_ROW], r"^pass \d+ ended [\d:.]+  exchanges so far: "
                                                   r"good \d+ failed \d+ off scan \d+")
                     missing = [n for n in names
                                if not re.search(r"(^|  )" + re.escape(n) + r" +\S", text, re.M)]
@@ -435,9 +440,11 @@ class TerminalViewTest(HostTestCase):
         self.assertIn("page 1/", before[-1])
         sim.stop()  # the link goes: the pass ends, what it left unread fails
         after = self.wait_for(lambda lines: "LINK LOST" in lines[0], "lost link")
-        after = self.wait_for(lambda lines: "link lost" in "\n".join(lines[3:]), "failed value")
+        after = self.wait_for(lambda lines: re.search(r"pump_run +0 link lost", "\n".join(lines)),
+                              "failed value")
         def cells(lines):
-            return [(row, m.start(), m.group(1)) for row, line in enumerate(lines[3:-1])
+            return [(row, m.start(), m.group(1)) for row, line in enumerate(lines[BODY_ROW:-1])
+                    if not line.startswith("station ")
                     for m in re.finditer(r"(?:^|(?<=  ))([a-z_]+(?:\[\d\])?) ", line)]
         self.assertEqual(cells(after), cells(before))
         self.assertRegex("\n".join(after), r"pump_run +0 link lost")  # the last good value

@@ -4,6 +4,7 @@
 #include "tools/host/presentation/view_keys.h"
 
 #include "dvp_driver.h"
+#include "tools/host/line/status_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 
 namespace dvphost {
 namespace {
+
+// The view's rows: the link, what the line does now, the last pass, then the stations.
+constexpr int kPassRow = 2;
+constexpr int kBodyRow = 3;
 
 Variable Parsed(const QString &text, const QString &label = QString())
 {
@@ -61,7 +66,7 @@ ReportStyle MultiStation()
 
 PollView ViewOf(const QList<Variable> &page)
 {
-    return PollView(page, MultiStation(), ViewLink{"127.0.0.1:5020", true, {}, {}});
+    return PollView(page, MultiStation(), "127.0.0.1:5020", QDateTime());
 }
 
 // Every element name on every page, with where it stands.
@@ -78,7 +83,7 @@ QMap<QString, QPair<int, int>> Places(const PollView &view, const ScreenSize &si
         const ViewScreen screen = LayOutView(view, size, paged);
         EXPECT_EQ(screen.page, page);
         EXPECT_EQ(screen.lines.size(), size.rows);
-        for (int row = 2; row < int(screen.lines.size()) - 1; ++row) {
+        for (int row = kBodyRow; row < int(screen.lines.size()) - 1; ++row) {
             const QString &line = screen.lines.at(row);
             EXPECT_LE(line.size(), size.columns) << line.toStdString();
             if (line.isEmpty() || line.startsWith(QLatin1String("station ")))
@@ -98,7 +103,7 @@ QMap<QString, QPair<int, int>> Places(const PollView &view, const ScreenSize &si
 QStringList ReadingOrder(const QStringList &lines, int cellWidth)
 {
     QMap<int, QStringList> columns;
-    for (int row = 2; row < int(lines.size()) - 1; ++row) {
+    for (int row = kBodyRow; row < int(lines.size()) - 1; ++row) {
         const QString &line = lines.at(row);
         if (line.startsWith(QLatin1String("station ")))
             continue;
@@ -123,8 +128,7 @@ TEST(LiveViewTest, EveryElementIsOnSomePageAtEverySizeAndTheHeaderStays)
     const struct {
         ScreenSize size;
         int pages;
-    } cases[] = {{{24, 80}, 2}, {{30, 100}, 2}, {{50, 200}, 1},
-                 {{8, 40}, 20}, {{5, 40}, 69},  {{4, 40}, 69}};
+    } cases[] = {{{24, 80}, 2}, {{30, 100}, 2}, {{50, 200}, 1}, {{8, 40}, 24}, {{5, 40}, 69}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size.columns);
         int pages = 0;
@@ -133,15 +137,15 @@ TEST(LiveViewTest, EveryElementIsOnSomePageAtEverySizeAndTheHeaderStays)
         EXPECT_LE(pages, c.pages);
         const ViewScreen first = LayOutView(view, c.size, ViewControls{});
         EXPECT_TRUE(first.lines.at(0).startsWith("127.0.0.1:5020  link up"));
-        EXPECT_TRUE(first.lines.at(1).startsWith("pass 1 ended"));
+        EXPECT_TRUE(first.lines.at(kPassRow).startsWith("pass 1 ended"));
         // A body of one row has no room for a heading.
-        EXPECT_EQ(first.lines.at(2).startsWith("station 1  on scan"), c.size.rows > 4);
+        EXPECT_EQ(first.lines.at(kBodyRow).startsWith("station 1  on scan"), c.size.rows > 5);
         EXPECT_TRUE(first.lines.last().startsWith(pages > 1 ? "page 1/" : "q: quit"))
             << first.lines.last().toStdString();
     }
     // Wider screens take more columns: 200 columns hold it all in few rows.
     const ViewScreen wide = LayOutView(view, {50, 200}, ViewControls{});
-    EXPECT_TRUE(wide.lines.at(20).isEmpty());
+    EXPECT_TRUE(wide.lines.at(22).isEmpty());
 }
 
 TEST(LiveViewTest, APageReadsDownItsColumnsAndTheNextPageGoesOnFromThere)
@@ -154,8 +158,8 @@ TEST(LiveViewTest, APageReadsDownItsColumnsAndTheNextPageGoesOnFromThere)
     const ScreenSize size{24, 80};
     const ViewScreen first = LayOutView(view, size, ViewControls{});
     ASSERT_GE(first.pages, 2);
-    const int cellWidth = int(first.lines.at(3).indexOf("w0", 1));
-    ASSERT_GT(cellWidth, 0) << first.lines.at(3).toStdString();
+    const int cellWidth = int(first.lines.at(kBodyRow + 1).indexOf("w0", 1));
+    ASSERT_GT(cellWidth, 0) << first.lines.at(kBodyRow + 1).toStdString();
     QStringList shown;
     for (const int start : first.pageStarts) {
         ViewControls controls;
@@ -166,10 +170,10 @@ TEST(LiveViewTest, APageReadsDownItsColumnsAndTheNextPageGoesOnFromThere)
     for (int i = 0; i < 100; ++i)
         expected << QString("w%1").arg(i, 3, 10, QLatin1Char('0'));
     EXPECT_EQ(shown, expected);
-    EXPECT_TRUE(first.lines.at(2).startsWith("station "));
+    EXPECT_TRUE(first.lines.at(kBodyRow).startsWith("station "));
     ViewControls second;
     second.firstElement = first.pageStarts.at(1);
-    EXPECT_TRUE(LayOutView(view, size, second).lines.at(2).contains("(continued)"));
+    EXPECT_TRUE(LayOutView(view, size, second).lines.at(kBodyRow).contains("(continued)"));
 }
 
 // A view of one station with an element failed by every kind of fault, and
@@ -215,7 +219,7 @@ TEST(LiveViewTest, EveryMarkFitsItsColumn)
                 << marks.at(i).toStdString() << "\n"
                 << all.toStdString();
         }
-        for (int row = 3; row < int(before.size()) - 1; ++row) {
+        for (int row = kBodyRow + 1; row < int(before.size()) - 1; ++row) {
             for (int at = 0; (at = int(before.at(row).indexOf("tag", at + 1))) > 0;)
                 EXPECT_EQ(after.at(row).mid(at, 3), "tag") << after.at(row).toStdString();
         }
@@ -230,9 +234,9 @@ TEST(LiveViewTest, ColumnsLineUpAcrossStations)
     PollView view = ViewOf(page);
     view.notePass(PassOf(page, 1));
     const QStringList lines = LayOutView(view, {20, 120}, ViewControls{}).lines;
-    EXPECT_EQ(lines.at(2).left(9), "station 1");
-    EXPECT_EQ(lines.at(4).left(9), "station 2");
-    EXPECT_EQ(lines.at(3).indexOf("  b"), lines.at(5).indexOf("  c"))
+    EXPECT_EQ(lines.at(kBodyRow).left(9), "station 1");
+    EXPECT_EQ(lines.at(kBodyRow + 2).left(9), "station 2");
+    EXPECT_EQ(lines.at(kBodyRow + 1).indexOf("  b"), lines.at(kBodyRow + 3).indexOf("  c"))
         << lines.join('\n').toStdString();
 }
 
@@ -268,7 +272,7 @@ TEST(LiveViewTest, HeaderLinesDropWholeFieldsNeverAWord)
     pass.offScanExchanges = 38200;
     pass.linkLoss = "connection closed";
     view.notePass(pass);
-    view.noteLinkLost("connection refused by the peer", pass.time);
+    view.noteLinkLost("connection refused by the peer", pass.time, pass.time.addSecs(1));
     const QStringList full = LayOutView(view, {24, 400}, ViewControls{}).lines;
     for (int columns = 20; columns <= 200; ++columns) {
         const QStringList lines = LayOutView(view, {24, columns}, ViewControls{}).lines;
@@ -280,7 +284,7 @@ TEST(LiveViewTest, HeaderLinesDropWholeFieldsNeverAWord)
             EXPECT_LE(lines.at(row).size(), columns);
         }
     }
-    const QString narrow = LayOutView(view, {24, 80}, ViewControls{}).lines.at(1);
+    const QString narrow = LayOutView(view, {24, 80}, ViewControls{}).lines.at(kPassRow);
     EXPECT_TRUE(narrow.startsWith("pass 1234 ended ")) << narrow.toStdString();
     EXPECT_TRUE(narrow.contains("cut by the link loss")) << narrow.toStdString();
 }
@@ -294,7 +298,8 @@ TEST(LiveViewTest, TrendsAndAResizeKeepTheFirstElementShown)
     ASSERT_GE(first.pages, 2);
     ViewControls controls;
     controls.firstElement = MovedFirstElement(first, ViewMove::NextPage);
-    const QString top = LayOutView(view, {24, 80}, controls).lines.at(3).section(' ', 0, 0);
+    const QString top =
+        LayOutView(view, {24, 80}, controls).lines.at(kBodyRow + 1).section(' ', 0, 0);
     const struct {
         ScreenSize size;
         bool trends;
@@ -307,7 +312,7 @@ TEST(LiveViewTest, TrendsAndAResizeKeepTheFirstElementShown)
         SCOPED_TRACE(c.size.columns);
         controls.trends = c.trends;
         const ViewScreen screen = LayOutView(view, c.size, controls);
-        EXPECT_EQ(screen.lines.at(3).section(' ', 0, 0), top)
+        EXPECT_EQ(screen.lines.at(kBodyRow + 1).section(' ', 0, 0), top)
             << screen.lines.join('\n').toStdString();
     }
 }
@@ -326,7 +331,7 @@ TEST(LiveViewTest, HomeEndAndTheArrowsMoveByPageAndByStation)
     controls.firstElement = MovedFirstElement(first, ViewMove::NextStation);
     EXPECT_EQ(controls.firstElement, 23);
     const ViewScreen second = LayOutView(view, {24, 80}, controls);
-    EXPECT_TRUE(second.lines.at(2).startsWith("station 2  on scan"));
+    EXPECT_TRUE(second.lines.at(kBodyRow).startsWith("station 2  on scan"));
     EXPECT_EQ(MovedFirstElement(second, ViewMove::NextStation), 46);
     EXPECT_EQ(MovedFirstElement(second, ViewMove::PreviousStation), 0);
     EXPECT_EQ(MovedFirstElement(second, ViewMove::FirstPage), 0);
@@ -374,10 +379,10 @@ TEST(LiveViewTest, ANameLongerThanTheScreenIsCutAndItsValueStaysInView)
     const QStringList lines = LayOutView(view, {10, 40}, ViewControls{}).lines;
     // The name takes what the value, the widest mark and their spaces leave.
     const int nameWidth = 40 - (1 + 5 + 1 + WidestMark());
-    EXPECT_EQ(lines.at(3),
+    EXPECT_EQ(lines.at(kBodyRow + 1),
               QString(nameWidth - 1, QLatin1Char('n')) + QString::fromUtf8("\xE2\x80\xA6")
                   + "  1234");
-    EXPECT_EQ(lines.at(4), "b" + QString(nameWidth + 1, QLatin1Char(' ')) + "1234");
+    EXPECT_EQ(lines.at(kBodyRow + 2), "b" + QString(nameWidth + 1, QLatin1Char(' ')) + "1234");
 }
 
 TEST(LiveViewTest, TheHeaderTellsTheLinkThePassAndTheCountsApart)
@@ -388,10 +393,9 @@ TEST(LiveViewTest, TheHeaderTellsTheLinkThePassAndTheCountsApart)
     controls.started = QDateTime::currentDateTime();
     controls.now = controls.started.addMSecs(2500);
     ViewScreen screen = LayOutView(view, {24, 80}, controls);
-    EXPECT_EQ(screen.lines.at(1),
-              "reading the first pass (2.5 s)  a silent station costs its time-outs");
-    EXPECT_EQ(screen.lines.at(2), "station 1  not read yet");
-    EXPECT_TRUE(screen.lines.at(3).contains(QRegularExpression("alarms1\\[0\\] +- ")));
+    EXPECT_EQ(screen.lines.at(kPassRow), "reading the first pass (2.5 s)");
+    EXPECT_EQ(screen.lines.at(kBodyRow), "station 1  not read yet");
+    EXPECT_TRUE(screen.lines.at(kBodyRow + 1).contains(QRegularExpression("alarms1\\[0\\] +- ")));
 
     PassReport pass = PassOf(page, 1, 12);
     pass.scanMs = 1380;
@@ -400,17 +404,18 @@ TEST(LiveViewTest, TheHeaderTellsTheLinkThePassAndTheCountsApart)
     pass.offScanExchanges = 96;
     view.notePass(pass);
     const QDateTime lost = QDateTime::currentDateTime();
-    view.noteLinkLost("connection closed", lost);
+    view.noteLinkLost("connection closed", lost, lost.addMSecs(250));
     screen = LayOutView(view, {24, 80}, controls);
     EXPECT_EQ(screen.lines.at(0),
               "127.0.0.1:5020  LINK LOST since " + lost.toString("HH:mm:ss")
-                  + "  connection closed, reopening");
-    EXPECT_EQ(screen.lines.at(1),
+                  + "  reopening now  connection closed");
+    EXPECT_EQ(screen.lines.at(kPassRow),
               "pass 12 ended " + pass.time.toString("HH:mm:ss.zzz")
                   + "  exchanges so far: good 300 failed 4 off scan 96");
-    EXPECT_TRUE(LayOutView(view, {24, 100}, controls).lines.at(1).endsWith("  scan 1380 ms"));
-    EXPECT_TRUE(screen.lines.at(2).endsWith("variables this pass: 10 good, 0 failed"))
-        << screen.lines.at(2).toStdString();
+    EXPECT_TRUE(
+        LayOutView(view, {24, 100}, controls).lines.at(kPassRow).endsWith("  scan 1380 ms"));
+    EXPECT_TRUE(screen.lines.at(kBodyRow).endsWith("variables this pass: 10 good, 0 failed"))
+        << screen.lines.at(kBodyRow).toStdString();
     view.noteLinkRestored(lost);
     EXPECT_EQ(LayOutView(view, {24, 80}, controls).lines.at(0),
               "127.0.0.1:5020  link up since " + lost.toString("HH:mm:ss"));
@@ -428,9 +433,10 @@ TEST(LiveViewTest, TrendsShowTheLowestTheHighestAndTheLastPasses)
     // The last 8 of 10 20 30 40 0 10 20 30 40 0, and no trend for a point.
     const QString bars = QString::fromUtf8("\xE2\x96\x86\xE2\x96\x88\xE2\x96\x81\xE2\x96\x83"
                                            "\xE2\x96\x85\xE2\x96\x86\xE2\x96\x88\xE2\x96\x81");
-    EXPECT_EQ(lines.at(3), "level     0" + QString(WidestMark() + 2, ' ') + "    0    40 " + bars)
-        << lines.at(3).toStdString();
-    EXPECT_EQ(lines.at(4), "run       0");
+    EXPECT_EQ(lines.at(kBodyRow + 1),
+              "level     0" + QString(WidestMark() + 2, ' ') + "    0    40 " + bars)
+        << lines.at(kBodyRow + 1).toStdString();
+    EXPECT_EQ(lines.at(kBodyRow + 2), "run       0");
     EXPECT_EQ(TrendBars({1, 2, 3, 4, 5, 6, 7, 8}, false), "_.-=+*#@");
     EXPECT_EQ(TrendBars({5, 5, 5}, false), "___");
     EXPECT_EQ(TrendBars({}, true), QString());
@@ -466,7 +472,7 @@ TEST(LiveViewTest, AnUntypedRegisterCanShowItsSignedReadingBesideItsValue)
     // Where the words are signed already, or hex, there is nothing to show beside them.
     ReportStyle signedStyle = MultiStation();
     signedStyle.values.isSigned = true;
-    PollView signedView(page, signedStyle, ViewLink{"127.0.0.1:5020", true, {}, {}});
+    PollView signedView(page, signedStyle, "127.0.0.1:5020", QDateTime());
     signedView.notePass(PassOf(page, 65484));
     all = LayOutView(signedView, {10, 120}, controls).lines.join('\n');
     EXPECT_FALSE(all.contains("(-52)")) << all.toStdString();
@@ -502,6 +508,130 @@ Exchange ReadExchange(int deviceType, int start, int count, int status)
     exchange.start = start;
     exchange.count = count;
     return exchange;
+}
+
+// A line as a commissioning engineer meets it: stations 1 and 2 answer,
+// station 4 is silent; the view is fed the line's events and a time.
+class LineTimeline : public ::testing::Test {
+protected:
+    const QList<Variable> page{Parsed("D0:2@1", "level"), Parsed("M0@1", "run"),
+                               Parsed("D10@2", "flow"), Parsed("D0@4", "remote")};
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1777898400000);
+    PollView view = ViewOf(page);
+
+    QString screenAt(qint64 ms, ScreenSize size = {24, 80}) const
+    {
+        ViewControls controls;
+        controls.started = start;
+        controls.now = start.addMSecs(ms);
+        return LayOutView(view, size, controls).lines.join('\n');
+    }
+    void send(int station, qint64 ms, int tryNumber = 1, bool probe = false)
+    {
+        view.noteSending(LineTry{station, tryNumber, 4, probe, start.addMSecs(ms), 1000});
+    }
+    Exchange block(int station, int deviceType, int first, int count, int status,
+                   bool jobEnded = true) const
+    {
+        Exchange exchange = ReadExchange(deviceType, first, count, status);
+        exchange.station = station;
+        exchange.jobEnded = jobEnded;
+        if (!IsAccepted(status))
+            exchange.fault.kind = ReplyFault::NoReply;
+        return exchange;
+    }
+    // The image as the blocks of stations 1 and 2 leave it.
+    PassValues image() const { return {{11, 12}, {1}, {65484}, {0}}; }
+};
+
+TEST_F(LineTimeline, ValuesComeAsTheirBlocksAnswerAndASilentStationShowsWithinItsWait)
+{
+    send(1, 0);
+    view.noteExchange(block(1, DevD, 0, 2, StatusAccepted), image(), start.addMSecs(40));
+    send(1, 40);
+    view.noteExchange(block(1, DevM, 0, 1, StatusAccepted), image(), start.addMSecs(80));
+    send(2, 80);
+    view.noteExchange(block(2, DevD, 10, 1, StatusAccepted), image(), start.addMSecs(120));
+    send(4, 120);
+    QString screen = screenAt(500);
+    EXPECT_TRUE(screen.contains("reading the first pass (0.5 s)")) << screen.toStdString();
+    for (const char *cell : {"level\\[0\\] +11( |$)", "level\\[1\\] +12( |$)", "run +1( |$)",
+                             "flow +65484( |$)", "remote +-( |$)"})
+        EXPECT_TRUE(screen.contains(QRegularExpression(cell, QRegularExpression::MultilineOption)))
+            << cell << "\n"
+            << screen.toStdString();
+    EXPECT_TRUE(screen.contains("station 1  on scan")) << screen.toStdString();
+    EXPECT_TRUE(screen.contains("now: station 4  try 1 of 4  waiting 0.4 s of 1.0 s"))
+        << screen.toStdString();
+    EXPECT_TRUE(screen.contains("station 4  not read yet"));
+    // The wait is over: the silence shows at once, though the settle after it
+    // keeps the exchange from ending for as long again.
+    screen = screenAt(1120);
+    EXPECT_TRUE(screen.contains("now: station 4  try 1 of 4  no reply for 1.0 s"))
+        << screen.toStdString();
+    EXPECT_TRUE(screen.contains("station 4  not answering: no reply for 1.0 s, try 1 of 4"))
+        << screen.toStdString();
+
+    view.noteExchange(block(4, DevD, 0, 1, StatusNothingReceived + 1, false), {},
+                      start.addMSecs(2120));
+    send(4, 2120, 2);
+    screen = screenAt(2200);
+    EXPECT_TRUE(screen.contains("now: station 4: no reply (41)  try 2 of 4"))
+        << screen.toStdString();
+    EXPECT_TRUE(screen.contains("station 4  failing: no reply (41), try 2 of 4"))
+        << screen.toStdString();
+    view.noteExchange(block(4, DevD, 0, 1, StatusNothingReceived + 1), {}, start.addMSecs(4200));
+    screen = screenAt(4300);
+    EXPECT_TRUE(screen.contains(QRegularExpression("remote +- no reply"))) << screen.toStdString();
+    EXPECT_TRUE(screen.contains("station 4  failing: no reply (41)"));
+    // Station 1 fell silent later: its last good time says since when.
+    send(1, 4300);
+    screen = screenAt(5400);
+    EXPECT_TRUE(
+        screen.contains("station 1  not answering: no reply for 1.1 s, try 1 of 4  last good "
+                        + start.addMSecs(80).toLocalTime().toString("HH:mm:ss")))
+        << screen.toStdString();
+}
+
+TEST_F(LineTimeline, TheLinkAndTheStationsAgreeAndNoTimeShownIsPast)
+{
+    send(1, 0);
+    view.noteExchange(block(1, DevD, 0, 2, StatusAccepted), image(), start.addMSecs(40));
+    view.noteLinkLost("connection closed", start.addMSecs(100), start.addMSecs(350));
+    QString screen = screenAt(200);
+    EXPECT_TRUE(screen.contains("LINK LOST since")) << screen.toStdString();
+    EXPECT_TRUE(
+        screen.contains("reopening at " + start.addMSecs(350).toLocalTime().toString("HH:mm:ss")));
+    EXPECT_TRUE(screen.contains("now: nothing sent until the link is open again"));
+    for (const char *station :
+         {"station 1  link lost", "station 2  link lost", "station 4  link lost"})
+        EXPECT_TRUE(screen.contains(station)) << station << "\n" << screen.toStdString();
+    // A try that is due and not yet made is not shown as a time to wait for.
+    EXPECT_TRUE(screenAt(400).contains("reopening now"));
+    view.noteReopenFailed("Connection refused", start.addMSecs(2000));
+    screen = screenAt(1200, {24, 120});
+    EXPECT_TRUE(screen.contains("last try: Connection refused")) << screen.toStdString();
+    EXPECT_TRUE(screenAt(1200).contains("LINK LOST since")) << screen.toStdString();
+    EXPECT_TRUE(screenAt(1200).contains("connection closed")) << screen.toStdString();
+
+    view.noteLinkRestored(start.addMSecs(2100));
+    screen = screenAt(2150);
+    EXPECT_TRUE(screen.contains("link up since")) << screen.toStdString();
+    EXPECT_FALSE(screen.contains("link lost")) << screen.toStdString();
+    EXPECT_TRUE(screen.contains("station 2  link back, not read yet"));
+
+    ReplyFault offline;
+    offline.kind = ReplyFault::Offline;
+    offline.nextProbe = start.addMSecs(5000);
+    Exchange unsent = block(4, DevD, 0, 1, StatusNothingReceived + 1);
+    unsent.fault = offline;
+    view.noteExchange(unsent, {}, start.addMSecs(2200));
+    EXPECT_TRUE(screenAt(3000).contains("station 4  off scan, next probe "
+                                        + offline.nextProbe.toLocalTime().toString("HH:mm:ss")));
+    EXPECT_TRUE(screenAt(5000).contains("station 4  off scan, probe due"));
+    send(4, 5100, 1, true);
+    EXPECT_TRUE(screenAt(5200).contains("station 4  off scan, probing"));
+    EXPECT_TRUE(screenAt(5200).contains("now: station 4, off scan, probed  waiting"));
 }
 
 TEST(PassOutcomeTest, ALinkLossEndsThePassAndFailsWhatItLeftUnread)

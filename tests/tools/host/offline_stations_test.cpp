@@ -68,6 +68,19 @@ TEST(OfflineStationsTest, AnAnswerPutsTheStationBackAndResetsTheBackOff)
     EXPECT_EQ(stations.nextProbeMs(kStation), 6000);
 }
 
+TEST(OfflineStationsTest, ALinkOpenedAnewProbesAtOnceAndBeginsTheBackOffAfresh)
+{
+    OfflineStations stations = TakenOffAtZero();
+    for (const qint64 probeMs : {1000, 3000, 7000})
+        stations.noteUnanswered(kStation, false, probeMs); // 4 s between probes by now
+    stations.probeAllNow(9000);
+    EXPECT_TRUE(stations.sends(kStation, 9000));
+    stations.noteUnanswered(kStation, false, 9000);
+    EXPECT_EQ(stations.nextProbeMs(kStation), 10000);
+    stations.noteUnanswered(kStation, false, 10000);
+    EXPECT_EQ(stations.nextProbeMs(kStation), 12000);
+}
+
 TEST(OfflineStationsTest, ARetryOfZeroKeepsEveryStationOnScan)
 {
     OfflineStations stations(OfflineSettings{0, 30000});

@@ -172,12 +172,12 @@ TEST(ReplyFaultTest, FailuresReadAsTheFaultWithTheDriversCode)
     EXPECT_EQ(DescribeFailure(0, lost), QStringLiteral("link lost: The connection was closed"));
 }
 
-TEST(LinkBackoffTest, WaitsOneSecondDoublingUpToThirty)
+TEST(LinkBackoffTest, WaitsAQuarterSecondDoublingUpToOne)
 {
-    const int expected[] = {1000, 2000, 4000, 8000, 16000, 30000, 30000};
-    for (int attempt = 0; attempt < 7; ++attempt)
+    const int expected[] = {250, 500, 1000, 1000};
+    for (int attempt = 0; attempt < 4; ++attempt)
         EXPECT_EQ(ReconnectDelayMs(attempt), expected[attempt]) << attempt;
-    EXPECT_EQ(ReconnectDelayMs(1000), 30000);
+    EXPECT_EQ(ReconnectDelayMs(1000), 1000);
 }
 
 } // namespace

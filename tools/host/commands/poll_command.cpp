@@ -46,8 +46,7 @@ class PollPrinter {
 public:
     PollPrinter(const HostOptions &options, const ReportStyle &style)
         : options_(options), style_(style),
-          view_(options.variables, style,
-                ViewLink{PeerName(options.link), true, QDateTime::currentDateTime(), QString()})
+          view_(options.variables, style, PeerName(options.link), QDateTime::currentDateTime())
     {
         controls_.started = QDateTime::currentDateTime();
         controls_.unicode = OutputTakesUnicode();
@@ -63,12 +62,25 @@ public:
         if (!live_)
             return PrintLines(PassLines(pass, style_) + QStringList{QString()});
         view_.notePass(pass);
-        return draw();
+        return draw(true);
+    }
+
+    // During a pass: a request out, what came of it, a reopen that failed.
+    void lineEvent(const CommEvent &event)
+    {
+        if (!live_)
+            return;
+        if (event.kind == CommEvent::Sending)
+            view_.noteSending(event.sending);
+        else if (event.kind == CommEvent::Exchanged)
+            view_.noteExchange(event.exchange, event.values, QDateTime::currentDateTime());
+        else if (event.kind == CommEvent::ReopenFailed)
+            view_.noteReopenFailed(event.error, event.nextTry);
     }
 
     // A link event is a line of its own; CSV output keeps to its rows: the
     // event goes to standard error there.
-    bool linkEvent(const QString &lossReason)
+    bool linkEvent(const QString &lossReason, const QDateTime &nextTry)
     {
         const QDateTime now = QDateTime::currentDateTime();
         if (options_.json)
@@ -82,17 +94,17 @@ public:
         if (lossReason.isEmpty())
             view_.noteLinkRestored(now);
         else
-            view_.noteLinkLost(lossReason, now);
-        return draw();
+            view_.noteLinkLost(lossReason, now, nextTry);
+        return draw(true);
     }
 
-    // Between events: the keys, a resize, the clock of the first pass.
-    // False once the user quits.
+    // After each event and between them: the keys, a resize, the clocks of
+    // the screen. False once the user quits.
     bool idle()
     {
         if (!live_)
             return true;
-        bool changed = view_.lastPass().pass == 0 || TerminalSize() != size_;
+        bool changed = TerminalSize() != size_;
         for (const ViewKey key : keys_.decode(screen_.pendingKeys())) {
             changed = true;
             switch (key) {
@@ -107,7 +119,7 @@ public:
             case ViewKey::PreviousStation: move(ViewMove::PreviousStation); break;
             }
         }
-        return !changed || draw();
+        return draw(changed);
     }
 
     // A view that ran its passes to the end leaves the last one on the
@@ -121,13 +133,24 @@ public:
     }
 
 private:
-    bool draw()
+    // A key or a resize is shown at once; the line's events, which may come
+    // by the hundred a second, at most every kRedrawMs; an unchanged screen
+    // is not sent again.
+    bool draw(bool atOnce)
     {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!atOnce && drawn_.isValid() && drawn_.msecsTo(now) < kRedrawMs)
+            return true;
+        drawn_ = now;
         size_ = TerminalSize();
-        controls_.now = QDateTime::currentDateTime();
-        shown_ = LayOutView(view_, size_, controls_);
-        return screen_.draw(shown_.lines);
+        controls_.now = now;
+        const ViewScreen screen = LayOutView(view_, size_, controls_);
+        const bool same = screen.lines == shown_.lines;
+        shown_ = screen;
+        return same || screen_.draw(shown_.lines);
     }
+
+    static constexpr int kRedrawMs = 50;
 
     // From the screen last drawn, as the user saw it.
     void move(ViewMove where) { controls_.firstElement = MovedFirstElement(shown_, where); }
@@ -141,6 +164,7 @@ private:
     bool live_ = false;
     ScreenSize size_;
     ViewScreen shown_;
+    QDateTime drawn_;
 };
 
 } // namespace
@@ -185,11 +209,14 @@ int RunPoll(Session &session)
         if (event.kind == CommEvent::LinkLost || event.kind == CommEvent::LinkRestored) {
             const QString reason = event.kind == CommEvent::LinkLost ? event.error : QString();
             anyGivenUp = anyGivenUp || event.kind == CommEvent::LinkLost;
-            outputOpen = printer.linkEvent(reason);
+            outputOpen = printer.linkEvent(reason, event.nextTry);
             continue;
         }
-        if (event.kind != CommEvent::PassDone)
+        if (event.kind != CommEvent::PassDone) {
+            printer.lineEvent(event);
+            quit = !printer.idle();
             continue;
+        }
         anyGivenUp = NoteNextPass(event.pass, options.multiStation, pass) || anyGivenUp;
         outputOpen = printer.pass(pass);
         quit = !printer.idle();

@@ -60,13 +60,39 @@ struct PassRecord {
     PassValues values;
 };
 
+// A request on the line, from its send until its exchange is reported: what
+// the line waits on now.
+struct LineTry {
+    int station = 0;
+    int tryNumber = 1; // of tries: the driver's resends of one request
+    int tries = 1;
+    bool probe = false; // its station is off scan: does it answer again?
+    QDateTime sent;
+    int waitMs = 0; // for its reply, from the send
+};
+
 struct CommEvent {
     // Notice: a sentence for the user about the line (a station found late), to print as it is.
-    enum Kind { LinkOpened, LinkFailed, LinkLost, LinkRestored, Exchanged, Idle, PassDone, Notice };
+    // Sending and ReopenFailed come in passes only, beside the exchanges of the pass.
+    enum Kind {
+        LinkOpened,
+        LinkFailed,
+        LinkLost,
+        ReopenFailed,
+        LinkRestored,
+        Sending,
+        Exchanged,
+        Idle,
+        PassDone,
+        Notice
+    };
 
     Kind kind = Idle;
-    QString error;                    // LinkFailed, LinkLost; Notice: its sentence
+    QString error;                    // LinkFailed, LinkLost, ReopenFailed; Notice: its sentence
+    QDateTime nextTry;                // LinkLost, ReopenFailed: when the link is opened again
+    LineTry sending;                  // Sending
     Exchange exchange;                // Exchanged
+    PassValues values;                // Exchanged in passes, a read job accepted: the image then
     unsigned long long workEpoch = 0; // Idle: every request announced up to here is served
     PassRecord pass;                  // PassDone
 };

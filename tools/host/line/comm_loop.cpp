@@ -250,6 +250,8 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;
     if (onScan) {
         line.learnEchoFor(sent.request, waitMs);
+        if (settings_.cutIntoPasses && expectsReply)
+            reportSending(sent.station, waitMs);
         sent.sentAtMs = clock_.nowMs();
         if (line.send(sent.request))
             sent.reply = line.receive(sent.request, replyLength, waitMs);
@@ -310,6 +312,32 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     return exchange;
 }
 
+void CommLoop::reportSending(int station, int waitMs)
+{
+    CommEvent sending;
+    sending.kind = CommEvent::Sending;
+    sending.sending.station = station;
+    sending.sending.tryNumber = info_.RetryCount + 1;
+    sending.sending.tries = info_.RetryLimit + 1;
+    sending.sending.probe = offline_.isOffline(station);
+    sending.sending.sent = QDateTime::currentDateTime();
+    sending.sending.waitMs = waitMs;
+    events_.push(std::move(sending));
+}
+
+void CommLoop::reportExchange(const Exchange &exchange)
+{
+    CommEvent exchanged;
+    exchanged.kind = CommEvent::Exchanged;
+    exchanged.exchange = exchange;
+    // The values a read brought, as the image holds them now, so that they
+    // are shown before the pass ends.
+    if (exchange.jobEnded && exchange.accessKind == AccessRead && IsAccepted(exchange.status)
+        && settings_.passValues)
+        exchanged.values = settings_.passValues();
+    events_.push(std::move(exchanged));
+}
+
 // Reports the loss, then opens the link again with back-off until it opens
 // or the loop stops; false when the loop is to end.
 bool CommLoop::recover(Link &link)
@@ -317,6 +345,7 @@ bool CommLoop::recover(Link &link)
     CommEvent lost;
     lost.kind = CommEvent::LinkLost;
     lost.error = link.lossReason();
+    lost.nextTry = QDateTime::currentDateTime().addMSecs(ReconnectDelayMs(0));
     events_.push(lost);
     if (!settings_.reopenLostLink) {
         waitForStop();
@@ -330,6 +359,13 @@ bool CommLoop::recover(Link &link)
         QString error;
         if (link.open(error))
             break;
+        if (settings_.cutIntoPasses) {
+            CommEvent failed;
+            failed.kind = CommEvent::ReopenFailed;
+            failed.error = error;
+            failed.nextTry = QDateTime::currentDateTime().addMSecs(ReconnectDelayMs(attempt + 1));
+            events_.push(std::move(failed));
+        }
         // A poll of N passes ends while the link stays down.
         if (!endLostPass(down, lost.error))
             return false;
@@ -409,6 +445,7 @@ void CommLoop::run()
         jobOpen = !exchange.jobEnded;
         if (settings_.cutIntoPasses) {
             notePass(pass, exchange);
+            reportExchange(exchange);
             continue;
         }
         CommEvent exchanged;

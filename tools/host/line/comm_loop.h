@@ -40,12 +40,14 @@ struct CommSettings {
     // (TCP: a device server whose serial side hung answers a new connection).
     bool silenceLosesLink = false;
     // poll: the jobs are cut into passes of every read block once (a poll
-    // queues no other reads), each reported as one PassDone in place of
-    // its exchanges; the thread runs at most one pass ahead of passConsumed.
+    // queues no other reads), each reported as one PassDone after its
+    // exchanges, each of which comes as Sending before its request and
+    // Exchanged after it; the thread runs at most one pass ahead of passConsumed.
     bool cutIntoPasses = false;
     int passIntervalMs = 0; // from the start of one pass to the start of the next
     int passLimit = 0;      // passes to run; 0: no end
-    // Called on the communication thread between two passes.
+    // Called on the communication thread between two passes, and after each
+    // read job of a pass that was accepted.
     std::function<PassValues()> passValues;
     // A lost link is opened again with back-off; otherwise the thread
     // reports the loss and sends nothing more.
@@ -102,6 +104,9 @@ private:
     // The fault of a frame answered without traffic, its station off scan.
     ReplyFault offlineFault(int station) const;
     bool recover(Link &link);
+    // In passes: a request about to go out, and what came of it.
+    void reportSending(int station, int waitMs);
+    void reportExchange(const Exchange &exchange);
     // In passes: the pass the loss cut, then one pass of nothing read per
     // failed reopen. False when the loop is to end.
     bool endLostPass(PassRecord &pass, const QString &reason);

@@ -4,8 +4,8 @@ namespace dvphost {
 
 namespace {
 
-constexpr int kFirstDelayMs = 1000;
-constexpr int kLongestDelayMs = 30000;
+constexpr int kFirstDelayMs = 250;
+constexpr int kLongestDelayMs = 1000;
 
 } // namespace
 

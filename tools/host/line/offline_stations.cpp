@@ -22,8 +22,10 @@ qint64 OfflineStations::firstProbeMs() const
 
 void OfflineStations::probeAllNow(qint64 nowMs)
 {
-    for (Backoff &backoff : backoff_)
+    for (Backoff &backoff : backoff_) {
         backoff.nextProbeMs = nowMs;
+        backoff.intervalMs = 0;
+    }
 }
 
 void OfflineStations::noteAnswered(int station)
@@ -36,7 +38,9 @@ void OfflineStations::noteUnanswered(int station, bool jobAbandoned, qint64 nowM
     const auto found = backoff_.find(station);
     if (found != backoff_.end()) {
         // A probe that went unanswered.
-        found->intervalMs = int(std::min<qint64>(2 * qint64(found->intervalMs), settings_.maxMs));
+        found->intervalMs = found->intervalMs == 0
+            ? settings_.retryMs
+            : int(std::min<qint64>(2 * qint64(found->intervalMs), settings_.maxMs));
         found->nextProbeMs = nowMs + found->intervalMs;
         return;
     }

@@ -24,7 +24,8 @@ public:
     void noteAnswered(int station);
     void noteUnanswered(int station, bool jobAbandoned, qint64 nowMs);
 
-    // Every station off scan is probed at its next frame (a link opened anew).
+    // Every station off scan is probed at its next frame, its back-off begun
+    // afresh (a link opened anew: an outage of the link says nothing of the station).
     void probeAllNow(qint64 nowMs);
 
     bool isOffline(int station) const { return backoff_.contains(station); }
@@ -36,7 +37,7 @@ public:
 private:
     struct Backoff {
         qint64 nextProbeMs = 0;
-        int intervalMs = 0;
+        int intervalMs = 0; // 0: begun afresh, the next wait is the first
     };
 
     OfflineSettings settings_;

@@ -1,5 +1,9 @@
 #include "tools/host/presentation/poll_view.h"
 
+#include "tools/host/line/status_codes.h"
+#include "tools/host/presentation/block_match.h"
+#include "tools/host/presentation/status_text.h"
+
 #include <cmath>
 
 namespace dvphost {
@@ -110,9 +114,12 @@ int TypicalValueWidth(const Variable &variable, const ValueStyle &style)
     return (width == 2 ? 5 : 10) + (isSigned ? 1 : 0);
 }
 
-PollView::PollView(const QList<Variable> &variables, const ReportStyle &style, const ViewLink &link)
-    : style_(style), link_(link), variableCount_(int(variables.size()))
+PollView::PollView(const QList<Variable> &variables, const ReportStyle &style,
+                   const QString &endpoint, const QDateTime &opened)
+    : style_(style), variables_(variables), variableCount_(int(variables.size()))
 {
+    link_.endpoint = endpoint;
+    link_.since = opened;
     for (const Variable &variable : variables) {
         int index = 0;
         while (index < int(stations_.size()) && stations_.at(index).station != variable.station)
@@ -139,18 +146,22 @@ PollView::PollView(const QList<Variable> &variables, const ReportStyle &style, c
     }
 }
 
+void PollView::noteGoodValue(ViewElement &element, const Variable &variable, qint64 pattern) const
+{
+    NoteGood(element, FormatValue(variable, pattern, style_.values));
+    element.signedText = element.signedBeside && pattern >= 0x8000
+        ? QString::number(qint16(quint16(pattern)))
+        : QString();
+    element.valueWidth = qMax(element.valueWidth, int(element.value.size()));
+}
+
 void PollView::noteVariable(const VariableReport &report, ViewStation &station, int firstElement)
 {
     const QString mark = FailureMark(report);
     for (int i = 0; i < report.variable.count; ++i) {
         ViewElement &element = station.elements[firstElement + i];
         if (report.outcome == VariableReport::Values && i < int(report.values.size())) {
-            const qint64 pattern = report.values.at(i);
-            NoteGood(element, FormatValue(report.variable, pattern, style_.values));
-            element.signedText = element.signedBeside && pattern >= 0x8000
-                ? QString::number(qint16(quint16(pattern)))
-                : QString();
-            element.valueWidth = qMax(element.valueWidth, int(element.value.size()));
+            noteGoodValue(element, report.variable, report.values.at(i));
         } else {
             // The last good value stays where it was, marked.
             element.mark = mark;
@@ -162,30 +173,116 @@ void PollView::notePass(const PassReport &pass)
 {
     last_ = pass;
     last_.variables.clear();
+    line_ = ViewLineNow();
     for (ViewStation &station : stations_) {
         station.state = ViewStation::OnScan;
         station.good = station.failed = 0;
         station.failure.clear();
+        station.failedThisPass = false;
     }
     for (int i = 0; i < int(pass.variables.size()) && i < variableCount_; ++i) {
         ViewStation &station = stations_[stationOf_.at(i)];
         noteVariable(pass.variables.at(i), station, firstOf_.at(i));
         NoteStationOutcome(pass.variables.at(i), station);
     }
+    // A pass the link's loss cut, or one of a failed reopen, read nothing.
+    if (!link_.up) {
+        for (ViewStation &station : stations_)
+            station.state = ViewStation::LinkDown;
+    }
 }
 
-void PollView::noteLinkLost(const QString &reason, const QDateTime &time)
+ViewStation *PollView::stationNumbered(int number)
+{
+    for (ViewStation &station : stations_) {
+        if (station.station == number)
+            return &station;
+    }
+    return nullptr;
+}
+
+void PollView::noteSending(const LineTry &request)
+{
+    line_.sending = true;
+    line_.request = request;
+}
+
+void PollView::noteExchange(const Exchange &exchange, const PassValues &values,
+                            const QDateTime &time)
+{
+    line_.sending = false;
+    ViewStation *station = stationNumbered(exchange.station);
+    if (!station || exchange.accessKind != AccessRead)
+        return;
+    const bool accepted = IsAccepted(exchange.status);
+    if (!exchange.jobEnded) {
+        // A resend follows: the station is failing until it answers.
+        if (!accepted) {
+            line_.lastFailure = DescribeFailure(exchange.status, exchange.fault);
+            if (station->state != ViewStation::OffScan) {
+                station->state = ViewStation::Failing;
+                station->failure = line_.lastFailure;
+            }
+        }
+        return;
+    }
+    line_.lastFailure.clear();
+    VariableReport failed;
+    if (accepted) {
+        station->lastGood = time;
+        if (!station->failedThisPass)
+            station->state = ViewStation::OnScan;
+    } else {
+        MarkFailed(failed, exchange.status, exchange.fault);
+        station->failedThisPass = true;
+        if (exchange.fault.kind == ReplyFault::Offline) {
+            station->state = ViewStation::OffScan;
+            station->nextProbe = exchange.fault.nextProbe;
+        } else {
+            station->state = ViewStation::Failing;
+            station->failure = failed.failure;
+        }
+    }
+    const QString mark = FailureMark(failed);
+    for (int i = 0; i < variableCount_; ++i) {
+        const Variable &variable = variables_.at(i);
+        const ElementRange covered = CoveredElements(exchange, variable, style_.multiStation);
+        for (int e = covered.first; e < covered.end; ++e) {
+            ViewElement &element = stations_[stationOf_.at(i)].elements[firstOf_.at(i) + e];
+            if (!accepted)
+                element.mark = mark;
+            else if (e < int(values.value(i).size()))
+                noteGoodValue(element, variable, values.at(i).at(e));
+        }
+    }
+}
+
+void PollView::noteLinkLost(const QString &reason, const QDateTime &time, const QDateTime &nextTry)
 {
     link_.up = false;
     link_.lossReason = reason;
     link_.since = time;
+    link_.nextTry = nextTry;
+    line_ = ViewLineNow();
+    for (ViewStation &station : stations_)
+        station.state = ViewStation::LinkDown;
+}
+
+void PollView::noteReopenFailed(const QString &reason, const QDateTime &nextTry)
+{
+    link_.reopenFailure = reason;
+    link_.nextTry = nextTry;
 }
 
 void PollView::noteLinkRestored(const QDateTime &time)
 {
     link_.up = true;
     link_.lossReason.clear();
+    link_.reopenFailure.clear();
     link_.since = time;
+    // Nothing is known of the stations on the new link until they answer.
+    for (ViewStation &station : stations_)
+        station.state = ViewStation::Reconnected;
 }
 
 } // namespace dvphost

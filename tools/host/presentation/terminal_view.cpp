@@ -6,7 +6,7 @@ namespace dvphost {
 
 namespace {
 
-constexpr int kHeaderRows = 2;
+constexpr int kHeaderRows = 3; // the link, what the line does now, the last pass
 constexpr int kFooterRows = 1;
 constexpr int kGap = 2; // between columns
 
@@ -16,15 +16,69 @@ QString Clock(const QDateTime &time, bool milliseconds)
                                                     : QStringLiteral("HH:mm:ss"));
 }
 
-QString LinkLine(const ViewLink &link, int columns)
+// A time to come, or "now" once it has come: the screen never shows a
+// time already past as one to wait for.
+QString Upcoming(const QDateTime &time, const QDateTime &now)
 {
-    QList<LineField> fields{{link.endpoint, 0}};
+    return time.isValid() && time > now ? Clock(time, false) : QStringLiteral("now");
+}
+
+QString Seconds(qint64 ms)
+{
+    return QString("%1 s").arg(double(ms) / 1000, 0, 'f', 1);
+}
+
+QString LinkLine(const ViewLink &link, const QDateTime &now, int columns)
+{
+    QList<LineField> fields{{link.endpoint, 2}};
     QString state = link.up ? QStringLiteral("link up") : QStringLiteral("LINK LOST");
     if (link.since.isValid())
         state += QStringLiteral(" since ") + Clock(link.since, false);
     fields.append({state, 0});
-    if (!link.up && !link.lossReason.isEmpty())
-        fields.append({link.lossReason + QStringLiteral(", reopening"), 1});
+    if (!link.up) {
+        fields.append({QStringLiteral("reopening ") + (link.nextTry > now ? "at " : "")
+                           + Upcoming(link.nextTry, now),
+                       0});
+        fields.append({link.lossReason, 1});
+        if (!link.reopenFailure.isEmpty())
+            fields.append({QStringLiteral("last try: ") + link.reopenFailure, 3});
+    }
+    return FitFields(fields, columns);
+}
+
+constexpr char kOnScan[] = "on scan";
+
+bool Overdue(const ViewLineNow &line, const QDateTime &now)
+{
+    return line.sending && line.request.sent.msecsTo(now) >= line.request.waitMs;
+}
+
+// The request out, "station 4: no reply (41), try 3 of 4", with how long it has waited.
+QString NowLine(const PollView &view, const ViewControls &controls, int columns)
+{
+    const ViewLineNow &line = view.lineNow();
+    QList<LineField> fields;
+    if (!view.link().up) {
+        fields.append({QStringLiteral("now: nothing sent until the link is open again"), 0});
+    } else if (line.sending) {
+        const LineTry &request = line.request;
+        QString what = QString("now: station %1").arg(request.station);
+        if (request.probe)
+            what += QStringLiteral(", off scan, probed");
+        else if (!line.lastFailure.isEmpty())
+            what += QStringLiteral(": ") + line.lastFailure;
+        fields.append({what, 0});
+        if (!request.probe)
+            fields.append({QString("try %1 of %2").arg(request.tryNumber).arg(request.tries), 0});
+        const qint64 waited = qMax<qint64>(0, request.sent.msecsTo(controls.now));
+        fields.append(
+            {Overdue(line, controls.now)
+                 ? QStringLiteral("no reply for ") + Seconds(waited)
+                 : QString("waiting %1 of %2").arg(Seconds(waited), Seconds(request.waitMs)),
+             1});
+    } else if (view.lastPass().pass > 0) {
+        fields.append({QStringLiteral("now: waiting for the next pass"), 0});
+    }
     return FitFields(fields, columns);
 }
 
@@ -34,8 +88,7 @@ QString PassLine(const PollView &view, const ViewControls &controls, int columns
     if (pass.pass == 0) {
         const double seconds =
             controls.started.isValid() ? double(controls.started.msecsTo(controls.now)) / 1000 : 0;
-        return FitFields({{QString("reading the first pass (%1 s)").arg(seconds, 0, 'f', 1), 0},
-                          {QStringLiteral("a silent station costs its time-outs"), 1}},
+        return FitFields({{QString("reading the first pass (%1 s)").arg(seconds, 0, 'f', 1), 0}},
                          columns);
     }
     // The exchanges are counted over the whole poll, the stations' variables
@@ -53,32 +106,59 @@ QString PassLine(const PollView &view, const ViewControls &controls, int columns
     return FitFields(fields, columns);
 }
 
-QString StationState(const ViewStation &station)
+QString StationState(const ViewStation &station, const ViewLineNow &line, const QDateTime &now)
 {
+    // The request out to the station says more than the last pass did.
+    if (line.sending && line.request.station == station.station) {
+        const LineTry &request = line.request;
+        const QString tries = QString(", try %1 of %2").arg(request.tryNumber).arg(request.tries);
+        if (request.probe)
+            return QStringLiteral("off scan, probing")
+                + (Overdue(line, now) ? QStringLiteral(": no reply yet") : QString());
+        if (Overdue(line, now))
+            return QStringLiteral("not answering: no reply for ")
+                + Seconds(request.sent.msecsTo(now)) + tries;
+        if (request.tryNumber > 1)
+            return QStringLiteral("failing: ") + line.lastFailure + tries;
+    }
     switch (station.state) {
     case ViewStation::NotReadYet: return QStringLiteral("not read yet");
-    case ViewStation::OnScan: return QStringLiteral("on scan");
+    case ViewStation::OnScan: return QLatin1String(kOnScan);
     case ViewStation::Failing: return QStringLiteral("failing: ") + station.failure;
     case ViewStation::OffScan:
-        return QStringLiteral("off scan, next probe ") + Clock(station.nextProbe, false);
+        return station.nextProbe > now
+            ? QStringLiteral("off scan, next probe ") + Clock(station.nextProbe, false)
+            : QStringLiteral("off scan, probe due");
+    case ViewStation::LinkDown: return QStringLiteral("link lost");
+    case ViewStation::Reconnected: return QStringLiteral("link back, not read yet");
     }
     return QString();
 }
 
-QString StationHeading(const ViewStation &station, bool continued, const QString &trendLegend,
-                       int columns)
+struct HeadingContext {
+    const ViewLineNow &line;
+    bool passEnded = false; // the counts of a pass to show
+    QDateTime now;
+    QString trendLegend;
+    int columns = 1;
+};
+
+QString StationHeading(const ViewStation &station, bool continued, const HeadingContext &context)
 {
-    QList<LineField> fields{{QString("station %1").arg(station.station), 0},
-                            {StationState(station), 0}};
-    if (station.state != ViewStation::NotReadYet)
+    const QString state = StationState(station, context.line, context.now);
+    QList<LineField> fields{{QString("station %1").arg(station.station), 0}, {state, 0}};
+    // Since when a station that does not answer now has not.
+    if (station.lastGood.isValid() && state != QLatin1String(kOnScan))
+        fields.append({QStringLiteral("last good ") + Clock(station.lastGood, false), 1});
+    if (context.passEnded)
         fields.append({QString("variables this pass: %1 good, %2 failed")
                            .arg(station.good)
                            .arg(station.failed),
                        3});
     if (continued)
         fields.append({QStringLiteral("(continued)"), 1});
-    fields.append({trendLegend, 4});
-    return FitFields(fields, columns);
+    fields.append({context.trendLegend, 4});
+    return FitFields(fields, context.columns);
 }
 
 // How much of a trend each numeric cell shows: a narrow screen drops the
@@ -179,6 +259,8 @@ struct Page {
 };
 
 struct FlowSettings {
+    const PollView *view = nullptr;
+    QDateTime now;
     CellWidths widths;
     int perLine = 1; // columns of cells
     int height = 1;  // rows of a page between the header and the footer
@@ -194,7 +276,8 @@ struct FlowSettings {
 void FlowStation(const ViewStation &station, int stationStart, int first, int end,
                  const FlowSettings &flow, QList<Page> &pages)
 {
-    const QString legend = TrendLegend(flow.widths.trends);
+    const HeadingContext context{flow.view->lineNow(), flow.view->lastPass().pass > 0, flow.now,
+                                 TrendLegend(flow.widths.trends), flow.columns};
     // A page of one row has no room for headings.
     const int headingRows = flow.height >= 2 ? 1 : 0;
     bool headed = false; // on the page being filled
@@ -206,7 +289,7 @@ void FlowStation(const ViewStation &station, int stationStart, int first, int en
             headed = false;
         }
         if (!headed && headingRows > 0)
-            pages.last().lines.append(StationHeading(station, first > 0, legend, flow.columns));
+            pages.last().lines.append(StationHeading(station, first > 0, context));
         headed = true;
         const int room = flow.height - int(pages.last().lines.size());
         const int left = end - first;
@@ -306,6 +389,8 @@ ViewScreen LayOutView(const PollView &view, const ScreenSize &size, const ViewCo
 {
     const int columns = qMax(size.columns, 1);
     FlowSettings flow;
+    flow.view = &view;
+    flow.now = controls.now;
     flow.columns = columns;
     flow.height = qMax(size.rows - kHeaderRows - kFooterRows, 1);
     flow.unicode = controls.unicode;
@@ -332,7 +417,8 @@ ViewScreen LayOutView(const PollView &view, const ScreenSize &size, const ViewCo
     for (const Page &page : pages)
         screen.pageStarts.append(page.firstElement);
 
-    screen.lines << Fitted(LinkLine(view.link(), columns), columns)
+    screen.lines << Fitted(LinkLine(view.link(), controls.now, columns), columns)
+                 << Fitted(NowLine(view, controls, columns), columns)
                  << Fitted(PassLine(view, controls, columns), columns);
     for (const QString &line : pages.at(screen.page).lines)
         screen.lines.append(Fitted(line, columns));
