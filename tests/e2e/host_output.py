@@ -7,6 +7,7 @@ import datetime
 import os
 import re
 import shlex
+import signal
 import subprocess
 import tempfile
 import time
@@ -343,8 +344,8 @@ def page_elements(text):
     return names
 
 
-class TerminalViewTest(HostTestCase):
-    """The live view in a tmux pane: the whole page on every size, paged."""
+class TmuxViewCase(HostTestCase):
+    """The live view in a tmux pane of its own."""
 
     def setUp(self):
         self.server = f"dvp-view-{os.getpid()}"
@@ -397,6 +398,11 @@ class TerminalViewTest(HostTestCase):
             self.tmux("send-keys", "-t", "view", "Space")
             self.wait_for(lambda lines: f"page 1/{count}" in lines[-1], "page 1 again")
         return shown
+
+
+
+class TerminalViewTest(TmuxViewCase):
+    """The whole page on every size, paged."""
 
     def test_every_element_is_on_a_page_at_each_size_and_nothing_scrolls(self):
         names = page_elements(PLANT_PAGE)
@@ -464,6 +470,69 @@ class TerminalViewTest(HostTestCase):
         lines = self.wait_for(lambda lines: "exited" in "\n".join(lines), "exit")
         self.assertEqual([line for line in lines if line], ["exited 1"])
         self.assertEqual(self.history(), 0)
+
+
+class LiveTimelineTest(TmuxViewCase):
+    """The view while the line works, at each size: values as they come, a
+    hang, and the peer gone and back."""
+
+    TIMEOUT_MS = 500
+
+    def start_live(self, sim, rows, columns):
+        command = (f"{shlex.quote(e2e_support.HOST)} {' '.join(sim.link())} "
+                   f"--timeout {self.TIMEOUT_MS} --page {self.page} poll --interval 200; sleep 30")
+        self.tmux("new-session", "-d", "-s", "view", "-x", str(columns), "-y", str(rows), command)
+
+    def seconds_until(self, found, what, limit):
+        """Seconds until the screen shows it; fails after limit."""
+        began = time.monotonic()
+        while time.monotonic() - began < limit:
+            lines = self.screen()
+            if found(lines):
+                return time.monotonic() - began, lines
+            time.sleep(0.02)
+        self.fail(f"no {what} within {limit} s:\n" + "\n".join(self.screen()))
+
+    def test_values_come_before_a_dead_station_a_hang_shows_and_the_peer_comes_back(self):
+        for rows, columns in [(24, 80), (30, 100), (50, 200)]:
+            with self.subTest(rows=rows, columns=columns):
+                sim = Sim("--stations", "1,2,3", log=False)
+                port = sim.port
+                self.addCleanup(lambda: sim.stop())
+                self.start_live(sim, rows, columns)
+                # Station 4 costs 4 tries of 500 ms and their settles: the first
+                # pass ends after some 5 s, station 1's values come at once.
+                _, lines = self.seconds_until(
+                    lambda lines: re.search(r"(^|  )pump_run +[01]( |$)", "\n".join(lines), re.M),
+                    "first value", 20)
+                self.assertTrue(lines[PASS_ROW].startswith("reading the first pass"),
+                                "\n".join(lines))
+                self.wait_for_pass(2)
+
+                sim.process.send_signal(signal.SIGSTOP)
+                try:
+                    took, lines = self.seconds_until(
+                        lambda lines: re.search(r"no reply for|not answering", "\n".join(lines)),
+                        "hang", 10)
+                finally:
+                    sim.process.send_signal(signal.SIGCONT)
+                # The request out when the peer stopped waits TIMEOUT_MS at most.
+                self.assertLess(took, self.TIMEOUT_MS / 1000 + 1, "\n".join(lines))
+                self.assertIn("link up", lines[0])
+
+                sim.stop()
+                self.wait_for(lambda lines: "LINK LOST" in lines[0]
+                              and re.search(r"station 1  link lost", "\n".join(lines)), "lost link")
+                time.sleep(2)
+                sim = Sim("--stations", "1,2,3", log=False, port=port)
+                took, lines = self.seconds_until(
+                    lambda lines: "link up" in lines[0]
+                    and re.search(r"station 1  on scan", "\n".join(lines))
+                    and re.search(r"(^|  )pump_run +[01]( |$)", "\n".join(lines), re.M),
+                    "good values after the peer came back", 20)
+                self.assertLess(took, 3, "\n".join(lines))
+                self.tmux("kill-session", "-t", "view")
+                sim.stop()
 
 
 if __name__ == "__main__":

@@ -572,13 +572,11 @@ TEST_F(LineTimeline, ValuesComeAsTheirBlocksAnswerAndASilentStationShowsWithinIt
     EXPECT_TRUE(screen.contains("station 4  not answering: no reply for 1.0 s, try 1 of 4"))
         << screen.toStdString();
 
-    view.noteExchange(block(4, DevD, 0, 1, StatusNothingReceived + 1, false), {},
-                      start.addMSecs(2120));
+    view.noteExchange(block(4, DevD, 0, 1, StatusResendPending, false), {}, start.addMSecs(2120));
     send(4, 2120, 2);
     screen = screenAt(2200);
-    EXPECT_TRUE(screen.contains("now: station 4: no reply (41)  try 2 of 4"))
-        << screen.toStdString();
-    EXPECT_TRUE(screen.contains("station 4  failing: no reply (41), try 2 of 4"))
+    EXPECT_TRUE(screen.contains("now: station 4: no reply  try 2 of 4")) << screen.toStdString();
+    EXPECT_TRUE(screen.contains("station 4  failing: no reply, try 2 of 4"))
         << screen.toStdString();
     view.noteExchange(block(4, DevD, 0, 1, StatusNothingReceived + 1), {}, start.addMSecs(4200));
     screen = screenAt(4300);

@@ -293,9 +293,13 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     }
     // After the settle: the back-off counts from the end of the exchange.
     if (onScan && expectsReply && loss.isEmpty()) {
-        if (IsAccepted(exchange.status))
+        if (IsAccepted(exchange.status)) {
+            // A station back after an outage says the line may be back: the
+            // others off scan are asked now rather than at the end of their back-off.
+            if (offline_.isOffline(sent.station))
+                offline_.probeAllNow(clock_.nowMs());
             offline_.noteAnswered(sent.station);
-        else
+        } else
             offline_.noteUnanswered(sent.station, exchange.jobEnded && IsNoReply(exchange.status),
                                     clock_.nowMs());
         noteHearing(link, sent.station, IsAccepted(exchange.status), heard);

@@ -218,7 +218,10 @@ void PollView::noteExchange(const Exchange &exchange, const PassValues &values,
     if (!exchange.jobEnded) {
         // A resend follows: the station is failing until it answers.
         if (!accepted) {
-            line_.lastFailure = DescribeFailure(exchange.status, exchange.fault);
+            // Its code says a resend is pending; the fault says what was wrong.
+            line_.lastFailure = exchange.fault.kind == ReplyFault::None
+                ? QStringLiteral("reply refused")
+                : FaultWords(exchange.fault);
             if (station->state != ViewStation::OffScan) {
                 station->state = ViewStation::Failing;
                 station->failure = line_.lastFailure;
