@@ -512,21 +512,20 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 //
 // reply holds the characters, length says how many were received (0: nothing
 // came; a null reply counts as empty). A reply is accepted when length is the
-// frame's replyLength, it begins with ":" and ends with CR LF, has a good LRC, the frame's station
-// and the function code the frame sent (binary frames send none: a read
-// function for a read, a write function for a write), for a read the byte
-// count the frame asked for (dataLength / 2), for an ASCII write the address
-// and quantity or value the frame sent, and is not the frame itself, an
-// adapter's echo (a single-coil write's reply is its frame byte for byte);
-// any other is rejected as a bad LRC is. A host may leave CR and LF out of
-// reply, but length still counts them: it stays replyLength (a 15-character
-// reply passed as its 13 characters with length 13 is of the wrong length,
-// 71). An accepted
-// read reply is stored in the image when its request's requestTag equals
-// RequestTag. For a frame to station 0, a broadcast that no station answers,
-// a length of 0 is its success. When the job's last frame is answered, the
-// write or once-read leaves its list and the read block goes to the back of
-// the read list.
+// frame's replyLength, it begins with ":" and ends with CR LF, has a good
+// LRC, the frame's station and the function code the frame sent (binary
+// frames send none: a read function for a read, a write function for a
+// write), for a read the byte count the frame asked for (dataLength / 2), for
+// an ASCII write the address and quantity or value the frame sent, and is not
+// the frame itself, an adapter's echo (a single-coil write's reply is its
+// frame byte for byte); any other is rejected as a bad LRC is. A host may
+// leave CR and LF out of reply, but length still counts them: it stays
+// replyLength (a 15-character reply passed as its 13 characters with length
+// 13 is of the wrong length, 71). An accepted read reply is stored in the
+// image when its request's requestTag equals RequestTag. For a frame to
+// station 0, a broadcast that no station answers, a length of 0 is its
+// success. When the job's last frame is answered, the write or once-read
+// leaves its list and the read block goes to the back of the read list.
 //
 // Returns: the result record, a copy of the request with the status code,
 // valid until the next call; null when no frame was pending (or before
@@ -537,10 +536,10 @@ DVP_EXPORT ComFrame *DVP_CALL ComCommunication();
 // (StatusAcceptedOutdated for a request whose requestTag no longer equals
 // RequestTag: checked, not stored; a write so accepted was executed by the
 // PLC, and the image holds its values, as it holds those of every write the
-// PLC accepted). StatusResendPending: the reply failed and
-// the frame goes out again on the next ComCommunication. Any other code: the
-// job failed after its retries and was abandoned (StatusCode says how the code
-// is made up). Null at once, with nothing changed, from inside the status
+// PLC accepted). StatusResendPending: the reply failed and the frame goes out
+// again on the next ComCommunication. Any other code: the job failed after
+// its retries and was abandoned (StatusCode says how the code is made up).
+// Null at once, with nothing changed, from inside the status
 // callback and while another thread is inside ComCommunication or DataCom.
 //
 // An abandoned job, of any kind, discards every write and once-read waiting
@@ -670,17 +669,18 @@ DVP_EXPORT int32_t DVP_CALL AddListReadVar(VarRequest *request);
 // entry (not the head, which is on the wire) with the same station, device,
 // start and count, so the newest values go out in the oldest's place;
 // otherwise it is appended while the list holds fewer than 1024 entries,
-// else dropped. Writes have no
-// callback: the result record of its job's last DataCom tells its outcome.
+// else dropped. Writes have no callback: the result record of its job's last
+// DataCom tells its outcome.
 //
 // Returns: the size of the write list, also when the write is refused or
 // dropped.
 //
 // Errors: a write the lists refuse (see WHAT THE LISTS REFUSE in
 // dvp_driver(3)) or dropped on a full list leaves the list as it was; before
-// SetComInfo and from inside the status callback the result is 0. A queued write is discarded, with
-// no result record ever, when a job of its station (in single-station mode, any job) is abandoned
-// before it is sent, unless on the PLC's exception; see DataCom(3).
+// SetComInfo and from inside the status callback the result is 0. A queued
+// write is discarded, with no result record ever, when a job of its station
+// (in single-station mode, any job) is abandoned before it is sent, unless on
+// the PLC's exception; see DataCom(3).
 //
 // Example:
 //     VarRequest write{};
@@ -715,9 +715,9 @@ DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
 //
 // Errors: 0 when refused (see WHAT THE LISTS REFUSE in dvp_driver(3)), when
 // the text gives no offset (the record untouched), before SetComInfo, or
-// from inside the status callback. Less
-// than one element queues nothing and returns the size, the record holding
-// the list-form start, station and zeroed auxiliary values.
+// from inside the status callback. Less than one element queues nothing and
+// returns the size, the record holding the list-form start, station and
+// zeroed auxiliary values.
 //
 // Example:
 //     VarRequest once{};
@@ -830,9 +830,9 @@ DVP_EXPORT int32_t DVP_CALL GetRegisterData(void *unused, int32_t deviceType, QS
 // Errors: 0, with nothing changed, when the device code names no device, the
 // text gives no offset, the range leaves the image, a point's byte is neither
 // 0 nor 1, in multi-station mode the station is outside 0 to 255, or before
-// SetComInfo; in WriteModeQueued also,
-// with nothing queued, for DevX, a count below 1 or a write the lists refuse (see WHAT THE LISTS
-// REFUSE in dvp_driver(3)).
+// SetComInfo; in WriteModeQueued also, with nothing queued, for DevX, a count
+// below 1, a write the lists refuse (see WHAT THE LISTS REFUSE in
+// dvp_driver(3)), or from inside the status callback.
 //
 // Example:
 //     QString name = "setpoint";
