@@ -637,9 +637,9 @@ DVP_EXPORT int32_t DVP_CALL PLCAddressChangeIntef(int32_t deviceType, QString &a
 // Appends a read block to the read list as given.
 //
 // The block is taken in list form (a bit start is rounded down to a multiple
-// of 8, one group more when that moved it) and read in rotation with the
-// others. Give it the current RequestTag, or its replies are not stored.
-// Hosts normally use ReCreatReadVarList instead.
+// of 8, one group more when that moved it), to Station of ComInfo in
+// single-station mode, and read in rotation with the others. Give it the current RequestTag, or its
+// replies are not stored. Hosts normally use ReCreatReadVarList instead.
 //
 // Returns: the size of the read list.
 //
@@ -700,12 +700,12 @@ DVP_EXPORT int32_t DVP_CALL AddListWriteVar(VarRequest *request, int32_t mode);
 //
 // accessKind is AccessRead. Give it the current RequestTag: a once-read of
 // any other (0, that of a VarRequest{}, once the host changed RequestTag) is
-// read and checked but stores nothing and never calls back. AddAsGiven: the
-// request as given, in list form (bit start rounded as for AddListReadVar),
-// with no duplicate test. Any other mode (AddMerged):
+// read and checked but stores nothing and never calls back. In
+// single-station mode it goes to Station, whatever the record's station
+// says. AddAsGiven: the request as given, in list form (bit start rounded as
+// for AddListReadVar), with no duplicate test. Any other mode (AddMerged):
 // addressText (X and Y in octal) and count (points, words, or for DevCV32
-// 16-bit words) are brought into list form, station is Station in
-// single-station mode, the range is cut into pieces of at most MaxBlockLength
+// 16-bit words) are brought into list form, the range is cut into pieces of at most MaxBlockLength
 // units and one frame, and each piece not already waiting (same hostCode,
 // hostRef, station, device, start, count) is added while the list holds fewer
 // than 1024; the caller's record is left holding the last piece. The status

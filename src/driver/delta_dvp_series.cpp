@@ -40,6 +40,8 @@ int32_t Delta_DVP_Series::AddListReadVar(const VarRequest *request)
     if (!settings_ || !request || calledFromCallback())
         return 0;
     VarRequest block = *request;
+    if (!multiStation())
+        block.station = settings_->Station;
     dvp::NormaliseBitStart(block);
     if (!dvp::ReadBlockServable(block) || !readableInVariant(block.deviceType))
         return 0;
@@ -71,6 +73,8 @@ int32_t Delta_DVP_Series::AddListOnceReadVar(VarRequest *request, int32_t mode)
         return 0;
     if (mode == AddAsGiven) {
         VarRequest verbatim = *request;
+        if (!multiStation())
+            verbatim.station = settings_->Station;
         dvp::NormaliseBitStart(verbatim);
         if (!dvp::ReadBlockServable(verbatim))
             return 0;

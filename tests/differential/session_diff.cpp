@@ -6,7 +6,7 @@
 //   dvp-session-diff OLD_LIBRARY NEW_LIBRARY [FIRST_SEED [SEEDS [JOBS]]]
 //
 // Each seed turns on some kinds of slip (the issue items they stand for:
-// 1 a station no frame carries, 2 a single-station write record's own
+// 1 a station no frame carries, 2 a single-station record's own
 // station, 3 a 32-bit counter read in the binary variant, 4 a point's byte
 // neither 0 nor 1, 5 a record of the other access kind, 6 an odd DevCV32
 // word count to copy, 8 a RequestTag change without a rebuild, 10 address
@@ -354,9 +354,9 @@ private:
         compare(results[0], results[1], "ReCreatReadVarList", tags, true);
     }
 
-    // keepsStation: a read block, or a once-read as given, keeps the
-    // record's station in single-station mode too.
-    VarRequest readRecord(int &tags, bool keepsStation)
+    // keptStation: a read block, or a once-read as given, kept the record's
+    // station in single-station mode too.
+    VarRequest readRecord(int &tags, bool keptStation)
     {
         const int type = randomReadType();
         const Range range = randomRange(type, IsBit(type) ? 100 : 60);
@@ -374,11 +374,15 @@ private:
         request.addressText = AddressText(type, range.start);
         request.start = IsBit(type) ? range.start - range.start % 8 : range.start;
         request.count = IsBit(type) ? (range.count + 7) / 8 : range.count;
-        tags |= binarySlipOf(type);
-        if (keepsStation)
-            tags |= request.station < 0 || request.station > 255 ? Bit(kStationSlip) : 0;
-        else
-            tags |= stationSlipOf(request.station);
+        if (!info().MultiStation && slip(kRecordStationSlip, 0.3))
+            request.station = chance(0.5) ? 0 : uniform(1, 300);
+        tags |= binarySlipOf(type) | stationSlipOf(request.station);
+        if (keptStation) {
+            const bool wide = request.station < 0 || request.station > 255;
+            tags |= wide ? Bit(kStationSlip) : 0;
+            if (!info().MultiStation && request.station != info().Station)
+                tags |= Bit(kRecordStationSlip);
+        }
         return request;
     }
 

@@ -300,23 +300,40 @@ TEST_F(DoorTest, EveryDoorRefusesWhatNoFrameCarriesAsTheHostMeantIt)
     }
 }
 
-// A zero-initialised record's station 0 would broadcast the write.
-TEST_F(DoorTest, SingleStationWritesGoToTheSettingsStation)
+// A zero-initialised record's station 0 would broadcast the write, and a
+// record's own station would read another PLC into the one image.
+TEST_F(DoorTest, SingleStationRequestsGoToTheSettingsStation)
 {
-    for (const int recordStation : {0, 2, 300}) {
-        SCOPED_TRACE(recordStation);
-        info.Station = 3;
-        RenewDriver();
-        VarRequest write = Request(DevD, 100, 1, recordStation).Write(Words({0x1234}));
-        ASSERT_EQ(driver->AddListWriteVar(&write, AddAsGiven), 1);
-        const ExchangeResult exchange = Exchange();
-        EXPECT_TRUE(exchange.request.startsWith(":0310")) << exchange.request.constData();
-        EXPECT_EQ(exchange.result.status, StatusAccepted);
-        EXPECT_EQ(exchange.result.station, 3);
-        for (const int station : {1, 2})
-            EXPECT_EQ(Plc(station).value(Area::D, 100), 0u) << station;
-        EXPECT_EQ(Plc(3).value(Area::D, 100), 0x1234u);
-        Plc(3).setValue(Area::D, 100, 0);
+    enum class Kind { Write, ReadBlock, OnceAsGiven };
+    info.Station = 3;
+    for (const Kind kind : {Kind::Write, Kind::ReadBlock, Kind::OnceAsGiven}) {
+        for (const int recordStation : {0, 2, 300}) {
+            SCOPED_TRACE(testing::Message() << int(kind) << " station " << recordStation);
+            RenewDriver();
+            Plc(3).setValue(Area::D, 100, kind == Kind::Write ? 0 : 0x0303);
+            VarRequest request = Request(DevD, 100, 1, recordStation);
+            switch (kind) {
+            case Kind::Write:
+                request = Request(DevD, 100, 1, recordStation).Write(Words({0x1234}));
+                ASSERT_EQ(driver->AddListWriteVar(&request, AddAsGiven), 1);
+                break;
+            case Kind::ReadBlock: ASSERT_EQ(driver->AddListReadVar(&request), 1); break;
+            case Kind::OnceAsGiven:
+                ASSERT_EQ(driver->AddListOnceReadVar(&request, AddAsGiven), 1);
+                break;
+            }
+            const ExchangeResult exchange = Exchange();
+            EXPECT_TRUE(exchange.request.startsWith(":03")) << exchange.request.constData();
+            EXPECT_EQ(exchange.result.status, StatusAccepted);
+            EXPECT_EQ(exchange.result.station, 3);
+            if (kind == Kind::Write) {
+                for (const int station : {1, 2})
+                    EXPECT_EQ(Plc(station).value(Area::D, 100), 0u) << station;
+                EXPECT_EQ(Plc(3).value(Area::D, 100), 0x1234u);
+            } else {
+                EXPECT_EQ(Get(DevD, QStringLiteral("100"), 1), Words({0x0303}));
+            }
+        }
     }
 }
 
