@@ -57,6 +57,7 @@ PACKAGES_TEST=("${PACKAGES_CHECK[@]}" "${PACKAGES_FUZZ[@]}" "${PACKAGES_BENCH[@]
 # waited for, up to this many seconds, instead of failing on its lock.
 APT_LOCK_WAIT_S=600
 APT_GET=(apt-get -o DPkg::Lock::Timeout="$APT_LOCK_WAIT_S")
+APT_INSTALL=("${APT_GET[@]}" install -y --no-install-recommends)
 
 missing_packages() {
   local p
@@ -94,16 +95,19 @@ apt_update() {
   [ -z "$output" ] || echo "$output"
 }
 
-# install_step PACKAGE...: the command that installs those missing, as root
-# types it; nothing when none is missing.
+# needs_i386 PACKAGES: whether one of them is of i386, which dpkg does not
+# take yet.
+needs_i386() {
+  [[ " $1" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386
+}
+
+# install_step PACKAGES: the command that installs them, as root types it;
+# nothing for none.
 install_step() {
-  local missing add_i386=""
-  missing="$(echo $(missing_packages "$@"))"
-  [ -z "$missing" ] && return 0
-  if [[ " $missing" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    add_i386="dpkg --add-architecture i386 && "
-  fi
-  echo "${add_i386}apt-get update && ${APT_GET[*]} install -y --no-install-recommends $missing"
+  local add_i386=""
+  [ -z "$1" ] && return 0
+  if needs_i386 "$1"; then add_i386="dpkg --add-architecture i386 && "; fi
+  echo "${add_i386}apt-get update && ${APT_INSTALL[*]} $1"
 }
 
 # stop_for_root WHAT=>STEP...: as a user who is not root, names every step
@@ -137,19 +141,17 @@ install_packages() {
   [ "${1:-}" = "--" ] || { echo "dvp.sh: install_packages wants -- before its packages" >&2; exit 2; }
   shift
   missing="$(echo $(missing_packages "$@"))"
-  stop_for_root "install the Debian packages this command uses: $missing=>$(install_step "$@")" \
+  stop_for_root "install the Debian packages this command uses: $missing=>$(install_step "$missing")" \
     "add deb-src entries to apt's sources, from its own, for Qt for Windows=>$deb_src"
   [ -z "$missing" ] && return 0
   echo "== installing: $missing"
-  if [[ " $missing" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-  fi
+  if needs_i386 "$missing"; then dpkg --add-architecture i386; fi
   echo "   apt-get update"
   apt_update
   # dpkg's unsafe I/O skips a sync per unpacked file: the same files, in a
   # third less time on a busy disk.
-  DEBIAN_FRONTEND=noninteractive "${APT_GET[@]}" install -y --no-install-recommends \
-    -o Dpkg::Use-Pty=0 -o Dpkg::Options::=--force-unsafe-io $missing | apt_progress
+  DEBIAN_FRONTEND=noninteractive "${APT_INSTALL[@]}" -o Dpkg::Use-Pty=0 \
+    -o Dpkg::Options::=--force-unsafe-io $missing | apt_progress
 }
 
 # configure DIR [cmake options...]
