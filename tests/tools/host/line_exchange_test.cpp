@@ -24,7 +24,7 @@ const QByteArray kWriteD0Reply = Frame({0x01, 0x10, 0x10, 0x00, 0x00, 0x02});
 
 constexpr int kWaitMs = 500;
 
-QByteArray Exchange(LineExchange &line, const QByteArray &request, int replyLength)
+QByteArray SendAndReceive(LineExchange &line, const QByteArray &request, int replyLength)
 {
     line.send(request);
     return line.receive(request, replyLength, kWaitMs);
@@ -43,7 +43,7 @@ TEST(LineExchangeTest, AnEchoAheadOfTheReplyIsDropped)
         VirtualLine peer;
         peer.answers = {{{3, request.left(9)}, {8, request.mid(9)}, {30, reply}}};
         LineExchange line(peer, peer, true, QString());
-        EXPECT_EQ(Exchange(line, request, LengthOf(reply)), reply);
+        EXPECT_EQ(SendAndReceive(line, request, LengthOf(reply)), reply);
         EXPECT_EQ(peer.now, 30); // the moment the reply came, not a wait's end
     }
 }
@@ -53,7 +53,7 @@ TEST(LineExchangeTest, AnEchoNotLookedForIsTheReply)
     VirtualLine peer;
     peer.answers = {{{5, kReadD0 + kReadD0Reply}}};
     LineExchange line(peer, peer, false, QString());
-    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0);
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0);
 }
 
 TEST(LineExchangeTest, AWriteOfOnePointLearnsFirstWhetherTheLineEchoes)
@@ -78,7 +78,7 @@ TEST(LineExchangeTest, AWriteOfOnePointLearnsFirstWhetherTheLineEchoes)
         peer.answers = {l.probeAnswer, writeAnswer};
         LineExchange line(peer, peer, true, QString());
         line.learnEchoFor(kWriteY0, kWaitMs);
-        EXPECT_EQ(Exchange(line, kWriteY0, LengthOf(kWriteY0)), kWriteY0);
+        EXPECT_EQ(SendAndReceive(line, kWriteY0, LengthOf(kWriteY0)), kWriteY0);
         EXPECT_EQ(peer.written, (QList<QByteArray>{kReadY0, kWriteY0}));
         EXPECT_EQ(peer.writtenAtMs.at(1), l.writeAtMs);
         // The reply ends the exchange, and what the echo left over is not
@@ -88,7 +88,7 @@ TEST(LineExchangeTest, AWriteOfOnePointLearnsFirstWhetherTheLineEchoes)
         // Learned once: the next write goes alone.
         peer.answers = {writeAnswer};
         line.learnEchoFor(kWriteY0, kWaitMs);
-        EXPECT_EQ(Exchange(line, kWriteY0, LengthOf(kWriteY0)), kWriteY0);
+        EXPECT_EQ(SendAndReceive(line, kWriteY0, LengthOf(kWriteY0)), kWriteY0);
         EXPECT_EQ(peer.written.size(), 3);
     }
 }
@@ -99,9 +99,9 @@ TEST(LineExchangeTest, ACopyOfAnEarlierReplyIsNotTheNextReply)
     // The copy of D0's reply comes after the next request has gone out.
     peer.answers = {{{5, kReadD0Reply}}, {{20, kReadD0Reply}, {40, kReadD2Reply}}};
     LineExchange line(peer, peer, true, QString());
-    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
     EXPECT_FALSE(line.repeats());
-    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
     EXPECT_TRUE(line.repeats());
     EXPECT_EQ(peer.now, 5 + 40);
 }
@@ -113,13 +113,13 @@ TEST(LineExchangeTest, OnALineThatRepeatsACopyOfAnotherLengthWaitsForTheReply)
                     {{10, kWriteD0Reply}},
                     {{10, kWriteD0Reply}, {450, kReadD2Reply}}};
     LineExchange line(peer, peer, true, QString());
-    Exchange(line, kReadD0, LengthOf(kReadD0Reply));
-    Exchange(line, kWriteD0, LengthOf(kWriteD0Reply));
+    SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply));
+    SendAndReceive(line, kWriteD0, LengthOf(kWriteD0Reply));
     ASSERT_TRUE(line.repeats());
     // The write's reply again, of another length than a read's: a copy, and
     // the read's reply comes much later than a copy's look would wait.
     const qint64 sentAt = peer.now;
-    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
     EXPECT_EQ(peer.now, sentAt + 450);
 }
 
@@ -129,11 +129,11 @@ TEST(LineExchangeTest, TheSameAnswerToAnotherRequestCostsALookOnAFewRepliesOnly)
     for (int i = 0; i < 5; ++i)
         peer.answers.push_back({{5, kReadD0Reply}});
     LineExchange line(peer, peer, true, QString());
-    Exchange(line, kReadD0, LengthOf(kReadD0Reply));
+    SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply));
     // Taken once nothing followed within the look, three times; then at once.
     for (qint64 costMs : {5 + 100, 5 + 100, 5 + 100, 5}) {
         const qint64 sentAt = peer.now;
-        EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD0Reply)), kReadD0Reply);
+        EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD0Reply)), kReadD0Reply);
         EXPECT_EQ(peer.now - sentAt, costMs);
     }
     EXPECT_FALSE(line.repeats());
@@ -144,7 +144,7 @@ TEST(LineExchangeTest, AnIncompleteReplyIsWhatCameByTheEndOfTheWait)
     VirtualLine peer;
     peer.answers = {{{5, kReadD0Reply.left(7)}, {kWaitMs + 1, kReadD0Reply.mid(7)}}};
     LineExchange line(peer, peer, true, QString());
-    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply.left(7));
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply.left(7));
     EXPECT_EQ(peer.now, kWaitMs);
 }
 
@@ -154,8 +154,9 @@ TEST(LineExchangeTest, AReplyEndsAtItsLengthAndTheRestIsNoReply)
     const QByteArray runOn = kReadD0Reply.left(kReadD0Reply.size() - 2) + "7777";
     peer.answers = {{{5, runOn + kReadD2Reply}}, {{5, kReadD2Reply}}};
     LineExchange line(peer, peer, true, QString());
-    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), runOn.left(kReadD0Reply.size()));
-    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)),
+              runOn.left(kReadD0Reply.size()));
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
     EXPECT_EQ(peer.now, 10);
 }
 
@@ -166,10 +167,10 @@ TEST(LineExchangeTest, WhatCameAfterAReplyIsThrownAwayBeforeTheNextRequest)
     peer.answers = {
         {{5, kReadD0Reply + ":0103"}}, {{5, kReadD2Reply + kReadD2Reply}}, {{5, kReadD0Reply}}};
     LineExchange line(peer, peer, true, QString());
-    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
-    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
     EXPECT_FALSE(line.repeats());
-    EXPECT_EQ(Exchange(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
     EXPECT_TRUE(line.repeats());
 }
 
@@ -208,11 +209,11 @@ TEST(LineExchangeTest, ACopyIsDroppedAsSoonAsItHasComeWhole)
     peer.answers = {{{5, kReadD0Reply}, {20, kReadD0Reply.left(6)}, {25, kReadD0Reply.mid(6)}},
                     {{5, kReadD2Reply}}};
     LineExchange line(peer, peer, true, QString());
-    Exchange(line, kReadD0, LengthOf(kReadD0Reply));
+    SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply));
     const Discarded copy = line.dropCopy({kCopyGapMs, 0, 1000});
     EXPECT_EQ(peer.now, 25);
     EXPECT_EQ(copy.count, kReadD0Reply.size());
-    EXPECT_EQ(Exchange(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
 }
 
 TEST(LineExchangeTest, ASettleCountsWhatItDiscardsAndKeepsOnlyItsStart)
