@@ -1,25 +1,16 @@
 #include "tools/host/serve/read_coverage.h"
 
+#include "tools/host/serve/element_variable.h"
+
 namespace dvphost {
 
 namespace {
 
 // The elements of a variable in the driver's offsets: a pair type spans two
 // registers per value.
-ElementRange ElementsOf(const Variable &variable)
+ElementRange RangeOfVariable(const Variable &variable)
 {
     return ElementRange{variable.deviceType, FirstOffset(variable), ListCount(variable)};
-}
-
-Variable VariableOf(int station, const ElementRange &elements)
-{
-    Variable variable;
-    variable.deviceType = elements.deviceType;
-    const HostDevice *device = FindHostDevice(elements.deviceType);
-    variable.number = (device ? device->first : 0) + elements.offset;
-    variable.count = elements.count;
-    variable.station = station;
-    return variable;
 }
 
 } // namespace
@@ -28,7 +19,7 @@ ReadCoverage::ReadCoverage(const QList<Variable> &page, bool learn, int maxLearn
     : learn_(learn), maxLearned_(maxLearned)
 {
     for (const Variable &variable : page)
-        blocks_.append(Block{variable.station, ElementsOf(variable)});
+        blocks_.append(Block{variable.station, RangeOfVariable(variable)});
     pageSize_ = int(blocks_.size());
 }
 
@@ -63,7 +54,7 @@ QList<ReadVarItem> ReadCoverage::items() const
 {
     QList<ReadVarItem> items;
     for (const Block &block : blocks_) {
-        const Variable variable = VariableOf(block.station, block.elements);
+        const Variable variable = VariableOfElements(block.station, block.elements);
         ReadVarItem item{};
         item.deviceType = uint8_t(variable.deviceType);
         item.station = uint8_t(variable.station);

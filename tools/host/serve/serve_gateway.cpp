@@ -3,44 +3,17 @@
 #include "tools/common/frame_log.h"
 #include "tools/host/line/status_codes.h"
 #include "tools/host/model/plc_variable.h"
+#include "tools/host/serve/element_variable.h"
 
 namespace dvphost {
 
 namespace {
-
-// What the driver's calls take for elements: the first element's address
-// text and the count in its units (32-bit counters in 16-bit words).
-Variable VariableOf(int station, const ElementRange &elements)
-{
-    Variable variable;
-    variable.deviceType = elements.deviceType;
-    const HostDevice *device = FindHostDevice(elements.deviceType);
-    variable.number = (device ? device->first : 0) + elements.offset;
-    variable.count = elements.count;
-    variable.station = station;
-    return variable;
-}
-
-// "D100-D102@1", "M5@2".
-QString ElementsName(int station, const ElementRange &elements)
-{
-    const Variable variable = VariableOf(station, elements);
-    QString name = ElementName(variable, 0);
-    if (elements.count > 1)
-        name += QLatin1Char('-') + ElementName(variable, elements.count - 1);
-    return name + QLatin1Char('@') + QString::number(station);
-}
 
 // A read job's block in elements: bit devices come in 8-point groups.
 ElementRange BlockOf(const Exchange &exchange)
 {
     const int units = ValueWidth(exchange.deviceType) == 1 ? 8 : 1;
     return ElementRange{exchange.deviceType, exchange.start, exchange.count * units};
-}
-
-bool NothingCame(const ReplyFault &fault)
-{
-    return fault.kind == ReplyFault::NoReply || fault.kind == ReplyFault::LateReply;
 }
 
 // The client's answer to a write the line gave up: the PLC's own refusal
@@ -171,7 +144,7 @@ bool ServeGateway::judge(const PendingRead &read, bool waitedOut)
     case ReadVerdict::Answer: break;
     }
     const ElementRange &elements = read.request.elements;
-    const Variable variable = VariableOf(read.station, elements);
+    const Variable variable = VariableOfElements(read.station, elements);
     QString address = AddressText(variable);
     QByteArray values;
     api_.getRegisterData(nullptr, elements.deviceType, address, read.station, values,
@@ -228,7 +201,7 @@ void ServeGateway::startWrite()
 void ServeGateway::submitPiece(WriteOrder &order)
 {
     const WritePiece &piece = order.pieces[order.next];
-    const Variable variable = VariableOf(order.station, piece.elements);
+    const Variable variable = VariableOfElements(order.station, piece.elements);
     QString name = QString("serve %1").arg(order.peer);
     QString address = AddressText(variable);
     QByteArray values = piece.values;
@@ -267,7 +240,7 @@ void ServeGateway::endWrite(WriteOrder &order, WriteJobWatch::Step step, const E
         const QString fault = exchange.fault.kind == ReplyFault::None
             ? QString("status %1").arg(exchange.status)
             : FaultWords(exchange.fault);
-        why = NothingCame(exchange.fault) || exchange.fault.kind == ReplyFault::LinkLost
+        why = NothingCameBack(exchange.fault) || exchange.fault.kind == ReplyFault::LinkLost
             ? QString("%1%2 unknown: %3").arg(done, rest, fault)
             : QString("%1%2 failed: %3").arg(done, rest, fault);
     }
@@ -302,7 +275,6 @@ void ServeGateway::followWrite(const Exchange &exchange)
             endWrite(order, WriteJobWatch::Failed, exchange);
             break;
         }
-        ++counts_.writesConfirmed;
         if (order.answered)
             Log(order.peer,
                 QString("%1 written after all")
@@ -324,7 +296,7 @@ void ServeGateway::noteExchange(const Exchange &exchange)
         line_.noteOffScan(station);
     else if (IsAccepted(exchange.status) || exchange.fault.kind == ReplyFault::PlcException)
         line_.noteAnswered(station);
-    else if (NothingCame(exchange.fault))
+    else if (NothingCameBack(exchange.fault))
         line_.noteUnanswered(station);
     if (!exchange.jobEnded || exchange.accessKind != AccessRead)
         return;

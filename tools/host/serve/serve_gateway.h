@@ -36,7 +36,6 @@ struct GatewayCounts {
     qint64 requests = 0;
     qint64 fromImage = 0; // reads answered with values
     qint64 exceptions = 0;
-    qint64 writesConfirmed = 0;
 };
 
 class ServeGateway : public QObject {

@@ -4,12 +4,16 @@
 
 namespace dvphost {
 
+bool NothingCameBack(const ReplyFault &fault)
+{
+    return fault.kind == ReplyFault::NoReply || fault.kind == ReplyFault::LateReply;
+}
+
 namespace {
 
-bool NothingCame(const ReplyFault &fault)
+bool NothingCameOrSent(const ReplyFault &fault)
 {
-    return fault.kind == ReplyFault::NoReply || fault.kind == ReplyFault::LateReply
-        || fault.kind == ReplyFault::Offline;
+    return NothingCameBack(fault) || fault.kind == ReplyFault::Offline;
 }
 
 } // namespace
@@ -30,7 +34,7 @@ WriteJobWatch::Step WriteJobWatch::note(const Exchange &exchange)
         return exchange.jobEnded ? Confirmed : Pending;
     if (IsFailure(exchange.status))
         return Failed;
-    if (!toldUnanswered_ && NothingCame(exchange.fault)) {
+    if (!toldUnanswered_ && NothingCameOrSent(exchange.fault)) {
         toldUnanswered_ = true;
         return FirstTryUnanswered;
     }

@@ -8,6 +8,9 @@
 
 namespace dvphost {
 
+// No reply in time, or one only after its time.
+bool NothingCameBack(const ReplyFault &fault);
+
 class WriteJobWatch {
 public:
     enum Step {
