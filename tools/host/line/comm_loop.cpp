@@ -1,6 +1,7 @@
 #include "tools/host/line/comm_loop.h"
 
 #include "rules/exception_codes.h"
+#include "rules/reply_form.h"
 #include "tools/host/line/idle_rule.h"
 #include "tools/host/line/link_backoff.h"
 #include "tools/host/line/status_codes.h"
@@ -256,10 +257,14 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
         if (line.send(sent.request))
             sent.reply = line.receive(sent.request, replyLength, waitMs);
     }
-    const ReplyFault fault =
-        ClassifyReply(asked, dvp::FrameVariantOf(info_.FrameVariant), sent.reply);
-    // A resend cannot change the PLC's answer: the job ends at once.
-    if (fault.kind == ReplyFault::PlcException && dvp::IsFinalException(fault.exception))
+    // Judged once, and only where needed, as the driver judges it: before
+    // DataCom a reply that may be the PLC's exception, whose answer a resend
+    // may not change (the job then ends at once); after it a refused reply.
+    const dvp::FrameVariant variant = dvp::FrameVariantOf(info_.FrameVariant);
+    const bool mayBeException = sent.reply.size() == dvp::kExceptionReplyLength;
+    const ReplyFault early =
+        mayBeException ? ClassifyReply(asked, variant, sent.reply) : ReplyFault();
+    if (early.kind == ReplyFault::PlcException && dvp::IsFinalException(early.exception))
         info_.RetryCount = info_.RetryLimit;
     exchange_ = Exchange();
     const VarRequest *result = api_.dataCom(&sent.reply, int(sent.reply.size()));
@@ -285,7 +290,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     } else if (!onScan) {
         exchange.fault = offlineFault(sent.station);
     } else if (loss.isEmpty()) {
-        exchange.fault = fault;
+        exchange.fault = mayBeException ? early : ClassifyReply(asked, variant, sent.reply);
         heard = !settleAfterFailure(line, sent, exchange).isEmpty() || heard;
     } else {
         exchange.fault.kind = ReplyFault::LinkLost;
