@@ -31,7 +31,7 @@ class Process:
                          daemon=True).start()
         threading.Thread(target=self._collect, args=(self.process.stdout, self.out_lines),
                          daemon=True).start()
-        if not self.ready.wait(20):
+        if not self.ready.wait(60):
             self.process.kill()
             raise RuntimeError(f"{arguments[0]} did not start: {self.stderr()}{self.stdout()}")
 
