@@ -16,7 +16,7 @@ import unittest
 
 from pymodbus.client import ModbusTcpClient
 
-from serve_support import D0, start_serve, start_sim
+from serve_support import D0, M0, start_serve, start_sim
 from unique_plc import TcpLine, UniquePlc
 
 HOST = SIM = None
@@ -86,6 +86,39 @@ class UniqueValuesTest(unittest.TestCase):
                       f"requests on the line", file=sys.stderr)
                 self.assertEqual(counts["wrong"], [])
                 self.assertGreater(counts["good"], 100)
+
+
+class WriteFaultsTest(unittest.TestCase):
+    def serve(self, plc, *options):
+        line = TcpLine(plc)
+        self.addCleanup(line.close)
+        serve = start_serve(HOST, line.link(), "--timeout", "300", *options, "D0:8")
+        self.addCleanup(serve.stop)
+        client = ModbusTcpClient("127.0.0.1", port=serve.port, timeout=10)
+        client.connect()
+        self.addCleanup(client.close)
+        return serve, client
+
+    def test_a_write_of_coils_failing_part_way_names_what_was_written(self):
+        plc = UniquePlc(exception=lambda address: 0x02 if address == M0 + 2 else None)
+        serve, client = self.serve(plc)
+        answer = client.write_coils(M0, [True, True, True, True], slave=1)
+        self.assertEqual(answer.exception_code, 0x02, answer)
+        self.assertIn("M0-M1@1 written, M2-M3@1 failed: PLC exception 02", serve.stderr())
+        self.assertEqual({a: v for a, v in plc.memory.items() if a >= M0}, {M0: 1, M0 + 1: 1})
+
+    def test_a_dead_station_is_answered_after_its_first_try(self):
+        # Four tries of 300 ms with a settle each would take 2.4 s and more. A
+        # server each: one dead station's job ahead on the line delays the next.
+        for what, call in (("a read", lambda c: c.read_holding_registers(D0, 1, slave=7)),
+                           ("a write", lambda c: c.write_register(D0, 5, slave=8))):
+            with self.subTest(what):
+                _, client = self.serve(UniquePlc(), "--retries", "3")
+                began = time.monotonic()
+                answer = call(client)
+                took = time.monotonic() - began
+                self.assertEqual(answer.exception_code, 0x0B, answer)
+                self.assertLess(took, 1.5)
 
 
 class SimFaultsTest(unittest.TestCase):
