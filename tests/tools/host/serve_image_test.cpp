@@ -114,6 +114,19 @@ TEST(ReadCoverage, CoversThePageLearnsUpToItsBoundOrRefuses)
     EXPECT_EQ(items[3].station, 2);
     EXPECT_EQ(items[3].count, 2) << "counters, not words";
 
+    // Learned out of order, overlapping or apart: a read is covered only without a gap.
+    ReadCoverage spans({}, true, 8);
+    EXPECT_EQ(spans.take(1, ElementRange{DevD, 20, 5}), ReadCoverage::Learned);
+    EXPECT_EQ(spans.take(1, ElementRange{DevD, 15, 6}), ReadCoverage::Learned);
+    EXPECT_EQ(spans.take(1, ElementRange{DevD, 30, 2}), ReadCoverage::Learned);
+    EXPECT_EQ(spans.take(1, ElementRange{DevD, 33, 2}), ReadCoverage::Learned);
+    EXPECT_TRUE(spans.covers(1, ElementRange{DevD, 15, 10}));
+    EXPECT_FALSE(spans.covers(1, ElementRange{DevD, 14, 2}));
+    EXPECT_FALSE(spans.covers(1, ElementRange{DevD, 24, 2}));
+    EXPECT_FALSE(spans.covers(1, ElementRange{DevD, 30, 5})) << "D32 is in no block";
+    EXPECT_TRUE(spans.covers(1, ElementRange{DevD, 33, 2}));
+    EXPECT_FALSE(spans.covers(1, ElementRange{DevTV, 20, 1}));
+
     ReadCoverage fixed({d0}, false, 64);
     EXPECT_EQ(fixed.take(1, ElementRange{DevD, 100, 1}), ReadCoverage::Refused);
 }

@@ -2,6 +2,9 @@
 
 #include "tools/host/serve/element_variable.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace dvphost {
 
 namespace {
@@ -13,31 +16,52 @@ ElementRange RangeOfVariable(const Variable &variable)
     return ElementRange{variable.deviceType, FirstOffset(variable), ListCount(variable)};
 }
 
+int KeyOfDevice(int station, int deviceType)
+{
+    return station * 16 + deviceType;
+}
+
 } // namespace
 
 ReadCoverage::ReadCoverage(const QList<Variable> &page, bool learn, int maxLearned)
     : learn_(learn), maxLearned_(maxLearned)
 {
-    for (const Variable &variable : page)
+    for (const Variable &variable : page) {
         blocks_.append(Block{variable.station, RangeOfVariable(variable)});
+        addSpan(variable.station, blocks_.back().elements);
+    }
     pageSize_ = int(blocks_.size());
+}
+
+void ReadCoverage::addSpan(int station, const ElementRange &elements)
+{
+    QVector<Span> &spans = spans_[KeyOfDevice(station, elements.deviceType)];
+    Span added{elements.offset, elements.offset + elements.count};
+    QVector<Span> merged;
+    for (const Span &span : std::as_const(spans)) {
+        if (span.end < added.first || span.first > added.end) {
+            merged.append(span);
+            continue;
+        }
+        added = Span{qMin(span.first, added.first), qMax(span.end, added.end)};
+    }
+    const auto place =
+        std::lower_bound(merged.begin(), merged.end(), added,
+                         [](const Span &a, const Span &b) { return a.first < b.first; });
+    merged.insert(place, added);
+    spans = merged;
 }
 
 bool ReadCoverage::covers(int station, const ElementRange &elements) const
 {
-    // Element by element: a read may span two variables of the page.
-    for (int i = elements.offset; i < elements.offset + elements.count; ++i) {
-        bool found = false;
-        for (const Block &block : blocks_) {
-            found = block.station == station && block.elements.deviceType == elements.deviceType
-                && i >= block.elements.offset && i < block.elements.offset + block.elements.count;
-            if (found)
-                break;
-        }
-        if (!found)
-            return false;
-    }
-    return true;
+    const auto found = spans_.constFind(KeyOfDevice(station, elements.deviceType));
+    if (found == spans_.constEnd())
+        return false;
+    // The last span that begins at or before the read's first element.
+    const auto after =
+        std::upper_bound(found->cbegin(), found->cend(), elements.offset,
+                         [](int offset, const Span &span) { return offset < span.first; });
+    return after != found->cbegin() && std::prev(after)->end >= elements.offset + elements.count;
 }
 
 ReadCoverage::Outcome ReadCoverage::take(int station, const ElementRange &elements)
@@ -47,6 +71,7 @@ ReadCoverage::Outcome ReadCoverage::take(int station, const ElementRange &elemen
     if (!learn_ || learned() >= maxLearned_)
         return Refused;
     blocks_.append(Block{station, elements});
+    addSpan(station, elements);
     return Learned;
 }
 

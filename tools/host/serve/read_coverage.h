@@ -6,7 +6,9 @@
 #include "tools/host/model/plc_variable.h"
 #include "tools/host/serve/protocol_map.h"
 
+#include <QHash>
 #include <QList>
+#include <QVector>
 
 namespace dvphost {
 
@@ -30,7 +32,16 @@ private:
         ElementRange elements;
     };
 
+    // The ranges of one station's device, sorted, those that touch merged:
+    // a read is covered when one range holds it, as it may span two blocks.
+    struct Span {
+        int first;
+        int end;
+    };
+    void addSpan(int station, const ElementRange &elements);
+
     QList<Block> blocks_;
+    QHash<int, QVector<Span>> spans_; // by station and device
     int pageSize_ = 0;
     bool learn_;
     int maxLearned_;
