@@ -6,7 +6,8 @@
 // when the driver accepts the reply.
 //
 // Input: flags byte (bit 0 the binary variant, bit 1 the reply is cut at LF
-// only, bits 2 to 4 the request: see kRequests), chunk size (1 + a byte),
+// only, bits 2 to 4 the request: see kRequests, bit 5 a broadcast in
+// multi-station mode, which only a write can be), chunk size (1 + a byte),
 // then the stream.
 #include "driver/delta_dvp_series.h"
 #include "input_reader.h"
@@ -42,18 +43,20 @@ const Ask kRequests[] = {
     {DevY, "", 0, 1, QByteArray("\x01", 1)}, {DevD, "", 300, 2, QByteArray("\x01\x00\x02\x00", 4)},
 };
 
-void Queue(Delta_DVP_Series &driver, const Ask &ask)
+void Queue(Delta_DVP_Series &driver, const Ask &ask, int station)
 {
     if (ask.values.isEmpty()) {
         ReadVarItem item{};
         item.deviceType = uint8_t(ask.deviceType);
+        item.station = uint8_t(station);
         item.addressText = QLatin1String(ask.address);
         item.count = ask.count;
         const QList<ReadVarItem> items{item};
         driver.ReCreatReadVarList(&items);
         return;
     }
-    const VarRequest write = Request(ask.deviceType, ask.start, ask.count).Write(ask.values);
+    const VarRequest write =
+        Request(ask.deviceType, ask.start, ask.count, station).Write(ask.values);
     driver.AddListWriteVar(&write, AddAsGiven);
 }
 
@@ -72,10 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     info.MaxBlockLength = 32;
     info.Station = 1;
     info.FrameVariant = flags & 1;
+    const bool broadcast = (flags & 32) != 0;
+    info.MultiStation = broadcast ? 1 : 0;
     // Its register image is too large for the stack.
     const auto driver = std::make_unique<Delta_DVP_Series>();
     driver->SetComInfo(&info);
-    Queue(*driver, kRequests[((flags >> 2) & 7) % std::size(kRequests)]);
+    Queue(*driver, kRequests[((flags >> 2) & 7) % std::size(kRequests)], broadcast ? 0 : 1);
     const ComFrame *frame = driver->ComCommunication();
     if (!frame)
         return 0;
@@ -98,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const dvphost::ReplyFault fault =
         dvphost::ClassifyReply(asked, dvp::FrameVariantOf(info.FrameVariant), reply);
-    Check((fault.kind == dvphost::ReplyFault::NoReply) == reply.isEmpty());
+    // Silence is a broadcast's success.
+    Check((fault.kind == dvphost::ReplyFault::NoReply) == (reply.isEmpty() && !broadcast));
     Check(fault.kind == dvphost::ReplyFault::None || !dvphost::FaultWords(fault).isEmpty());
     Check(fault.kind != dvphost::ReplyFault::ForeignStation
           || (fault.station >= 0 && fault.station <= 255));

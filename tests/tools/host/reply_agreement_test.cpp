@@ -227,5 +227,33 @@ TEST_F(ReplyAgreementTest, ALowerCaseLrcIsABadChecksumToBoth)
     EXPECT_EQ(dvpsim::Answer(line, asked.frame), upper);
 }
 
+// No station answers a broadcast: its silence is the success, and a reply
+// is held to the request like any other.
+TEST_F(ReplyAgreementTest, ABroadcastIsAnsweredBySilence)
+{
+    const struct {
+        const char *name;
+        QByteArray reply;
+        dvphost::ReplyFault::Kind kind;
+    } cases[] = {
+        {"nothing", QByteArray(), dvphost::ReplyFault::None},
+        {"a write reply from station 0", Framed(QByteArray::fromHex("001010DD0001")),
+         dvphost::ReplyFault::None},
+        {"a write reply from station 1", Framed(QByteArray::fromHex("011010DD0001")),
+         dvphost::ReplyFault::ForeignStation},
+    };
+    info.MultiStation = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RenewDriver();
+        ASSERT_EQ(AddWrite(DevD, 221, Words({0x1234}), 1, 0, 0), 1);
+        const ComFrame asked = *driver->ComCommunication();
+        const dvphost::ReplyFault fault = ClassifyReply(asked, dvp::FrameVariant::Ascii, c.reply);
+        const VarRequest *result = driver->DataCom(&c.reply, int32_t(c.reply.size()));
+        EXPECT_EQ(fault.kind, c.kind);
+        EXPECT_EQ(fault.kind == dvphost::ReplyFault::None, IsAccepted(result->status));
+    }
+}
+
 } // namespace
 } // namespace dvphost

@@ -4,6 +4,8 @@
 
 #include "host_frames.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace dvphost {
@@ -146,6 +148,32 @@ TEST(ReplyFaultTest, EachKindHasItsWordsKeyAndMark)
         EXPECT_EQ(FaultMark(c.fault.kind), QLatin1String(c.mark));
     }
 }
+
+#ifdef DVP_SOURCE_DIR
+QString SourceText(const char *path)
+{
+    QFile file(QStringLiteral(DVP_SOURCE_DIR "/") + QLatin1String(path));
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll())
+                                                            : QString();
+}
+
+// The README and dvp-host(1) list the JSON keys by hand: a kind added to the
+// table is added to both.
+TEST(ReplyFaultTest, TheReadmeAndTheManualPageNameEveryJsonKey)
+{
+    const QString readme = SourceText("README.md");
+    const QString page = SourceText("man/dvp-host.h2m");
+    ASSERT_FALSE(readme.isEmpty());
+    ASSERT_FALSE(page.isEmpty());
+    for (int kind = ReplyFault::None + 1; kind < kFaultKinds; ++kind) {
+        const QString key = FaultKey(ReplyFault::Kind(kind));
+        EXPECT_TRUE(readme.contains('`' + key + '`')) << key.toStdString();
+        const QString manKey = QString(key).replace('-', QStringLiteral("\\-"));
+        EXPECT_TRUE(page.contains(QStringLiteral("\\fB") + manKey + QStringLiteral("\\fP")))
+            << key.toStdString();
+    }
+}
+#endif
 
 // What --help says of the exceptions that end a job, from their table.
 TEST(ReplyFaultTest, NamesTheExceptionsThatEndAJob)
