@@ -169,7 +169,7 @@ int StationOfUnit(int unit, int defaultStation)
 QByteArray ExceptionPdu(int function, int code)
 {
     QByteArray pdu;
-    pdu.append(char((function | 0x80) & 0xFF));
+    pdu.append(char((function | dvp::kExceptionFlag) & 0xFF));
     pdu.append(char(code));
     return pdu;
 }
