@@ -48,6 +48,29 @@ class OperationsTest(unittest.TestCase):
         for i, connection in enumerate(connections):
             self.assertEqual(read_answer(connection), (i, 1, bytes([0x03, 2, 0x01, 0x41])))
 
+    def test_a_client_that_never_reads_its_answers_is_closed(self):
+        serve = self.serve()
+        hostile = self.connect(serve)
+        hostile.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        pdu = struct.pack(">BHH", 0x03, D0, 4)
+        burst = b"".join(struct.pack(">HHHB", i, 0, len(pdu) + 1, 1) + pdu for i in range(1000))
+        closed = False
+        deadline = time.monotonic() + 20
+        hostile.settimeout(1)
+        while not closed and time.monotonic() < deadline:
+            try:
+                hostile.sendall(burst)
+            except socket.timeout:
+                pass  # its own buffers are full: the server reads no more of it
+            except OSError:
+                closed = True
+            closed = closed or "leaves its answers unread" in serve.stderr()
+        self.assertTrue(closed, serve.stderr())
+        # The others are served meanwhile and after.
+        other = self.connect(serve)
+        send_read(other, 5)
+        self.assertEqual(read_answer(other)[0], 5)
+
     def test_an_idle_client_gives_way_only_to_one_that_waits(self):
         serve = self.serve("--max-clients", "2", "--idle-drop", "1")
         first, second = self.connect(serve), self.connect(serve)
