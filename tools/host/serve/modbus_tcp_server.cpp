@@ -130,11 +130,15 @@ void ModbusTcpServer::dropIdleForWaiting()
 
 void ModbusTcpServer::readFrom(QTcpSocket *socket)
 {
-    auto found = clients_.find(socket);
-    if (found == clients_.end())
-        return;
-    Client &client = found.value();
-    while (int(client.open.size()) < kOpenRequestsPerClient) {
+    for (;;) {
+        // Found again each time: the handler may have answered, closed this
+        // client or admitted another, which moves the records.
+        const auto found = clients_.find(socket);
+        if (found == clients_.end())
+            return;
+        Client &client = found.value();
+        if (int(client.open.size()) >= kOpenRequestsPerClient)
+            return;
         MbapTake take = TakeMbapFrame(client.buffer);
         if (take.outcome == MbapTake::Bad) {
             close(socket, take.fault);
@@ -157,10 +161,6 @@ void ModbusTcpServer::readFrom(QTcpSocket *socket)
             dvptools::LogFrame(client.peer, QStringLiteral("<-"),
                                EncodeMbap(take.frame.transaction, take.frame.unit, take.frame.pdu));
         onRequest_(ClientRequest{id, client.peer, take.frame});
-        // The handler may have answered and the answer closed the client.
-        found = clients_.find(socket);
-        if (found == clients_.end())
-            return;
     }
 }
 
