@@ -126,7 +126,8 @@ class EchoTest(LineCase):
                                "--log"], status=1)
         self.assertEqual(out, "D0 failed: no reply (41)\n")
         code, out, _ = run_host(*link, "--timeout", "200", "--retries", "0", "write", "Y0=1")
-        self.assertEqual((code, out), (1, "Y0 failed: no reply (41)\n"))
+        self.assertEqual((code, out), (4, "Y0 unknown: no reply (41); the PLC may have taken it; "
+                                          "reading it back failed: no reply (41)\n"))
 
     def test_an_echo_not_looked_for_is_named(self):
         plc = UniquePlc(echo=True)

@@ -122,8 +122,9 @@ class OfflineStationTest(HostTestCase):
                                                  status=1))
             log = sim.stop()
         self.assertEqual([w["error"] for w in written], ["no reply (41)", "offline (no reply)"])
-        # Station 2 heard the first try and its one resend of each command.
-        self.assertEqual(len(re.findall(r"<- :02", log)), 4, log)
+        # Station 2 heard the first try and its one resend of each command,
+        # and the probe that is the unanswered write's read-back.
+        self.assertEqual(len(re.findall(r"<- :02", log)), 5, log)
 
     def test_an_offline_retry_of_zero_asks_the_station_every_time(self):
         with Sim("--stations", "1") as sim:

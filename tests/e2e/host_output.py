@@ -244,6 +244,50 @@ class FrameLogTest(HostTestCase):
         self.assertEqual([host[2].group(4)], replies)
 
 
+class WriteOutcomeTest(HostTestCase):
+    """A write whose confirmation never came may have been taken: it is
+    unknown, not failed, and a read once the station answers says what the
+    PLC holds."""
+
+    FAST = ["--timeout", "200", "--retries", "0", "--offline-retry", "300"]
+
+    def test_a_late_confirmation_is_unknown_and_the_read_back_shows_it_taken(self):
+        with Sim("--delay", "400") as sim:
+            code, out, _ = run_host(*sim.link(), *self.FAST, "--settle", "600", "--max-wait",
+                                    "1000", "write", "D400=1234")
+            self.assertEqual(code, 0, out)
+            self.assertRegex(out, r"^D400 unknown: late reply \(0\.\d s after the request; "
+                                  r"--timeout 200\) \(41\); the PLC may have taken it; it reads "
+                                  r"back 1234, as written\n$")
+            code, out, _ = run_host(*sim.link(), *self.FAST, "--settle", "600", "--max-wait",
+                                    "1000", "--json", "write", "D401=77")
+        self.assertEqual(code, 0, out)
+        written = json_lines(out)[0]
+        self.assertEqual((written["ok"], written["outcome"], written["fault"]),
+                         (False, "unknown", "late-reply"))
+        self.assertEqual(written["readBack"], [{"name": "D401", "value": 77}])
+        self.assertTrue(written["readBackAsWritten"])
+
+    def test_a_write_into_a_hang_is_unknown_and_the_plc_may_hold_it_after(self):
+        with Sim() as sim:
+            sim.process.send_signal(signal.SIGSTOP)
+            try:
+                code, out, _ = run_host(*sim.link(), *self.FAST, "--settle", "100", "write",
+                                        "D400=1234")
+            finally:
+                sim.process.send_signal(signal.SIGCONT)
+            self.assertEqual(code, 4, out)
+            self.assertRegex(out, r"^D400 unknown: no reply \(41\); the PLC may have taken it; "
+                                  r"reading it back failed: (offline|no reply)")
+            # The request waited in the stopped peer's socket: it was taken.
+            self.assertEqual(self.assertHost([*sim.link(), "read", "D400"]), "D400 = 1234\n")
+        # The PLC's exception is a refusal: failed, as before.
+        with Sim("--exception", "1") as sim:
+            code, out, _ = run_host(*sim.link(), *self.FAST, "write", "D400=1234")
+        self.assertEqual(code, 1, out)
+        self.assertIn("D400 failed: PLC exception 04", out)
+
+
 class ClosedPipeTest(HostTestCase):
     def test_a_reader_that_stops_early_ends_the_host_quietly(self):
         with Sim("--animate") as sim:

@@ -37,20 +37,26 @@ class RecoveredFaultsTest(HostTestCase):
 
 
 class GivenUpTest(HostTestCase):
-    CASES = [  # fault options, what dvp-host says once the retries are used up
-        (["--drop", "1"], "no reply (41)"),
-        (["--corrupt", "1"], "bad checksum (11)"),
-        (["--exception", "1"], "PLC exception 04 (device failure) (71)"),
+    # A write that got no good reply may have been taken (status 4), and the
+    # read that would tell fails alike; the PLC's exception is a refusal.
+    UNKNOWN = "unknown: {}; the PLC may have taken it; reading it back failed: {}"
+    CASES = [  # fault options, what dvp-host says once the retries are used up, of a write
+        (["--drop", "1"], "no reply (41)",
+         (4, UNKNOWN.format("no reply (41)", "offline (no reply)"))),
+        (["--corrupt", "1"], "bad checksum (11)",
+         (4, UNKNOWN.format("bad checksum (11)", "bad checksum (11)"))),
+        (["--exception", "1"], "PLC exception 04 (device failure) (71)",
+         (1, "failed: PLC exception 04 (device failure) (71)")),
     ]
 
     def test_failures_are_reported_in_words_with_their_code(self):
-        for faults, words in self.CASES:
+        for faults, words, (write_status, write_words) in self.CASES:
             with self.subTest(faults=faults), Sim(*faults) as sim:
                 link = [*sim.link(), *FAST, "--retries", "1"]
                 self.assertEqual(self.assertHost([*link, "read", "D0:2"], status=1),
                                  f"D0:2 failed: {words}\n")
-                self.assertEqual(self.assertHost([*link, "write", "D0=1"], status=1),
-                                 f"D0 failed: {words}\n")
+                self.assertEqual(self.assertHost([*link, "write", "D0=1"], status=write_status),
+                                 f"D0 {write_words}\n")
                 status = json_lines(self.assertHost([*link, "--json", "read", "M0"], status=1))
                 self.assertEqual(status[0]["status"], int(words.rsplit("(", 1)[1].rstrip(")")))
 
@@ -59,8 +65,10 @@ class GivenUpTest(HostTestCase):
             link = [*sim.link(), *FAST, "--retries", "1"]
             out = self.assertHost([*link, "read", "D0@1", "D0@3", "D0@2"], status=1)
             self.assertEqual(out, "D0@1 = 11\nD0@3 failed: no reply (41)\nD0@2 = 22\n")
-            out = self.assertHost([*link, "write", "D5@3=1", "D5@2=2"], status=1)
-            self.assertEqual(out, "D5@3 failed: no reply (41)\nD5@2 = 2 ok\n")
+            # Unanswered, the write may have been taken; its read-back waits for a probe.
+            out = self.assertHost([*link, "write", "D5@3=1", "D5@2=2"], status=4)
+            self.assertEqual(out, "D5@3 unknown: no reply (41); the PLC may have taken it; reading "
+                                  "it back failed: offline (no reply)\nD5@2 = 2 ok\n")
             passes = json_lines(self.assertHost([*link, "--json", "poll", "D0@1", "D0@3",
                                                  "D0@2", "--interval", "0", "--cycles", "5"],
                                                 status=1))
@@ -176,7 +184,11 @@ class ServedPeerTest(HostTestCase):
         out = self.run_against(
             peer, ["--block", "4", "--retries", "1", "--offline-retry", "0", "write", "D50=9",
                    "D0=" + ",".join(str(v) for v in range(1, 13)), "D100=5"], status=1)
-        self.assertEqual(out, "D50 = 9 ok\nD0:12 failed: no reply (41)\nD100 failed: no reply (41)\n")
+        # The unanswered write may have been taken; the read that would tell is unanswered
+        # too, and so much silence loses the link, which fails the rest unsent.
+        lost = "link lost: no reply from any station"
+        self.assertEqual(out, "D50 = 9 ok\nD0:12 unknown: no reply (41); the PLC may have taken "
+                              f"it; reading it back failed: {lost}\nD100 failed: {lost}\n")
         self.assertEqual(peer.registers, {50: 9, **{n: n + 1 for n in range(8)}})
 
 

@@ -169,5 +169,58 @@ TEST(ReportTest, FaultsAndLinkEventsReachTheJson)
         QStringLiteral("link restored"));
 }
 
+TEST(ReportTest, AWriteWithoutItsConfirmationIsUnknownAndSaysWhatItReadsBack)
+{
+    const struct {
+        ReplyFault::Kind kind;
+        VariableReport::Outcome outcome;
+    } cases[] = {
+        {ReplyFault::NoReply, VariableReport::Unknown},
+        {ReplyFault::LateReply, VariableReport::Unknown},
+        {ReplyFault::BadChecksum, VariableReport::Unknown},
+        {ReplyFault::Incomplete, VariableReport::Unknown},
+        {ReplyFault::WriteOtherValue, VariableReport::Unknown},
+        {ReplyFault::PlcException, VariableReport::Failed}, // the PLC said no
+        {ReplyFault::Offline, VariableReport::Failed},      // nothing was sent
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(FaultKey(c.kind).toStdString());
+        VariableReport report = Report("D400");
+        ReplyFault fault;
+        fault.kind = c.kind;
+        MarkWriteFailed(report, StatusNothingReceived + 1, fault);
+        EXPECT_EQ(report.outcome, c.outcome);
+    }
+
+    VariableReport write = Report("D400:2");
+    write.values = {1234, 65535};
+    ReplyFault noReply;
+    noReply.kind = ReplyFault::NoReply;
+    MarkWriteFailed(write, StatusNothingReceived + 1, noReply);
+    const ReportStyle style;
+    write.readBackFailure = "no reply (41)";
+    EXPECT_EQ(WriteLines(write, style),
+              QStringList{"D400:2 unknown: no reply (41); the PLC may have taken it; reading it "
+                          "back failed: no reply (41)"});
+    QJsonObject object = Parsed(WriteJson(write, style));
+    EXPECT_EQ(object.value("outcome").toString(), "unknown");
+    EXPECT_FALSE(object.value("ok").toBool());
+    EXPECT_EQ(object.value("fault").toString(), "no-reply");
+    EXPECT_EQ(object.value("readBackError").toString(), "no reply (41)");
+    EXPECT_FALSE(ReadBackConfirms(write));
+
+    write.readBack = {1234, 0};
+    EXPECT_EQ(WriteLines(write, style),
+              QStringList{"D400:2 unknown: no reply (41); the PLC may have taken it; it reads "
+                          "back 1234,0"});
+    EXPECT_FALSE(ReadBackConfirms(write));
+    write.readBack = write.values;
+    EXPECT_TRUE(ReadBackConfirms(write));
+    EXPECT_TRUE(WriteLines(write, style).first().endsWith("it reads back 1234,65535, as written"));
+    object = Parsed(WriteJson(write, style));
+    EXPECT_TRUE(object.value("readBackAsWritten").toBool());
+    EXPECT_EQ(object.value("readBack").toArray().at(1).toObject().value("value").toInt(), 65535);
+}
+
 } // namespace
 } // namespace dvphost

@@ -15,6 +15,9 @@ enum ExitStatus {
     kExitExchangeFailed = 1,
     kExitUsage = 2,
     kExitNoLink = 3,
+    // A write sent whose confirmation never came, and which its read-back
+    // did not show taken: the PLC may hold the value or not.
+    kExitOutcomeUnknown = 4,
 };
 
 struct Session {

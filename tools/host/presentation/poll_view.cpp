@@ -68,7 +68,8 @@ QString FailureMark(const VariableReport &report)
     case VariableReport::Values: return QString();
     case VariableReport::Stale: return QStringLiteral("stale");
     case VariableReport::NotReadYet: return QStringLiteral("not read");
-    case VariableReport::Failed: break;
+    case VariableReport::Failed:
+    case VariableReport::Unknown: break;
     }
     return FaultMark(report.fault.kind);
 }

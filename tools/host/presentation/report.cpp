@@ -36,6 +36,23 @@ QString OutcomeWords(const VariableReport &report)
     return words;
 }
 
+QString ValuesText(const VariableReport &report, const QVector<qint64> &values,
+                   const ReportStyle &style)
+{
+    QStringList texts;
+    for (const qint64 value : values)
+        texts.append(FormatValue(report.variable, value, style.values));
+    return texts.join(QLatin1Char(','));
+}
+
+QString ReadBackWords(const VariableReport &report, const ReportStyle &style)
+{
+    if (report.readBack.isEmpty())
+        return QStringLiteral("reading it back failed: ") + report.readBackFailure;
+    return QStringLiteral("it reads back ") + ValuesText(report, report.readBack, style)
+        + (ReadBackConfirms(report) ? QStringLiteral(", as written") : QString());
+}
+
 bool HasValues(const VariableReport &report)
 {
     return report.outcome == VariableReport::Values || report.outcome == VariableReport::Stale;
@@ -64,6 +81,20 @@ void AddValues(const VariableReport &report, const ReportStyle &style, JsonArray
     }
 }
 
+// A write that may have been taken: what its read-back found.
+void AddReadBack(const VariableReport &report, const ReportStyle &style, JsonObjectText &object)
+{
+    object.add("outcome", QStringLiteral("unknown"));
+    if (report.readBack.isEmpty()) {
+        object.add("readBackError", report.readBackFailure);
+        return;
+    }
+    VariableReport readBack = report;
+    readBack.values = report.readBack;
+    object.addArray("readBack", [&](JsonArrayText &values) { AddValues(readBack, style, values); });
+    object.add("readBackAsWritten", ReadBackConfirms(report));
+}
+
 void AddVariable(const VariableReport &report, const ReportStyle &style, JsonObjectText &object)
 {
     object.add("variable", VariableName(report.variable, StationOf(report, style)));
@@ -74,13 +105,16 @@ void AddVariable(const VariableReport &report, const ReportStyle &style, JsonObj
         object.add("stale", true);
     if (HasValues(report)) {
         object.addArray("values", [&](JsonArrayText &values) { AddValues(report, style, values); });
-    } else if (report.outcome == VariableReport::Failed) {
+    } else if (report.outcome == VariableReport::Failed
+               || report.outcome == VariableReport::Unknown) {
         object.add("status", report.status);
         object.add("error", report.failure);
         InsertFault(report.fault, object);
     } else {
         object.add("error", OutcomeWords(report));
     }
+    if (report.outcome == VariableReport::Unknown)
+        AddReadBack(report, style, object);
 }
 
 // A read's or a write's object.
@@ -103,6 +137,21 @@ void MarkFailed(VariableReport &report, int status, const ReplyFault &fault)
     report.status = status;
     report.fault = fault;
     report.failure = DescribeFailure(status, fault);
+}
+
+void MarkWriteFailed(VariableReport &report, int status, const ReplyFault &fault)
+{
+    MarkFailed(report, status, fault);
+    const bool refusedOrUnsent =
+        fault.kind == ReplyFault::PlcException || fault.kind == ReplyFault::Offline;
+    if (!refusedOrUnsent)
+        report.outcome = VariableReport::Unknown;
+}
+
+bool ReadBackConfirms(const VariableReport &report)
+{
+    return report.outcome == VariableReport::Unknown && !report.readBack.isEmpty()
+        && report.readBack == report.values;
 }
 
 void MarkLinkLost(VariableReport &report, const QString &reason)
@@ -142,6 +191,9 @@ QStringList ReadLines(const VariableReport &report, const ReportStyle &style)
 
 QStringList WriteLines(const VariableReport &report, const ReportStyle &style)
 {
+    if (report.outcome == VariableReport::Unknown)
+        return {NameOf(report, style) + QStringLiteral(" unknown: ") + report.failure
+                + QStringLiteral("; the PLC may have taken it; ") + ReadBackWords(report, style)};
     if (report.outcome != VariableReport::Values)
         return {NameOf(report, style) + QLatin1Char(' ') + OutcomeWords(report)};
     QStringList lines;

@@ -17,20 +17,30 @@ namespace dvphost {
 
 struct VariableReport {
     // Stale: values of an earlier pass; this one did not read them.
-    enum Outcome { Values, Stale, Failed, NotReadYet };
+    // Unknown: a write sent whose confirmation never came (no reply, or one
+    // refused): the PLC may have taken it.
+    enum Outcome { Values, Stale, Failed, NotReadYet, Unknown };
 
     Variable variable;
     Outcome outcome = NotReadYet;
     QVector<qint64> values; // Values, Stale: one bit pattern per element
-    int status = -1;        // Failed: the driver's code, -1 when it gave none
-    QString failure;        // Failed: in words, with the code
-    ReplyFault fault;       // Failed: what the host found wrong with the reply
-    QDateTime time;         // when the outcome came
+    int status = -1;        // Failed, Unknown: the driver's code, -1 when it gave none
+    QString failure;        // Failed, Unknown: in words, with the code
+    ReplyFault fault;       // Failed, Unknown: what the host found wrong with the reply
+    // Unknown: what a read of the same elements found afterwards, or why it failed.
+    QVector<qint64> readBack;
+    QString readBackFailure;
+    QDateTime time; // when the outcome came
 };
 
 // Failed with the driver's code and the fault in words; a lost link has no code.
 void MarkFailed(VariableReport &report, int status, const ReplyFault &fault);
 void MarkLinkLost(VariableReport &report, const QString &reason);
+// A write that failed so: Unknown when the PLC may have taken it (no reply,
+// a reply refused), Failed when its exception refused it or nothing was sent.
+void MarkWriteFailed(VariableReport &report, int status, const ReplyFault &fault);
+// Unknown, and its read-back holds what was written.
+bool ReadBackConfirms(const VariableReport &report);
 
 struct PassReport {
     int pass = 0;
@@ -61,7 +71,9 @@ QString ElementLabel(const VariableReport &report, int index, const ReportStyle 
 // "D100 = 1234" per element, "D100 = 1234 (stale)", or "D100:4 failed: no
 // reply (41)".
 QStringList ReadLines(const VariableReport &report, const ReportStyle &style);
-// What went where, "D200 = 3.5 ok" per element, or "D100:3 failed: no reply (41)".
+// What went where, "D200 = 3.5 ok" per element, "D100:3 failed: PLC exception
+// 02 (illegal data address) (71)", or "D400 unknown: no reply (41); the PLC
+// may have taken it; it reads back 1234".
 QStringList WriteLines(const VariableReport &report, const ReportStyle &style);
 // "scan 12 ms  good 40  failed 2  off scan 7", and "  cut by the link loss"
 // for a pass a lost link ended: what every header of a pass says after its number.
