@@ -117,6 +117,7 @@ QVector<qint64> ReadOnce(Session &session, const Variable &variable, ReplyFault 
 // at once as unanswered: the read waits for the station's next probe, which
 // it then is, so that it is made once the station may answer again.
 constexpr int kReadBackProbes = 1;
+constexpr int kProbeMarginMs = 50;
 
 QVector<qint64> ReadBack(Session &session, const Variable &variable, QString &failure)
 {
@@ -125,7 +126,9 @@ QVector<qint64> ReadBack(Session &session, const Variable &variable, QString &fa
         const QVector<qint64> values = ReadOnce(session, variable, fault, failure);
         if (!values.isEmpty() || fault.kind != ReplyFault::Offline || attempt == kReadBackProbes)
             return values;
-        const qint64 untilProbeMs = QDateTime::currentDateTime().msecsTo(fault.nextProbe);
+        // A little after the probe's time: the line reckons it on a clock of its own.
+        const qint64 untilProbeMs =
+            QDateTime::currentDateTime().msecsTo(fault.nextProbe) + kProbeMarginMs;
         std::this_thread::sleep_for(
             std::chrono::milliseconds(qBound(qint64(0), untilProbeMs, qint64(30000))));
     }
