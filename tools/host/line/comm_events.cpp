@@ -11,12 +11,16 @@ void EventQueue::push(CommEvent event)
         events_.push_back(std::move(event));
     }
     arrived_.notify_all();
+    // Held while it runs: once setPushListener has returned, the listener
+    // it replaced is never called again.
+    std::lock_guard<std::mutex> lock(listenerMutex_);
     if (listener_)
         listener_();
 }
 
 void EventQueue::setPushListener(std::function<void()> listener)
 {
+    std::lock_guard<std::mutex> lock(listenerMutex_);
     listener_ = std::move(listener);
 }
 

@@ -111,6 +111,7 @@ public:
     void setPushListener(std::function<void()> listener);
 
 private:
+    std::mutex listenerMutex_;
     std::function<void()> listener_;
     std::mutex mutex_;
     std::condition_variable arrived_;
