@@ -3,6 +3,7 @@
 // the main thread; the communication thread polls the read list meanwhile.
 #include "tools/host/commands/session.h"
 #include "tools/host/presentation/output.h"
+#include "tools/host/serve/modbus_tcp_server.h"
 #include "tools/host/serve/serve_gateway.h"
 #include "tools/host/serve/serve_status.h"
 
@@ -112,11 +113,13 @@ int RunServe(Session &session)
     session.api.reCreateReadVarList(&items);
     session.loop.announceWork();
 
-    ServeGateway gateway(session.api, session.loop, GatewayFor(options), std::move(coverage));
+    const SteadyClock clock;
+    ServeGateway gateway(session.api, session.loop, GatewayFor(options), std::move(coverage),
+                         clock);
     ModbusTcpServer server(ServerFor(options), [&gateway](const ClientRequest &request) {
         gateway.takeRequest(request);
     });
-    gateway.setServer(&server);
+    gateway.setAnswerSink([&server](quint64 id, const QByteArray &pdu) { server.answer(id, pdu); });
     QString error;
     if (!server.listen(error)) {
         PrintError(error);

@@ -4,7 +4,7 @@
 // that no client stalls the others or grows memory; a bad frame closes it.
 #pragma once
 
-#include "tools/host/serve/mbap_frame.h"
+#include "tools/host/serve/client_request.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -29,12 +29,6 @@ struct ServerSettings {
     int maxClients = 128;
     int idleDropSeconds = 60; // a client silent this long gives way to one waiting
     bool log = false;         // every request and answer on standard error
-};
-
-struct ClientRequest {
-    quint64 id = 0; // answer() takes it
-    QString peer;   // "127.0.0.1:40312"
-    MbapFrame frame;
 };
 
 class ModbusTcpServer : public QObject {

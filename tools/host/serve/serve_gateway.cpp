@@ -42,10 +42,9 @@ void Log(const QString &peer, const QString &sentence)
 } // namespace
 
 ServeGateway::ServeGateway(const DriverApi &api, CommLoop &loop, const GatewaySettings &settings,
-                           ReadCoverage coverage)
-    : api_(api), loop_(loop), settings_(settings), coverage_(std::move(coverage))
+                           ReadCoverage coverage, const Clock &clock)
+    : api_(api), loop_(loop), settings_(settings), coverage_(std::move(coverage)), clock_(clock)
 {
-    clock_.start();
 }
 
 qint64 ServeGateway::maxAgeMs() const
@@ -62,8 +61,8 @@ qint64 ServeGateway::readWaitMs() const
 
 void ServeGateway::reply(quint64 id, const QByteArray &pdu)
 {
-    if (server_)
-        server_->answer(id, pdu);
+    if (answer_)
+        answer_(id, pdu);
 }
 
 void ServeGateway::refuse(quint64 id, const QString &peer, const ModbusRequest &request, int code,
@@ -105,7 +104,7 @@ void ServeGateway::takeRequest(const ClientRequest &client)
         takeWrite(std::move(order));
         return;
     }
-    takeRead(PendingRead{client.id, client.peer, station, request, clock_.elapsed()});
+    takeRead(PendingRead{client.id, client.peer, station, request, clock_.nowMs()});
 }
 
 void ServeGateway::takeRead(PendingRead read)
@@ -135,7 +134,7 @@ void ServeGateway::takeRead(PendingRead read)
 bool ServeGateway::judge(const PendingRead &read, bool waitedOut)
 {
     const ReadVerdict verdict = JudgeRead(line_, image_, read.station, read.request.elements,
-                                          clock_.elapsed(), ReadRules{maxAgeMs(), waitedOut});
+                                          clock_.nowMs(), ReadRules{maxAgeMs(), waitedOut});
     switch (verdict.kind) {
     case ReadVerdict::Wait: return false;
     case ReadVerdict::Refuse:
@@ -156,7 +155,7 @@ bool ServeGateway::judge(const PendingRead &read, bool waitedOut)
 
 void ServeGateway::judgeWaiting(bool expireOld)
 {
-    const qint64 now = clock_.elapsed();
+    const qint64 now = clock_.nowMs();
     const qint64 longest = readWaitMs();
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         if (judge(*it, expireOld && now - it->sinceMs >= longest))
@@ -216,7 +215,7 @@ void ServeGateway::submitPiece(WriteOrder &order)
         return;
     }
     order.watch.emplace(hostRef, loop_.announceWork());
-    order.pieceSinceMs = clock_.elapsed();
+    order.pieceSinceMs = clock_.nowMs();
 }
 
 void ServeGateway::endWrite(WriteOrder &order, WriteJobWatch::Step step, const Exchange &exchange)
@@ -302,7 +301,7 @@ void ServeGateway::noteExchange(const Exchange &exchange)
         return;
     const ElementRange block = BlockOf(exchange);
     if (exchange.status == StatusAccepted) {
-        const qint64 now = clock_.elapsed();
+        const qint64 now = clock_.nowMs();
         image_.noteRead(exchange.station, block, now);
         const qint64 key = (qint64(exchange.station) << 40) | (qint64(exchange.deviceType) << 32)
             | quint32(exchange.start);
@@ -349,7 +348,7 @@ void ServeGateway::expire()
     if (writes_.empty() || !writes_.front().watch)
         return;
     WriteOrder &order = writes_.front();
-    if (!order.answered && clock_.elapsed() - order.pieceSinceMs >= settings_.writeWaitMs) {
+    if (!order.answered && clock_.nowMs() - order.pieceSinceMs >= settings_.writeWaitMs) {
         order.answered = true;
         refuse(order.id, order.peer, order.request, kGatewayTargetFailed,
                QString("%1 unknown: no outcome within %2 ms")

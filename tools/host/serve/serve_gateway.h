@@ -5,20 +5,21 @@
 // image's ages and the stations' states.
 #pragma once
 
+#include "tools/host/line/clock.h"
 #include "tools/host/line/comm_loop.h"
 #include "tools/host/line/driver_api.h"
 #include "tools/host/serve/image_freshness.h"
 #include "tools/host/serve/modbus_request.h"
-#include "tools/host/serve/modbus_tcp_server.h"
+#include "tools/host/serve/client_request.h"
 #include "tools/host/serve/read_coverage.h"
 #include "tools/host/serve/write_job_watch.h"
 #include "tools/host/serve/write_pieces.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace dvphost {
@@ -40,12 +41,15 @@ struct GatewayCounts {
 
 class ServeGateway : public QObject {
 public:
+    // Where answers go: the request's id and its answer PDU.
+    using AnswerSink = std::function<void(quint64, const QByteArray &)>;
+
     static constexpr int kLeastMaxAgeMs = 1000;
 
     ServeGateway(const DriverApi &api, CommLoop &loop, const GatewaySettings &settings,
-                 ReadCoverage coverage);
+                 ReadCoverage coverage, const Clock &clock);
 
-    void setServer(ModbusTcpServer *server) { server_ = server; }
+    void setAnswerSink(AnswerSink sink) { answer_ = std::move(sink); }
     void takeRequest(const ClientRequest &request);
     // Every event of the communication thread, in order, on this thread.
     void takeEvent(const CommEvent &event);
@@ -98,7 +102,8 @@ private:
     CommLoop &loop_;
     GatewaySettings settings_;
     ReadCoverage coverage_;
-    ModbusTcpServer *server_ = nullptr;
+    AnswerSink answer_;
+    const Clock &clock_;
     LineState line_;
     ImageFreshness image_;
     std::deque<PendingRead> waiting_;
@@ -107,7 +112,6 @@ private:
     long long scanMs_ = 0;
     int nextHostRef_ = 1;
     GatewayCounts counts_;
-    QElapsedTimer clock_;
 };
 
 } // namespace dvphost
