@@ -204,6 +204,12 @@ TEST(HostOptionsTest, UsageErrorsNameTheBadArgument)
          "--max-wait 500 is shorter than --timeout 1000"},
         {{"--serial", "/dev/x", "--line-rate", "1200", "read", "D0"}, "its --baud"},
         {{"--tcp", "h:1", "--echo", "on", "read", "D0"}, "--echo \"on\""},
+        {{"--tcp", "h:1", "--listen", "127.0.0.1:5020", "poll", "D0"}, "apply to serve only"},
+        {{"--tcp", "h:1", "--map", "read", "D0"}, "apply to serve only"},
+        {{"--tcp", "h:1", "--csv", "serve", "D0"}, "--csv"},
+        {{"--tcp", "h:1", "serve", "--listen", "127.0.0.1:70000"}, "--listen"},
+        {{"--tcp", "h:1", "serve", "--max-clients", "0"}, "--max-clients \"0\""},
+        {{"--tcp", "h:1", "serve", "--max-age", "0"}, "--max-age \"0\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -211,6 +217,39 @@ TEST(HostOptionsTest, UsageErrorsNameTheBadArgument)
         EXPECT_EQ(parsed.outcome, ParsedCommandLine::Error);
         EXPECT_TRUE(parsed.text.contains(QLatin1String(c.words))) << parsed.text.toStdString();
     }
+}
+
+TEST(HostOptionsTest, ServeListensOnLoopbackPort5020AndNeedsNoVariables)
+{
+    const ParsedCommandLine plain = Parse({"--tcp", "h:1", "serve"});
+    ASSERT_EQ(plain.outcome, ParsedCommandLine::Run) << plain.text.toStdString();
+    const ServeSettings &serve = plain.options.serve;
+    EXPECT_EQ(plain.options.command, Command::Serve);
+    EXPECT_EQ(serve.listenHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(serve.listenPort, 5020);
+    EXPECT_TRUE(serve.learn);
+    EXPECT_FALSE(serve.printMap);
+    EXPECT_EQ(serve.maxAgeMs, 0) << "from the scan time";
+
+    const ParsedCommandLine given = Parse(
+        {"--tcp", "h:1", "serve", "D0:10", "--listen", "[::1]:1502", "--no-learn", "--max-age",
+         "2500", "--max-clients", "70", "--idle-drop", "5", "--status-every", "0"});
+    ASSERT_EQ(given.outcome, ParsedCommandLine::Run) << given.text.toStdString();
+    EXPECT_EQ(given.options.serve.listenHost, QStringLiteral("::1"));
+    EXPECT_EQ(given.options.serve.listenPort, 1502);
+    EXPECT_FALSE(given.options.serve.learn);
+    EXPECT_EQ(given.options.serve.maxAgeMs, 2500);
+    EXPECT_EQ(given.options.serve.maxClients, 70);
+    EXPECT_EQ(given.options.serve.idleDropSeconds, 5);
+    EXPECT_EQ(given.options.serve.statusSeconds, 0);
+    EXPECT_EQ(given.options.variables.size(), 1);
+    EXPECT_EQ(Parse({"--tcp", "h:1", "serve", "--listen", "1502"}).options.serve.listenHost,
+              QStringLiteral("127.0.0.1"));
+
+    // The map needs no link.
+    const ParsedCommandLine map = Parse({"serve", "--map"});
+    ASSERT_EQ(map.outcome, ParsedCommandLine::Run) << map.text.toStdString();
+    EXPECT_TRUE(map.options.serve.printMap);
 }
 
 } // namespace
