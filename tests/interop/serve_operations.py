@@ -7,14 +7,17 @@ and SIGINT and SIGTERM ending it cleanly.
 Usage: serve_operations.py PATH_TO_DVP_HOST PATH_TO_DVP_SIM
 """
 import json
+import shutil
 import signal
 import socket
 import struct
 import sys
+import tempfile
 import time
 import unittest
 
-from serve_support import D0, read_answer, start_serve, start_sim, wait_until
+from serve_support import D0, Process, read_answer, start_serve, start_sim, wait_until
+from e2e_support import PtyPair  # serve_support puts tests/e2e on the path
 
 HOST = SIM = None
 READ_D0 = struct.pack(">BHH", 0x03, D0, 1)
@@ -39,6 +42,26 @@ class OperationsTest(unittest.TestCase):
         connection = socket.create_connection(("127.0.0.1", serve.port), timeout=10)
         self.addCleanup(connection.close)
         return connection
+
+    def test_over_a_serial_line(self):
+        directory = tempfile.mkdtemp(prefix="dvp-serve-serial-")
+        self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
+        line = PtyPair(directory)
+        self.addCleanup(line.stop)
+        plc = Process([SIM, "--serial", line.plc_end, "--baud", "115200", "--set", "D0=321"],
+                      r"answering on")
+        self.addCleanup(plc.stop)
+        serve = start_serve(HOST, ["--serial", line.host_end, "--baud", "115200"], "D0:4")
+        self.addCleanup(serve.stop)
+        connection = self.connect(serve)
+        send_read(connection, 1)
+        self.assertEqual(read_answer(connection), (1, 1, bytes([0x03, 2, 0x01, 0x41])))
+        write = struct.pack(">BHH", 0x06, D0 + 1, 9)
+        connection.sendall(struct.pack(">HHHB", 2, 0, len(write) + 1, 1) + write)
+        self.assertEqual(read_answer(connection), (2, 1, write))
+        read = struct.pack(">BHH", 0x03, D0 + 1, 1)
+        connection.sendall(struct.pack(">HHHB", 3, 0, len(read) + 1, 1) + read)
+        self.assertEqual(read_answer(connection), (3, 1, bytes([0x03, 2, 0x00, 0x09])))
 
     def test_more_than_64_clients_at_once(self):
         serve = self.serve()
