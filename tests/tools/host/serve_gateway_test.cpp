@@ -124,8 +124,9 @@ protected:
         event.exchange = exchange;
         gateway_.takeEvent(event);
     }
-    // A read job of station's block, ended as status says.
-    void readEnded(int station, int deviceType, int start, int count, int status = StatusAccepted)
+    // A read job of station's block, ended as status says at endedMs (-1: now).
+    void readEnded(int station, int deviceType, int start, int count, int status = StatusAccepted,
+                   qint64 endedMs = -1)
     {
         Exchange exchange;
         exchange.status = status;
@@ -136,6 +137,7 @@ protected:
         exchange.start = start;
         exchange.count = count;
         exchange.workEpoch = 1000;
+        exchange.endedMs = endedMs < 0 ? clock_.now : endedMs;
         exchanged(exchange);
     }
     // The latest queued write's job, as the line ended it.
@@ -175,6 +177,17 @@ TEST_F(GatewayTest, AReadWaitsForItsBlocksFirstReadThenComesFromTheImage)
     clock_.now = 1501;
     gateway_.expire();
     EXPECT_EQ(answers_[2], Bytes({0x83, 0x0B}));
+}
+
+TEST_F(GatewayTest, AValuesAgeCountsFromItsReplyNotFromWhenItsEventWasTaken)
+{
+    clock_.now = 900;
+    readEnded(1, DevD, 0, 10, StatusAccepted, 0);
+    request(1, Bytes({0x03, 0x10, 0x00, 0x00, 1}));
+    EXPECT_TRUE(answered(1));
+    clock_.now = 1001;
+    request(2, Bytes({0x03, 0x10, 0x00, 0x00, 1}));
+    EXPECT_FALSE(answered(2));
 }
 
 TEST_F(GatewayTest, AReadOutsideThePageIsLearnedUpToTheBound)

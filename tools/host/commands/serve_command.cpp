@@ -113,9 +113,9 @@ int RunServe(Session &session)
     session.api.reCreateReadVarList(&items);
     session.loop.announceWork();
 
-    const SteadyClock clock;
+    // The loop's clock: the ages of the image count from when its replies came.
     ServeGateway gateway(session.api, session.loop, GatewayFor(options), std::move(coverage),
-                         clock);
+                         session.loop.clock());
     ModbusTcpServer server(ServerFor(options), [&gateway](const ClientRequest &request) {
         gateway.takeRequest(request);
     });

@@ -39,6 +39,9 @@ struct Exchange {
     // The work epoch announced when the frame was taken: a frame taken at
     // or after an epoch came after the work announced with it.
     unsigned long long workEpoch = 0;
+    // When the exchange ended, on the loop's clock: what its reply brought
+    // is that old at most.
+    qint64 endedMs = 0;
 };
 
 // Values of each variable of a poll, as the image held them at the end of a pass.

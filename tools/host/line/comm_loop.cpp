@@ -461,6 +461,7 @@ void CommLoop::run()
         exchanged.kind = CommEvent::Exchanged;
         exchanged.exchange = exchange;
         exchanged.exchange.workEpoch = epoch;
+        exchanged.exchange.endedMs = clock_.nowMs();
         events_.push(std::move(exchanged));
     }
 }

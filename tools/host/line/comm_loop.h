@@ -70,6 +70,8 @@ public:
     static StatusCallback statusCallback();
 
     EventQueue &events() { return events_; }
+    // The clock the loop reads, Exchange::endedMs among its times.
+    const Clock &clock() const { return clock_; }
     // Call after queuing requests; the Idle event whose epoch reaches the
     // value returned says they are all served.
     unsigned long long announceWork();

@@ -301,7 +301,7 @@ void ServeGateway::noteExchange(const Exchange &exchange)
         return;
     const ElementRange block = BlockOf(exchange);
     if (exchange.status == StatusAccepted) {
-        const qint64 now = clock_.nowMs();
+        const qint64 now = exchange.endedMs;
         image_.noteRead(exchange.station, block, now);
         const qint64 key = (qint64(exchange.station) << 40) | (qint64(exchange.deviceType) << 32)
             | quint32(exchange.start);

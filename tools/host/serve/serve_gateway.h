@@ -46,6 +46,7 @@ public:
 
     static constexpr int kLeastMaxAgeMs = 1000;
 
+    // clock: the communication loop's, on which the exchanges say when they ended.
     ServeGateway(const DriverApi &api, CommLoop &loop, const GatewaySettings &settings,
                  ReadCoverage coverage, const Clock &clock);
 
