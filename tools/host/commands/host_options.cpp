@@ -358,7 +358,9 @@ QList<QCommandLineOption> KnownOptions()
              + DefaultNote(WordOrderText(defaults.style.wordOrder)),
          "ORDER"},
         {"log", "Print every frame sent and received, timestamped, on standard error."},
-        {"json", "Print one JSON object per read, write or poll pass, for scripts."},
+        {"json",
+         "Print one JSON object per read, write or poll pass (serve: per status line), "
+         "for scripts."},
         {"csv",
          "read, poll: print a CSV header row, then one row per read or pass: the time, "
          "then one column per element."},
