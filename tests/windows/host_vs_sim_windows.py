@@ -137,7 +137,11 @@ class ConsoleTest(HostTestCase):
             self.assertEqual(self.tmux("display-message", "-p", "-t", "view",
                                        "#{history_size}").strip(), "0")
             self.tmux("send-keys", "-t", "view", "q")
-            self.wait_for(lambda text: "exited 0" in text, "exit after q")
+            text = self.wait_for(lambda text: "exited 0" in text, "exit after q")
+            # The view goes with it: a console that draws only what changes
+            # would otherwise keep its last screen.
+            self.assertNotIn("station 1", text)
+            self.assertNotIn("q: quit", text)
 
     def test_help_gives_com_port_examples(self):
         out = self.assertHost(["--help"])

@@ -104,7 +104,7 @@ public:
     {
         if (!live_)
             return true;
-        bool changed = TerminalSize() != size_;
+        bool changed = screen_.size() != size_;
         for (const ViewKey key : keys_.decode(screen_.pendingKeys())) {
             changed = true;
             switch (key) {
@@ -142,7 +142,7 @@ private:
         if (!atOnce && drawn_.isValid() && drawn_.msecsTo(now) < kRedrawMs)
             return true;
         drawn_ = now;
-        size_ = TerminalSize();
+        size_ = screen_.size();
         controls_.now = now;
         const ViewScreen screen = LayOutView(view_, size_, controls_);
         const bool same = screen.lines == shown_.lines;

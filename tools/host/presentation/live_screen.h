@@ -4,6 +4,8 @@
 // echo, and left as it was found when the view ends.
 #pragma once
 
+#include "tools/host/presentation/terminal_view.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -25,6 +27,8 @@ public:
     // False where the output cannot be drawn on (not a terminal, or a
     // console that refuses a screen buffer): print plain lines there.
     bool enter();
+    // Rows and columns the view has now, which follow a resize.
+    ScreenSize size() const;
     // One line a row, none wider than the screen.
     bool draw(const QStringList &lines);
     // The bytes of the keys pressed since the last call.

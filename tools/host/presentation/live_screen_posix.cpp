@@ -29,6 +29,11 @@ LiveScreen::~LiveScreen()
     leave();
 }
 
+ScreenSize LiveScreen::size() const
+{
+    return TerminalSize();
+}
+
 bool LiveScreen::enter()
 {
     termios terminal{};

@@ -28,6 +28,16 @@ const char *KeySequence(WORD virtualKey)
     }
 }
 
+// The size of a buffer's window, which a resize of the console changes.
+ScreenSize WindowOf(HANDLE buffer)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(buffer, &info))
+        return {};
+    return {info.srWindow.Bottom - info.srWindow.Top + 1,
+            info.srWindow.Right - info.srWindow.Left + 1};
+}
+
 } // namespace
 
 void PrepareConsole()
@@ -44,6 +54,11 @@ bool OutputTakesUnicode()
 LiveScreen::~LiveScreen()
 {
     leave();
+}
+
+ScreenSize LiveScreen::size() const
+{
+    return entered_ ? WindowOf(HANDLE(buffer_)) : ScreenSize{};
 }
 
 // A screen buffer of the view's own rather than escape sequences, which not
@@ -86,6 +101,12 @@ bool LiveScreen::enter()
 
 bool LiveScreen::draw(const QStringList &lines)
 {
+    // A buffer as large as its window: after a resize, no cell is cut off
+    // and none left over.
+    const ScreenSize window = WindowOf(HANDLE(buffer_));
+    if (window.rows > 0 && window.columns > 0)
+        SetConsoleScreenBufferSize(HANDLE(buffer_),
+                                   COORD{SHORT(window.columns), SHORT(window.rows)});
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(HANDLE(buffer_), &info))
         return false;
@@ -130,6 +151,15 @@ void LiveScreen::leave()
     if (!entered_)
         return;
     entered_ = false;
+    // A console that draws only the cells that change (wine's on a
+    // terminal) would keep the view's last screen: it is cleared first.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(HANDLE(buffer_), &info)) {
+        DWORD cleared = 0;
+        FillConsoleOutputCharacterW(HANDLE(buffer_), L' ',
+                                    DWORD(info.dwSize.X) * DWORD(info.dwSize.Y), COORD{0, 0},
+                                    &cleared);
+    }
     SetConsoleActiveScreenBuffer(HANDLE(shown_));
     if (keys_)
         SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), DWORD(inputMode_));
