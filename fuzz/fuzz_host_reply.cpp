@@ -1,7 +1,8 @@
 // The host's end of an exchange against the driver's: a request of either
-// variant comes from the driver, a byte stream arriving in pieces is cut at
-// the reply's end, and the reply is judged by the host and by DataCom.
-// Nothing may crash; the end, once found, must not move as more bytes come;
+// variant comes from the driver, a byte stream arriving in pieces is taken
+// apart into frames and the reply, and the reply is judged by the host and by
+// DataCom. Nothing may crash; the reply taken must not depend on how the
+// bytes were cut into pieces;
 // the fault named must fit the reply; and the host names no fault exactly
 // when the driver accepts the reply.
 //
@@ -12,7 +13,7 @@
 #include "driver/delta_dvp_series.h"
 #include "input_reader.h"
 #include "tests/support/request_builder.h"
-#include "tools/host/line/reply_end.h"
+#include "tools/host/line/reply_reception.h"
 #include "tools/host/line/reply_fault.h"
 #include "tools/host/line/status_codes.h"
 #include "tools/host/presentation/status_text.h"
@@ -60,6 +61,28 @@ void Queue(Delta_DVP_Series &driver, const Ask &ask, int station)
     driver.AddListWriteVar(&write, AddAsGiven);
 }
 
+// The reply taken from stream, fed chunk bytes at a time, all at one
+// moment, then the wait run out.
+QByteArray Received(const QByteArray &request, int replyLength, const QByteArray &stream,
+                    int chunk)
+{
+    constexpr int kWaitMs = 1000;
+    dvphost::LineLearning learning;
+    dvphost::ReceptionSetup setup;
+    setup.request = request;
+    setup.replyLength = replyLength;
+    setup.waitMs = kWaitMs;
+    setup.stripEcho = true;
+    dvphost::ReplyReception reception(setup, 0, learning);
+    for (int at = 0; at < int(stream.size()) && !reception.next(0).done; at += chunk)
+        reception.feed(stream.mid(at, chunk), 0);
+    Check(reception.next(kWaitMs).done);
+    const QByteArray reply = reception.reply();
+    Check(replyLength <= 0 || reply.size() <= replyLength);
+    Check(reply.isEmpty() || reply.startsWith(':'));
+    return reply;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -87,19 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ComFrame asked = *frame;
     const int replyLength = (flags & 2) ? 0 : asked.replyLength;
 
-    QByteArray received;
-    int end = -1;
-    for (int at = 0; at < int(stream.size()) && end < 0; at += chunk) {
-        received += stream.mid(at, chunk);
-        end = dvphost::ReplyEnd(received, replyLength);
-        Check(end == -1 || (end >= 1 && end <= int(received.size())));
-        Check(end == -1 || replyLength <= 0 || end <= replyLength);
-    }
-    if (end >= 0) {
-        // Whatever comes after the end belongs to no one.
-        Check(dvphost::ReplyEnd(stream, replyLength) == end);
-    }
-    const QByteArray reply = end >= 0 ? received.left(end) : received;
+    const QByteArray request = asked.frame.left(asked.sendLength);
+    const QByteArray reply = Received(request, replyLength, stream, chunk);
+    Check(reply == Received(request, replyLength, stream, int(stream.size()) + 1));
 
     const dvphost::ReplyFault fault =
         dvphost::ClassifyReply(asked, dvp::FrameVariantOf(info.FrameVariant), reply);

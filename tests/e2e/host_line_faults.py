@@ -90,7 +90,7 @@ class LineCase(HostTestCase):
         self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
         pair = PtyPair(directory)
         self.addCleanup(pair.stop)
-        line = PtyLine(plc, pair.plc_end)
+        line = PtyLine(plc, pair.plc_end, baud=115200)
         self.addCleanup(line.close)
         return ["--serial", pair.host_end, "--baud", "115200"]
 

@@ -129,7 +129,8 @@ class SerialLinkLossTest(LinkLossCase):
 
     def start_line(self, value):
         self.line = PtyPair(self.directory)
-        self.sim = Sim("--set", f"D0={value}", serial=self.line.plc_end)
+        # A pty carries bytes at once: the simulator keeps the line's pace.
+        self.sim = Sim("--line-rate", "9600", "--set", f"D0={value}", serial=self.line.plc_end)
 
     def stop_line(self):
         """The pty pair goes away, as a USB adapter pulled out."""

@@ -62,7 +62,8 @@ FOREIGN_REPLIES = [
     ("byte count 2 for 4 bytes", ascii_frame([0x01, 0x03, 0x02, 0, 11, 0, 12]),
      "wrong byte count (11)"),
     (": and 4 MB of 0 without LF", b":" + b"0" * (4 << 20), "reply ends without CR LF (11)"),
-    ("NUL bytes", bytes(4096), "garbled reply (11)"),
+    # Bytes outside a frame are no reply at all, however many.
+    ("NUL bytes", bytes(4096), "no reply (41)"),
     ("exception 02", ascii_frame([0x01, 0x83, 0x02]),
      "PLC exception 02 (illegal data address) (71)"),
     ("bad checksum", ascii_frame([0x01, 0x03, 0x04, 0, 11, 0, 12])[:-4] + b"00\r\n",

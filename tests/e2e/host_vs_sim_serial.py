@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """dvp-host and dvp-sim on the two ends of a socat pty pair, through Qt
 SerialPort at the PLC's factory setting 9600 7E1. Ptys keep 8 bits without
-parity whatever is asked, so nothing here relies on parity."""
+parity whatever is asked, so nothing here relies on parity; they carry bytes
+at once, so the simulator keeps the line's pace, as a PLC's UART would."""
 import shutil
 import tempfile
 import unittest
@@ -20,7 +21,7 @@ class SerialLineTest(HostTestCase):
         self.host_end, self.plc_end = line.host_end, line.plc_end
 
     def test_read_write_and_poll_over_the_line(self):
-        with Sim("--stations", "1,2", "--set", "D100=1234", "--set", "X7=1",
+        with Sim("--line-rate", "9600", "--stations", "1,2", "--set", "D100=1234", "--set", "X7=1",
                  "--set", "CV200=70000", serial=self.plc_end):
             link = ["--serial", self.host_end, "--baud", "9600", "--parity", "E",
                     "--data-bits", "7", "--stop-bits", "1"]
@@ -38,7 +39,8 @@ class SerialLineTest(HostTestCase):
     def test_flow_control_and_a_quiet_standard_error(self):
         # The communication thread is one Qt started, so Qt's serial port has
         # no socket notifier to warn about; ptys take any flow control.
-        with Sim("--set", "D0=7", "--flow", "software", serial=self.plc_end):
+        with Sim("--line-rate", "9600", "--set", "D0=7", "--flow", "software",
+                 serial=self.plc_end):
             for flow in ("none", "hardware", "software"):
                 with self.subTest(flow=flow):
                     code, out, err = run_host("--serial", self.host_end, "--flow", flow,

@@ -212,17 +212,27 @@ class TcpLine:
 
 
 class PtyLine:
-    """The PLC on the PLC end of a pty pair (see e2e_support.PtyPair)."""
+    """The PLC on the PLC end of a pty pair (see e2e_support.PtyPair). A pty
+    carries bytes at once: with baud, each frame leaves once a serial line of
+    that rate would have carried it, after the request it answers."""
 
-    def __init__(self, plc, device):
+    def __init__(self, plc, device, baud=None):
         self.plc = plc
         self.fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
         self.lock = threading.Lock()
         self.running = True
+        self.baud = baud
+        self.line_free_at = 0.0  # when the line has carried what went on it
         threading.Thread(target=self.serve, daemon=True).start()
+
+    def wire_s(self, data):
+        return len(data) * 10 / self.baud if self.baud else 0.0
 
     def send(self, data):
         with self.lock:
+            done = max(time.monotonic(), self.line_free_at) + self.wire_s(data)
+            self.line_free_at = done
+            time.sleep(max(0.0, done - time.monotonic()))
             try:
                 os.write(self.fd, data)
             except OSError:
@@ -241,6 +251,10 @@ class PtyLine:
                 return
             frames, received = split_frames(received + chunk)
             for request in frames:
+                with self.lock:
+                    # The request went out on the line as the host sent it.
+                    self.line_free_at = max(self.line_free_at,
+                                            time.monotonic()) + self.wire_s(request)
                 self.plc.answer(self.send, request, opened)
 
     def close(self):

@@ -1,5 +1,4 @@
 #include "tools/host/presentation/block_match.h"
-#include "tools/host/line/reply_end.h"
 #include "tools/host/presentation/status_text.h"
 
 #include "dvp_driver.h"
@@ -43,28 +42,6 @@ TEST(StatusTextTest, WordsEveryCodeTheDriverReports)
     const int otherwise[] = {0, 1, 11, 40, 53, 71, 140, 200};
     for (int status : otherwise)
         EXPECT_FALSE(IsNoReply(status)) << status;
-}
-
-TEST(ReplyEndTest, EndsAtLineFeedOrAtTheExpectedLength)
-{
-    const struct {
-        const char *received;
-        int replyLength;
-        int end;
-    } cases[] = {
-        {":01030200017B\r\n", 15, 15},
-        {":01830279\r\n", 15, 11},          // an exception reply is shorter
-        {":0103020001", 15, -1},            // still arriving
-        {":010302000", 9, 9},               // no LF, but all characters came
-        {":01030200017B\r\n:0103", 15, 15}, // the rest belongs to no one
-        {"ab\ncd\n", 0, 3},
-        {"abcdef", 0, -1},
-        {"", 15, -1},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.received);
-        EXPECT_EQ(ReplyEnd(QByteArray(c.received), c.replyLength), c.end);
-    }
 }
 
 TEST(BlockMatchTest, BlocksInListFormCoverTheElementsTheyRead)

@@ -42,7 +42,7 @@ TEST(LineExchangeTest, AnEchoAheadOfTheReplyIsDropped)
         const QByteArray reply = request == kReadD0 ? kReadD0Reply : kWriteD0Reply;
         VirtualLine peer;
         peer.answers = {{{3, request.left(9)}, {8, request.mid(9)}, {30, reply}}};
-        LineExchange line(peer, peer, true, QString());
+        LineExchange line(peer, peer, LineRate{}, true, QString());
         EXPECT_EQ(SendAndReceive(line, request, LengthOf(reply)), reply);
         EXPECT_EQ(peer.now, 30); // the moment the reply came, not a wait's end
     }
@@ -52,7 +52,7 @@ TEST(LineExchangeTest, AnEchoNotLookedForIsTheReply)
 {
     VirtualLine peer;
     peer.answers = {{{5, kReadD0 + kReadD0Reply}}};
-    LineExchange line(peer, peer, false, QString());
+    LineExchange line(peer, peer, LineRate{}, false, QString());
     EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0);
 }
 
@@ -76,7 +76,7 @@ TEST(LineExchangeTest, AWriteOfOnePointLearnsFirstWhetherTheLineEchoes)
             : VirtualLine::Answer{{20, kWriteY0}};
         VirtualLine peer;
         peer.answers = {l.probeAnswer, writeAnswer};
-        LineExchange line(peer, peer, true, QString());
+        LineExchange line(peer, peer, LineRate{}, true, QString());
         line.learnEchoFor(kWriteY0, kWaitMs);
         EXPECT_EQ(SendAndReceive(line, kWriteY0, LengthOf(kWriteY0)), kWriteY0);
         EXPECT_EQ(peer.written, (QList<QByteArray>{kReadY0, kWriteY0}));
@@ -98,7 +98,7 @@ TEST(LineExchangeTest, ACopyOfAnEarlierReplyIsNotTheNextReply)
     VirtualLine peer;
     // The copy of D0's reply comes after the next request has gone out.
     peer.answers = {{{5, kReadD0Reply}}, {{20, kReadD0Reply}, {40, kReadD2Reply}}};
-    LineExchange line(peer, peer, true, QString());
+    LineExchange line(peer, peer, LineRate{}, true, QString());
     EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
     EXPECT_FALSE(line.repeats());
     EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
@@ -112,7 +112,7 @@ TEST(LineExchangeTest, OnALineThatRepeatsACopyOfAnotherLengthWaitsForTheReply)
     peer.answers = {{{5, kReadD0Reply + kReadD0Reply}},
                     {{10, kWriteD0Reply}},
                     {{10, kWriteD0Reply}, {450, kReadD2Reply}}};
-    LineExchange line(peer, peer, true, QString());
+    LineExchange line(peer, peer, LineRate{}, true, QString());
     SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply));
     SendAndReceive(line, kWriteD0, LengthOf(kWriteD0Reply));
     ASSERT_TRUE(line.repeats());
@@ -128,7 +128,7 @@ TEST(LineExchangeTest, TheSameAnswerToAnotherRequestCostsALookOnAFewRepliesOnly)
     VirtualLine peer;
     for (int i = 0; i < 5; ++i)
         peer.answers.push_back({{5, kReadD0Reply}});
-    LineExchange line(peer, peer, true, QString());
+    LineExchange line(peer, peer, LineRate{}, true, QString());
     SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply));
     // Taken once nothing followed within the look, three times; then at once.
     for (qint64 costMs : {5 + 100, 5 + 100, 5 + 100, 5}) {
@@ -143,21 +143,24 @@ TEST(LineExchangeTest, AnIncompleteReplyIsWhatCameByTheEndOfTheWait)
 {
     VirtualLine peer;
     peer.answers = {{{5, kReadD0Reply.left(7)}, {kWaitMs + 1, kReadD0Reply.mid(7)}}};
-    LineExchange line(peer, peer, true, QString());
+    LineExchange line(peer, peer, LineRate{}, true, QString());
     EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply.left(7));
     EXPECT_EQ(peer.now, kWaitMs);
 }
 
-TEST(LineExchangeTest, AReplyEndsAtItsLengthAndTheRestIsNoReply)
+TEST(LineExchangeTest, AFrameEndsAtLineFeedOrAtTheNextStartAndTheReplyAtItsLength)
 {
     VirtualLine peer;
     const QByteArray runOn = kReadD0Reply.left(kReadD0Reply.size() - 2) + "7777";
-    peer.answers = {{{5, runOn + kReadD2Reply}}, {{5, kReadD2Reply}}};
-    LineExchange line(peer, peer, true, QString());
-    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)),
-              runOn.left(kReadD0Reply.size()));
+    const QByteArray tooLong = Frame({0x01, 0x03, 0x08, 0, 1, 0, 2, 0, 3, 0, 4});
+    peer.answers = {{{5, runOn}, {8, kReadD0Reply}}, {{5, tooLong}}, {{5, kReadD2Reply}}};
+    LineExchange line(peer, peer, LineRate{}, true, QString());
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
+    EXPECT_EQ(peer.now, 8);
+    // Cut, for the checker to refuse; its rest is no reply to the next.
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), tooLong.left(kReadD2Reply.size()));
     EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
-    EXPECT_EQ(peer.now, 10);
+    EXPECT_EQ(peer.now, 18);
 }
 
 TEST(LineExchangeTest, WhatCameAfterAReplyIsThrownAwayBeforeTheNextRequest)
@@ -166,7 +169,7 @@ TEST(LineExchangeTest, WhatCameAfterAReplyIsThrownAwayBeforeTheNextRequest)
     // Noise teaches nothing; the last reply again shows a repeater.
     peer.answers = {
         {{5, kReadD0Reply + ":0103"}}, {{5, kReadD2Reply + kReadD2Reply}}, {{5, kReadD0Reply}}};
-    LineExchange line(peer, peer, true, QString());
+    LineExchange line(peer, peer, LineRate{}, true, QString());
     EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
     EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
     EXPECT_FALSE(line.repeats());
@@ -193,7 +196,7 @@ TEST(LineExchangeTest, ASettleEndsAfterQuietAfterItsLeastTimeAndAtItsLimit)
         VirtualLine peer;
         for (qint64 at : c.bytesAtMs)
             peer.arriveAt(at, kReadD0Reply);
-        LineExchange line(peer, peer, true, QString());
+        LineExchange line(peer, peer, LineRate{}, true, QString());
         const Discarded discarded = line.settle({c.quietMs, c.leastMs, c.limitMs});
         EXPECT_EQ(peer.now, c.endMs);
         EXPECT_EQ(discarded.lineEndMs, c.lineEndMs);
@@ -208,7 +211,7 @@ TEST(LineExchangeTest, ACopyIsDroppedAsSoonAsItHasComeWhole)
     VirtualLine peer;
     peer.answers = {{{5, kReadD0Reply}, {20, kReadD0Reply.left(6)}, {25, kReadD0Reply.mid(6)}},
                     {{5, kReadD2Reply}}};
-    LineExchange line(peer, peer, true, QString());
+    LineExchange line(peer, peer, LineRate{}, true, QString());
     SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply));
     const Discarded copy = line.dropCopy({kCopyGapMs, 0, 1000});
     EXPECT_EQ(peer.now, 25);
@@ -223,7 +226,7 @@ TEST(LineExchangeTest, ASettleCountsWhatItDiscardsAndKeepsOnlyItsStart)
     const int chunks = 4096;
     for (int i = 1; i <= chunks; ++i)
         peer.arriveAt(i, QByteArray(4096, '7'));
-    LineExchange line(peer, peer, true, QString());
+    LineExchange line(peer, peer, LineRate{}, true, QString());
     // Never quiet until the noise ends.
     const Discarded discarded = line.settle({200, 0, 1000000});
     EXPECT_EQ(peer.now, chunks + 200);
@@ -237,12 +240,43 @@ TEST(LineExchangeTest, ALostLinkEndsAnExchangeWithWhatCame)
 {
     VirtualLine peer;
     peer.answers = {{{5, kReadD0Reply.left(7)}}};
-    LineExchange line(peer, peer, true, QString());
+    LineExchange line(peer, peer, LineRate{}, true, QString());
     line.send(kReadD0);
     peer.loss = QStringLiteral("connection closed");
     EXPECT_EQ(line.receive(kReadD0, LengthOf(kReadD0Reply), kWaitMs), QByteArray());
     EXPECT_EQ(line.settle({100, 100, 1000}).count, 0);
     EXPECT_EQ(peer.now, 0);
+}
+
+TEST(LineExchangeTest, ARateTheRepliesOutrunIsDroppedAndSaidOnce)
+{
+    // 17 + 15 characters at 9600 baud take 33.4 ms; replies come at once.
+    VirtualLine peer;
+    peer.answers = {{{2, kReadD0Reply}}, {{2, kReadD2Reply}}};
+    LineExchange line(peer, peer, LineRate{9600, 10}, true, QString());
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
+    EXPECT_EQ(peer.now, kWaitMs);
+    EXPECT_EQ(line.takeNotices(),
+              QStringList{"replies come sooner than 9600 baud carries them (a virtual serial "
+                          "port?): they are no longer timed against it"});
+    const qint64 sentAt = peer.now;
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_EQ(peer.now - sentAt, 2);
+    EXPECT_TRUE(line.takeNotices().isEmpty());
+}
+
+TEST(LineExchangeTest, AnotherMasterIsSaidOnce)
+{
+    const QByteArray otherRequest = Frame({0x02, 0x03, 0x10, 0x64, 0x00, 0x0A});
+    VirtualLine peer;
+    // Seen before a request went out, and while a reply was awaited.
+    peer.arriveAt(0, otherRequest);
+    peer.answers = {{{5, otherRequest}, {20, kReadD0Reply}}, {{20, kReadD2Reply}}};
+    LineExchange line(peer, peer, LineRate{}, true, QString());
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
+    EXPECT_EQ(line.takeNotices(), QStringList{"another master on this line"});
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_TRUE(line.takeNotices().isEmpty());
 }
 
 TEST(ReplyWaitTest, FramesTakeTheirTimeOnTheLine)

@@ -174,7 +174,11 @@ LineWaits CommLoop::waitsFor(int station) const
 
 void CommLoop::noteLate(int station, qint64 lateMs)
 {
-    const QString sentence = waits_.noteLate(station, int(lateMs));
+    notify(waits_.noteLate(station, int(lateMs)));
+}
+
+void CommLoop::notify(const QString &sentence)
+{
     if (sentence.isEmpty())
         return;
     CommEvent notice;
@@ -309,6 +313,8 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
                                     clock_.nowMs());
         noteHearing(link, sent.station, IsAccepted(exchange.status), heard);
     }
+    for (const QString &notice : line.takeNotices())
+        notify(notice);
     // A job's end, sent or answered off scan, leaves no try of it to wait for.
     if (exchange.jobEnded)
         missedTry_ = false;
@@ -393,7 +399,7 @@ bool CommLoop::recover(Link &link)
 void CommLoop::run()
 {
     std::unique_ptr<Link> link = makeLink_();
-    LineExchange line(*link, clock_, settings_.stripEcho, settings_.logPeer);
+    LineExchange line(*link, clock_, settings_.rate, settings_.stripEcho, settings_.logPeer);
     CommEvent opened;
     if (!link->open(opened.error)) {
         opened.kind = CommEvent::LinkFailed;

@@ -97,6 +97,8 @@ private:
     Exchange exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame);
     LineWaits waitsFor(int station) const;
     void noteLate(int station, qint64 lateMs);
+    // A Notice event, unless sentence is empty.
+    void notify(const QString &sentence);
     // What the line brought while settling after a reply missed or refused.
     Discarded settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &exchange);
     void guardAfterReply(LineExchange &line, const Sent &sent);

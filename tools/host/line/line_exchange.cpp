@@ -16,8 +16,9 @@ constexpr int kOnePointReplyLength = 13;
 
 } // namespace
 
-LineExchange::LineExchange(Link &link, const Clock &clock, bool stripEcho, QString logPeer)
-    : link_(link), clock_(clock), stripEcho_(stripEcho), logPeer_(std::move(logPeer))
+LineExchange::LineExchange(Link &link, const Clock &clock, const LineRate &rate, bool stripEcho,
+                           QString logPeer)
+    : link_(link), clock_(clock), rate_(rate), stripEcho_(stripEcho), logPeer_(std::move(logPeer))
 {
 }
 
@@ -46,11 +47,13 @@ bool LineExchange::send(const QByteArray &request)
     pending_.clear();
     link_.dropArrived(stale);
     logDiscarded(stale);
+    noteAnotherMaster(HoldsRequest(stale.head));
     // The last reply again, after it: a line that repeats replies, whose
     // copies the next reply must not be taken for.
     if (!stale.isEmpty() && !learning_.recent.empty()
         && stale.head.startsWith(learning_.recent.back().reply.left(Discarded::kKeptBytes)))
         learning_.repeats = true;
+    sentAtMs_ = clock_.nowMs();
     const bool sent = link_.write(request);
     log(sent ? QStringLiteral("->") : QStringLiteral("-> (not sent)"), request);
     return sent;
@@ -58,12 +61,24 @@ bool LineExchange::send(const QByteArray &request)
 
 QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int waitMs)
 {
-    ReplyReception reception(request, replyLength, waitMs, stripEcho_,
-                             std::exchange(pending_, QByteArray()), clock_.nowMs(), learning_);
+    ReceptionSetup setup;
+    setup.request = request;
+    setup.replyLength = replyLength;
+    setup.waitMs = waitMs;
+    setup.stripEcho = stripEcho_;
+    setup.sentAtMs = sentAtMs_;
+    setup.rate = rate_;
+    setup.rateProven = rateProven_;
+    const qint64 now = clock_.nowMs();
+    ReplyReception reception(setup, now, learning_);
+    reception.feed(std::exchange(pending_, QByteArray()), now);
     drive(reception);
     pending_ = reception.takeLeftover();
     for (const LineNote &note : reception.notes())
         log(note.event, note.frame);
+    logDiscarded(reception.discarded());
+    noteAnotherMaster(reception.sawAnotherMaster());
+    noteRate(reception);
     const QByteArray &reply = reception.reply();
     log(reply.isEmpty() ? QStringLiteral("no reply") : QStringLiteral("<-"), reply);
     return reply;
@@ -88,6 +103,7 @@ Discarded LineExchange::settle(const SettleWindow &window)
     LineSettle settle(std::exchange(pending_, QByteArray()), clock_.nowMs(), window);
     drive(settle);
     logDiscarded(settle.discarded());
+    noteAnotherMaster(HoldsRequest(settle.discarded().head));
     return settle.discarded();
 }
 
@@ -98,6 +114,33 @@ Discarded LineExchange::dropCopy(const SettleWindow &window)
     drive(settle);
     logDiscarded(settle.discarded());
     return settle.discarded();
+}
+
+void LineExchange::noteAnotherMaster(bool seen)
+{
+    if (!seen || anotherMasterSeen_)
+        return;
+    anotherMasterSeen_ = true;
+    notices_.append(QStringLiteral("another master on this line"));
+}
+
+void LineExchange::noteRate(const ReplyReception &reception)
+{
+    if (rate_.baud <= 0 || reception.reply().isEmpty())
+        return;
+    if (!reception.outranTheRate()) {
+        rateProven_ = true;
+        return;
+    }
+    notices_.append(QString("replies come sooner than %1 baud carries them (a virtual serial "
+                            "port?): they are no longer timed against it")
+                        .arg(rate_.baud));
+    rate_ = LineRate();
+}
+
+QStringList LineExchange::takeNotices()
+{
+    return std::exchange(notices_, QStringList());
 }
 
 void LineExchange::log(const QString &event, const QByteArray &frame) const

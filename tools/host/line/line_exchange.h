@@ -7,17 +7,24 @@
 
 #include "tools/host/line/clock.h"
 #include "tools/host/line/line_learning.h"
+#include "tools/host/line/reply_wait.h"
 #include "tools/host/line/settle_windows.h"
 #include "tools/host/link/link.h"
 
+#include <QStringList>
+
 namespace dvphost {
+
+class ReplyReception;
 
 class LineExchange {
 public:
+    // rate: of the serial line behind the link, which no reply outruns;
     // stripEcho: look for the echo of each request (Modbus ASCII frames
     // only); logPeer: how the frame log names the other end, empty for no
     // log.
-    LineExchange(Link &link, const Clock &clock, bool stripEcho, QString logPeer);
+    LineExchange(Link &link, const Clock &clock, const LineRate &rate, bool stripEcho,
+                 QString logPeer);
 
     // Throws away what came after the last reply, which belongs to no
     // request, then sends request; false when the link broke.
@@ -40,18 +47,29 @@ public:
     // A copy of a reply came after it: every reply is to be followed by a
     // short quiet time before the next request.
     bool repeats() const { return learning_.repeats; }
+    // What the line has shown that the user should know, each said once:
+    // another master on the line, replies faster than its rate.
+    QStringList takeNotices();
 
 private:
     template <typename Machine> void drive(Machine &machine);
     void log(const QString &event, const QByteArray &frame = {}) const;
     void logDiscarded(const Discarded &discarded) const;
 
+    void noteAnotherMaster(bool seen);
+    void noteRate(const ReplyReception &reception);
+
     Link &link_;
     const Clock &clock_;
+    LineRate rate_;
     bool stripEcho_;
     QString logPeer_;
     LineLearning learning_;
-    QByteArray pending_; // received, not yet taken
+    QByteArray pending_;  // received, not yet taken
+    qint64 sentAtMs_ = 0; // of the last request
+    bool rateProven_ = false;
+    bool anotherMasterSeen_ = false;
+    QStringList notices_; // not taken yet
 };
 
 } // namespace dvphost

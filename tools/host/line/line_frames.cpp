@@ -3,15 +3,47 @@
 #include "rules/checksums.h"
 #include "rules/function_codes.h"
 
+#include <cctype>
+
 namespace dvphost {
 
 namespace {
+
+// Station, function, address, quantity.
+constexpr int kReadRequestBytes = 6;
+// A read reply's bytes besides its data: station, function, byte count.
+constexpr int kReadReplyHead = 3;
+// A multiple write's bytes before its values: station to byte count.
+constexpr int kWriteRequestHead = 7;
 
 int FunctionOf(const QByteArray &request)
 {
     bool ok = false;
     const int function = request.mid(3, 2).toInt(&ok, 16);
     return ok ? function : -1;
+}
+
+int LrcOf(const QByteArray &message)
+{
+    return dvp::ComputeLrc(reinterpret_cast<const uint8_t *>(message.constData()),
+                           int(message.size()))
+        & 0xFF;
+}
+
+// The message bytes of a Modbus ASCII frame whose LRC holds, the LRC
+// dropped; empty for any other frame.
+QByteArray MessageOf(const QByteArray &frame)
+{
+    if (!IsAsciiFrame(frame) || frame.size() % 2 == 0)
+        return {};
+    const QByteArray digits = frame.mid(1, frame.size() - 3);
+    for (char digit : digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(digit)))
+            return {};
+    }
+    const QByteArray bytes = QByteArray::fromHex(digits);
+    const QByteArray message = bytes.chopped(1);
+    return LrcOf(message) == quint8(bytes.back()) ? message : QByteArray();
 }
 
 } // namespace
@@ -33,6 +65,34 @@ QByteArray ReadOfSamePoint(const QByteArray &write)
     probe.append(char(
         dvp::ComputeLrc(reinterpret_cast<const uint8_t *>(probe.constData()), int(probe.size()))));
     return ':' + probe.toHex().toUpper() + "\r\n";
+}
+
+bool LooksLikeRequest(const QByteArray &frame)
+{
+    const QByteArray message = MessageOf(frame);
+    if (message.size() < 2)
+        return false;
+    const int function = quint8(message.at(1));
+    if (dvp::IsReadFunction(function))
+        return message.size() == kReadRequestBytes
+            && kReadReplyHead + quint8(message.at(2)) != kReadRequestBytes;
+    if (function == dvp::kWriteMultipleCoils || function == dvp::kWriteMultipleRegisters)
+        return message.size() > kWriteRequestHead
+            && message.size() == kWriteRequestHead + quint8(message.at(6));
+    return false;
+}
+
+bool HoldsRequest(const QByteArray &bytes)
+{
+    for (int start = int(bytes.indexOf(':')); start >= 0;
+         start = int(bytes.indexOf(':', start + 1))) {
+        const int end = int(bytes.indexOf('\n', start));
+        if (end < 0)
+            return false;
+        if (LooksLikeRequest(bytes.mid(start, end + 1 - start)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace dvphost

@@ -11,5 +11,12 @@ bool IsAsciiFrame(const QByteArray &frame);
 bool RepliedWithItself(const QByteArray &request);
 // The read of the point that a write of one point is for.
 QByteArray ReadOfSamePoint(const QByteArray &write);
+// A whole Modbus ASCII frame that only a master sends: a read request,
+// whose fields make no reply of its function, or a request to write several
+// elements, which carries their values. A write of one element reads the
+// same both ways and is not one.
+bool LooksLikeRequest(const QByteArray &frame);
+// Some frame from ':' to LF within bytes looks like a request.
+bool HoldsRequest(const QByteArray &bytes);
 
 } // namespace dvphost

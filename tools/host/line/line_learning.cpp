@@ -27,12 +27,4 @@ void LineLearning::noteReply(const QByteArray &reply, qint64 nowMs)
         recent.push_back({reply, nowMs});
 }
 
-int LineLearning::longestRecent() const
-{
-    int longest = 0;
-    for (const Answered &answered : recent)
-        longest = qMax(longest, int(answered.reply.size()));
-    return longest;
-}
-
 } // namespace dvphost

@@ -27,8 +27,6 @@ struct LineLearning {
     bool isRecentReply(const QByteArray &frame, qint64 nowMs) const;
     // Forgets the replies too old to be copied; reply empty: no reply came.
     void noteReply(const QByteArray &reply, qint64 nowMs);
-    // The longest recent reply, in characters; 0 without one.
-    int longestRecent() const;
 };
 
 } // namespace dvphost

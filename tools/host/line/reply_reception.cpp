@@ -1,7 +1,6 @@
 #include "tools/host/line/reply_reception.h"
 
 #include "tools/host/line/line_frames.h"
-#include "tools/host/line/reply_end.h"
 
 namespace dvphost {
 
@@ -17,83 +16,146 @@ constexpr int kPlainLooks = 3;
 
 } // namespace
 
-ReplyReception::ReplyReception(const QByteArray &request, int replyLength, int waitMs,
-                               bool stripEcho, QByteArray pending, qint64 nowMs,
-                               LineLearning &learning)
-    : request_(request), replyLength_(replyLength), deadlineMs_(nowMs + waitMs),
-      stripEcho_(stripEcho && IsAsciiFrame(request)), learning_(learning),
-      pending_(std::move(pending))
+ReplyReception::ReplyReception(const ReceptionSetup &setup, qint64 nowMs, LineLearning &learning)
+    : setup_(setup), deadlineMs_(nowMs + setup.waitMs),
+      stripEcho_(setup.stripEcho && IsAsciiFrame(setup.request)), learning_(learning)
 {
-    // Wide enough to take an echo or a copy whole, which the reply's length
-    // would cut; the variant's frames have no LF to end them.
-    scan_ = replyLength > 0 ? replyLength : kLongestFrame;
-    if (IsAsciiFrame(request) && replyLength > 0) {
-        if (stripEcho_)
-            scan_ = qMax(scan_, int(request.size()));
-        scan_ = qMax(scan_, learning.longestRecent());
-    }
 }
 
-void ReplyReception::feed(const QByteArray &bytes, qint64)
+void ReplyReception::feed(const QByteArray &bytes, qint64 nowMs)
 {
-    pending_.append(bytes);
+    partial_.append(bytes);
+    cutFrames(nowMs);
+}
+
+void ReplyReception::cutFrames(qint64 nowMs)
+{
+    for (;;) {
+        // Bytes before a frame's start belong to no frame: a transceiver
+        // turning round, noise after a reply.
+        const int start = int(partial_.indexOf(':'));
+        if (start != 0) {
+            discarded_.add(start < 0 ? partial_ : partial_.left(start));
+            partial_.remove(0, start < 0 ? partial_.size() : start);
+            if (start < 0)
+                return;
+        }
+        const int lineFeed = int(partial_.indexOf('\n'));
+        const int restart = int(partial_.indexOf(':', 1));
+        const int cutShortAt = restart > 0 ? restart : int(partial_.size());
+        int end = -1;
+        if (lineFeed >= 0 && lineFeed < cutShortAt && lineFeed < kLongestFrame)
+            end = lineFeed + 1;
+        else if (kLongestFrame <= cutShortAt)
+            end = kLongestFrame;
+        if (end > 0 && end <= partial_.size()) {
+            frames_.push_back({partial_.left(end), nowMs});
+            partial_.remove(0, end);
+        } else if (restart > 0) {
+            // Another frame began before this one ended: a clipped echo, a
+            // reply cut short. What follows may be whole.
+            notes_.append({QStringLiteral("cut short"), partial_.left(restart)});
+            discarded_.add(partial_.left(restart));
+            partial_.remove(0, restart);
+        } else {
+            return;
+        }
+    }
 }
 
 qint64 ReplyReception::waitEndMs() const
 {
-    if (pending_.isEmpty() && firstByteEndMs_ >= 0)
+    if (partial_.isEmpty() && frames_.empty() && firstByteEndMs_ >= 0)
         return qMin(deadlineMs_, firstByteEndMs_);
     return deadlineMs_;
 }
 
-bool ReplyReception::takeFrame(qint64 nowMs, QByteArray &frame)
+bool ReplyReception::takeFrame(qint64 nowMs, Framed &framed)
 {
-    const int end = ReplyEnd(pending_, scan_);
-    if (end >= 0) {
-        frame = pending_.left(end);
-        pending_.remove(0, end);
+    if (!frames_.empty()) {
+        framed = std::move(frames_.front());
+        frames_.pop_front();
         return true;
     }
     if (!lost_ && nowMs < waitEndMs())
         return false;
-    frame = std::exchange(pending_, QByteArray());
+    if (partial_.isEmpty() && !early_.isEmpty() && phase_ != Phase::BehindCopy) {
+        outranTheRate_ = true;
+        framed = {std::exchange(early_, QByteArray()), nowMs};
+        return true;
+    }
+    framed = {std::exchange(partial_, QByteArray()), nowMs};
+    return true;
+}
+
+qint64 ReplyReception::earliestEndMs(const QByteArray &frame) const
+{
+    if (setup_.rate.baud <= 0)
+        return 0;
+    // The clock counts whole milliseconds: a frame read at the millisecond
+    // it became possible may show one less.
+    const int characters = int(setup_.request.size() + frame.size());
+    return setup_.sentAtMs + WireTimeMs(characters, setup_.rate) - 1;
+}
+
+bool ReplyReception::passOver(const Framed &framed)
+{
+    const QByteArray &frame = framed.frame;
+    if (!frame.endsWith('\n') || frame == setup_.request)
+        return false;
+    QString why;
+    if (LooksLikeRequest(frame)) {
+        sawAnotherMaster_ = true;
+        why = QStringLiteral("another master's request");
+    } else if (framed.atMs < earliestEndMs(frame)) {
+        why = QStringLiteral("too early for a reply");
+        if (!setup_.rateProven)
+            early_ = frame;
+    } else {
+        return false;
+    }
+    notes_.append({why, frame});
+    discarded_.add(frame);
     return true;
 }
 
 LineStep ReplyReception::next(qint64 nowMs)
 {
-    QByteArray frame;
+    Framed framed;
     while (phase_ != Phase::Done) {
-        if (!takeFrame(nowMs, frame))
+        if (!takeFrame(nowMs, framed))
             return LineStep::readUntil(waitEndMs());
+        if (passOver(framed))
+            continue;
         switch (phase_) {
-        case Phase::Reply: onFirstFrame(std::move(frame), nowMs); break;
-        case Phase::AfterEcho: consider(std::move(frame), nowMs); break;
-        case Phase::BehindCopy: onBehindCopy(std::move(frame), nowMs); break;
+        case Phase::Reply: onFirstFrame(std::move(framed), nowMs); break;
+        case Phase::AfterEcho: consider(std::move(framed.frame), nowMs); break;
+        case Phase::BehindCopy: onBehindCopy(std::move(framed), nowMs); break;
         case Phase::Done: break;
         }
     }
     return LineStep::finished();
 }
 
-void ReplyReception::onFirstFrame(QByteArray frame, qint64 nowMs)
+void ReplyReception::onFirstFrame(Framed framed, qint64 nowMs)
 {
     if (stripEcho_) {
         // The reply of a write of one point equals its echo: only a line
         // known to echo has the first of them dropped.
-        const bool itself = RepliedWithItself(request_);
-        if (frame == request_ && !(itself && learning_.echo != LineLearning::Echo::Echoes)) {
+        const bool itself = RepliedWithItself(setup_.request);
+        if (framed.frame == setup_.request
+            && !(itself && learning_.echo != LineLearning::Echo::Echoes)) {
             learning_.echo = LineLearning::Echo::Echoes;
-            notes_.append({QStringLiteral("echo"), frame});
+            notes_.append({QStringLiteral("echo"), framed.frame});
             phase_ = Phase::AfterEcho;
             return;
         }
         // A reply that differs from its request teaches that the line does
         // not echo.
-        if (learning_.echo == LineLearning::Echo::Unknown && !itself && IsAsciiFrame(frame))
+        if (learning_.echo == LineLearning::Echo::Unknown && !itself && IsAsciiFrame(framed.frame))
             learning_.echo = LineLearning::Echo::Plain;
     }
-    consider(std::move(frame), nowMs);
+    consider(std::move(framed.frame), nowMs);
 }
 
 void ReplyReception::consider(QByteArray frame, qint64 nowMs)
@@ -108,33 +170,42 @@ void ReplyReception::consider(QByteArray frame, qint64 nowMs)
         finish(std::move(frame), nowMs);
         return;
     }
-    const bool waitOut = learning_.repeats && frame.size() != replyLength_;
+    const bool waitOut = learning_.repeats && frame.size() != setup_.replyLength;
     firstByteEndMs_ = waitOut ? -1 : nowMs + kCopyFollowMs;
     candidate_ = std::move(frame);
     phase_ = Phase::BehindCopy;
 }
 
-void ReplyReception::onBehindCopy(QByteArray frame, qint64 nowMs)
+void ReplyReception::onBehindCopy(Framed framed, qint64 nowMs)
 {
-    if (frame.isEmpty()) {
+    if (framed.frame.isEmpty()) {
         learning_.plainLooks += learning_.repeats ? 0 : 1;
         finish(std::move(candidate_), nowMs);
         return;
     }
     notes_.append({QStringLiteral("copy"), candidate_});
     learning_.repeats = true;
-    consider(std::move(frame), nowMs);
+    consider(std::move(framed.frame), nowMs);
 }
 
 void ReplyReception::finish(QByteArray frame, qint64 nowMs)
 {
-    if (replyLength_ > 0 && frame.size() > replyLength_) {
-        pending_.prepend(frame.mid(replyLength_));
-        frame.truncate(replyLength_);
+    if (setup_.replyLength > 0 && frame.size() > setup_.replyLength) {
+        excess_ = frame.mid(setup_.replyLength);
+        frame.truncate(setup_.replyLength);
     }
     learning_.noteReply(frame, nowMs);
     reply_ = std::move(frame);
     phase_ = Phase::Done;
+}
+
+QByteArray ReplyReception::takeLeftover()
+{
+    QByteArray rest = std::exchange(excess_, QByteArray());
+    for (const Framed &framed : frames_)
+        rest += framed.frame;
+    frames_.clear();
+    return rest + std::exchange(partial_, QByteArray());
 }
 
 } // namespace dvphost

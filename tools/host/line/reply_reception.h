@@ -1,30 +1,50 @@
-// One reply's reception, as a machine fed bytes and time: the echo of the
-// request is dropped on the way, and a copy of an earlier reply is told from
-// the reply by what follows it. It reads no clock and touches no link: the
-// caller feeds it what arrived and asks it how long to read on.
+// One reply's reception, as a machine fed bytes and time. Frames start at
+// ':' and end at LF: what comes between frames, and a frame cut short by the
+// start of another, is thrown away counted. The echo of the request is
+// dropped on the way, a copy of an earlier reply is told from the reply by
+// what follows it, and a frame that cannot answer the request (another
+// master's request, or one complete before the request and its reply could
+// have crossed the line) is passed over. It reads no clock and touches no
+// link: the caller feeds it what arrived and when, and asks it how long to
+// read on.
 #pragma once
 
 #include "tools/host/line/line_learning.h"
 #include "tools/host/line/line_step.h"
+#include "tools/host/line/reply_wait.h"
+#include "tools/host/link/link.h"
 
 #include <QList>
 #include <QString>
+
+#include <deque>
 
 namespace dvphost {
 
 // Something the reception saw, for the frame log.
 struct LineNote {
-    QString event; // "echo", "copy"
+    QString event; // "echo", "copy", "too early", ...
     QByteArray frame;
+};
+
+struct ReceptionSetup {
+    QByteArray request;
+    int replyLength = 0;    // characters; <= 0: the reply ends at LF only
+    int waitMs = 0;         // for the complete reply, from the reception's start
+    bool stripEcho = false; // look for the request's echo (Modbus ASCII only)
+    // No frame answers the request before it and the frame itself have
+    // crossed the line at its rate, from the send (rate.baud 0: unknown).
+    qint64 sentAtMs = 0;
+    LineRate rate;
+    // A reply has come in time on this line: the rate holds. Until then a
+    // frame too early is still taken if nothing else comes (a virtual
+    // serial port's replies keep no rate).
+    bool rateProven = false;
 };
 
 class ReplyReception {
 public:
-    // The reply to request, ending at LF or at replyLength characters, within
-    // waitMs of nowMs; pending: bytes that arrived before and are not taken
-    // yet. stripEcho: look for the request's echo (Modbus ASCII only).
-    ReplyReception(const QByteArray &request, int replyLength, int waitMs, bool stripEcho,
-                   QByteArray pending, qint64 nowMs, LineLearning &learning);
+    ReplyReception(const ReceptionSetup &setup, qint64 nowMs, LineLearning &learning);
 
     void feed(const QByteArray &bytes, qint64 nowMs);
     LineStep next(qint64 nowMs);
@@ -34,34 +54,51 @@ public:
     // Once done: what came, possibly incomplete or empty.
     const QByteArray &reply() const { return reply_; }
     // Once done: what arrived after the reply.
-    QByteArray takeLeftover() { return std::exchange(pending_, QByteArray()); }
+    QByteArray takeLeftover();
     const QList<LineNote> &notes() const { return notes_; }
+    // Bytes that belonged to no frame, or to a frame cut short.
+    const Discarded &discarded() const { return discarded_; }
+    // A request of another master came by.
+    bool sawAnotherMaster() const { return sawAnotherMaster_; }
+    // The reply taken came sooner than the line's rate allows.
+    bool outranTheRate() const { return outranTheRate_; }
 
 private:
     enum class Phase { Reply, AfterEcho, BehindCopy, Done };
+    struct Framed {
+        QByteArray frame;
+        qint64 atMs = 0; // when its end came
+    };
 
-    // The next frame of pending_, up to LF or scan_ characters, or what came
-    // by the wait's end; empty: wait on.
-    bool takeFrame(qint64 nowMs, QByteArray &frame);
+    void cutFrames(qint64 nowMs);
+    // The next frame, or what came by the wait's end; false: wait on.
+    bool takeFrame(qint64 nowMs, Framed &framed);
     qint64 waitEndMs() const;
-    void onFirstFrame(QByteArray frame, qint64 nowMs);
+    qint64 earliestEndMs(const QByteArray &frame) const;
+    // A frame that cannot be the reply: passed over, said so in the log.
+    bool passOver(const Framed &framed);
+    void onFirstFrame(Framed framed, qint64 nowMs);
     void consider(QByteArray frame, qint64 nowMs);
-    void onBehindCopy(QByteArray frame, qint64 nowMs);
+    void onBehindCopy(Framed framed, qint64 nowMs);
     void finish(QByteArray frame, qint64 nowMs);
 
-    const QByteArray request_;
-    const int replyLength_;
+    const ReceptionSetup setup_;
     const qint64 deadlineMs_;
     const bool stripEcho_;
     LineLearning &learning_;
-    int scan_ = 0;
     Phase phase_ = Phase::Reply;
-    QByteArray pending_;
+    QByteArray partial_;         // a frame begun, or nothing
+    std::deque<Framed> frames_;  // complete, not yet taken
     QByteArray candidate_;       // BehindCopy: the frame that may be a copy
     qint64 firstByteEndMs_ = -1; // BehindCopy: by when a reply must begin to follow it
     bool lost_ = false;
     QByteArray reply_;
+    QByteArray excess_; // of the frame taken, past the reply's length
     QList<LineNote> notes_;
+    Discarded discarded_;
+    bool sawAnotherMaster_ = false;
+    QByteArray early_; // the last frame too early for a reply
+    bool outranTheRate_ = false;
 };
 
 } // namespace dvphost

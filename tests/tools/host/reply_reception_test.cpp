@@ -1,0 +1,181 @@
+#include "tools/host/line/reply_reception.h"
+
+#include "host_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace dvphost {
+namespace {
+
+using test::Frame;
+
+const QByteArray kReadD0 = Frame({0x01, 0x03, 0x10, 0x00, 0x00, 0x01});
+const QByteArray kReadD0Reply = Frame({0x01, 0x03, 0x02, 0x00, 0x01});
+const QByteArray kException = Frame({0x01, 0x83, 0x02});
+// Another master asking station 2 for D100 to D109.
+const QByteArray kOtherRequest = Frame({0x02, 0x03, 0x10, 0x64, 0x00, 0x0A});
+const QByteArray kOtherWrite = Frame({0x02, 0x10, 0x10, 0x64, 0x00, 0x01, 0x02, 0x12, 0x34});
+
+constexpr int kWaitMs = 1000;
+
+struct Arrival {
+    qint64 atMs;
+    QByteArray bytes;
+};
+
+struct Received {
+    QByteArray reply;
+    qint64 doneMs = 0;
+    qint64 discarded = 0;
+    bool anotherMaster = false;
+    bool outranTheRate = false;
+};
+
+// What a reception sent at 0 takes of bytes arriving at their times: the
+// machine fed as the driver feeds it, the clock moved to each arrival or to
+// the end of each wait.
+Received Receive(const std::vector<Arrival> &arrivals, const ReceptionSetup &setup)
+{
+    LineLearning learning;
+    ReplyReception reception(setup, 0, learning);
+    qint64 now = 0;
+    size_t next = 0;
+    for (LineStep step = reception.next(now); !step.done; step = reception.next(now)) {
+        if (next < arrivals.size() && arrivals[next].atMs <= step.untilMs) {
+            now = qMax(now, arrivals[next].atMs);
+            reception.feed(arrivals[next++].bytes, now);
+        } else {
+            now = step.untilMs;
+        }
+    }
+    return {reception.reply(), now, reception.discarded().count, reception.sawAnotherMaster(),
+            reception.outranTheRate()};
+}
+
+// rateProven: a reply has come in time on this line before.
+ReceptionSetup ReadOfD0(LineRate rate = {}, bool rateProven = true)
+{
+    ReceptionSetup setup;
+    setup.request = kReadD0;
+    setup.replyLength = int(kReadD0Reply.size());
+    setup.waitMs = kWaitMs;
+    setup.stripEcho = true;
+    setup.rate = rate;
+    setup.rateProven = rateProven;
+    return setup;
+}
+
+TEST(ReplyReceptionTest, FramesStartAtTheColonAndEndAtLineFeed)
+{
+    const QByteArray reply = kReadD0Reply;
+    const QByteArray halfEcho = kReadD0.left(9);
+    const struct {
+        const char *name;
+        std::vector<Arrival> arrivals;
+        QByteArray reply;
+        qint64 doneMs;
+        qint64 discarded; // bytes that belonged to no frame taken
+    } cases[] = {
+        {"a reply", {{20, reply}}, reply, 20, 0},
+        {"an exception, shorter than a reply", {{20, kException}}, kException, 20, 0},
+        {"still arriving at the wait's end", {{20, reply.left(9)}}, reply.left(9), kWaitMs, 0},
+        {"a byte before it", {{20, "\x7F" + reply}}, reply, 20, 1},
+        {"a turn-around glitch, then the reply",
+         {{19, QByteArray(1, '\0')}, {20, reply}},
+         reply,
+         20,
+         1},
+        {"noise after it", {{20, reply + QByteArray(3, '\0')}}, reply, 20, 3},
+        {"noise only", {{20, "ab\ncd\n"}}, QByteArray(), kWaitMs, 6},
+        {"a clipped echo, then the whole reply", {{10, halfEcho}, {20, reply}}, reply, 20, 9},
+        {"a reply cut short, then a whole one", {{10, reply.left(6)}, {30, reply}}, reply, 30, 6},
+        // Without LF, what came by the wait's end, for the checker to name.
+        {"a reply without CR LF",
+         {{20, reply.left(13) + "\r\r"}},
+         reply.left(13) + "\r\r",
+         kWaitMs,
+         0},
+        {"nothing", {}, QByteArray(), kWaitMs, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Received received = Receive(c.arrivals, ReadOfD0());
+        EXPECT_EQ(received.reply, c.reply);
+        EXPECT_EQ(received.doneMs, c.doneMs);
+        EXPECT_EQ(received.discarded, c.discarded);
+    }
+}
+
+TEST(ReplyReceptionTest, NoReplyOutrunsTheLine)
+{
+    // 17 + 15 characters at 9600 baud: 33.4 ms on the wire; 17 + 11 for the
+    // exception reply: 29.2 ms.
+    const LineRate rate{9600, 10};
+    const struct {
+        const char *name;
+        std::vector<Arrival> arrivals;
+        QByteArray reply;
+        qint64 doneMs;
+    } cases[] = {
+        {"in time", {{33, kReadD0Reply}}, kReadD0Reply, 33},
+        {"too early: another's, passed over",
+         {{30, kReadD0Reply}, {40, kReadD0Reply}},
+         kReadD0Reply,
+         40},
+        {"a short reply has less to send", {{29, kException}}, kException, 29},
+        {"too early, and nothing after it", {{12, kReadD0Reply}}, QByteArray(), kWaitMs},
+        // An echo ahead of the reply is not held to the reply's time.
+        {"an echo", {{18, kReadD0}, {34, kReadD0Reply}}, kReadD0Reply, 34},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Received received = Receive(c.arrivals, ReadOfD0(rate));
+        EXPECT_EQ(received.reply, c.reply);
+        EXPECT_EQ(received.doneMs, c.doneMs);
+    }
+    // Without a rate, a frame is as early as it comes.
+    EXPECT_EQ(Receive({{1, kReadD0Reply}}, ReadOfD0()).reply, kReadD0Reply);
+}
+
+TEST(ReplyReceptionTest, ALineThatNeverKeptItsRateHasAnEarlyReplyTakenWhenNothingFollows)
+{
+    // A virtual serial port: no reply has come in time yet.
+    const ReceptionSetup unproven = ReadOfD0(LineRate{9600, 10}, false);
+    const Received alone = Receive({{12, kReadD0Reply}}, unproven);
+    EXPECT_EQ(alone.reply, kReadD0Reply);
+    EXPECT_EQ(alone.doneMs, kWaitMs);
+    EXPECT_TRUE(alone.outranTheRate);
+    const Received followed = Receive({{12, kReadD0Reply}, {40, kException}}, unproven);
+    EXPECT_EQ(followed.reply, kException);
+    EXPECT_FALSE(followed.outranTheRate);
+}
+
+TEST(ReplyReceptionTest, AnotherMastersRequestIsNoReplyAndIsNoticed)
+{
+    // A reply of 24 coils is as long as a read request: a reply it may be.
+    const QByteArray coils = Frame({0x01, 0x01, 0x03, 1, 2, 3});
+    const struct {
+        const char *name;
+        std::vector<Arrival> arrivals;
+        QByteArray reply;
+        bool anotherMaster;
+    } cases[] = {
+        {"a read request", {{10, kOtherRequest}, {40, kReadD0Reply}}, kReadD0Reply, true},
+        {"a write of several", {{10, kOtherWrite}, {40, kReadD0Reply}}, kReadD0Reply, true},
+        {"a read reply of request length", {{10, coils}}, coils, false},
+        {"its own request, echoed", {{10, kReadD0}, {40, kReadD0Reply}}, kReadD0Reply, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceptionSetup setup = ReadOfD0();
+        setup.replyLength = int(c.reply.size());
+        const Received received = Receive(c.arrivals, setup);
+        EXPECT_EQ(received.reply, c.reply);
+        EXPECT_EQ(received.anotherMaster, c.anotherMaster);
+    }
+}
+
+} // namespace
+} // namespace dvphost
