@@ -3,8 +3,9 @@ to the reply that carries it, so a value shown for the wrong request is
 caught; and the faults of real lines between it and the host: an adapter
 that echoes requests, a repeater that sends replies twice, replies late by a
 random time, a gateway that stops answering on its connection, exceptions,
-replies without CR LF. It speaks Modbus ASCII on TCP or on the PLC end of a
-pty pair."""
+replies without CR LF, bytes outside frames, a clipped echo, another master
+on the line. It speaks Modbus ASCII on TCP or on the PLC end of a pty pair;
+given a baud, either line keeps the pace of a serial line of that rate."""
 import os
 import random
 import select
@@ -29,10 +30,15 @@ class UniquePlc:
     before it falls silent for good; revive_s: how long after falling silent
     a new connection is answered again; flaky: (share, late_ms): that share of
     the replies of the last station come late_ms late, as many again carry
-    another station's number."""
+    another station's number. lead: bytes ahead of every reply (a transceiver
+    turning round); trail: (bytes, ms) after every reply; clip_echo: the echo
+    is cut to its first half; other_master: (share, requests_seen): that share
+    of the requests find another master's exchange of the same shape on the
+    line, come at once, its request only if requests_seen."""
 
     def __init__(self, station=1, echo=False, copy_ms=None, delay_ms=None, exception=None,
-                 ending=b"\r\n", silent_after=None, revive_s=0.0, flaky=None, seed=1):
+                 ending=b"\r\n", silent_after=None, revive_s=0.0, flaky=None, seed=1,
+                 lead=b"", trail=None, clip_echo=False, other_master=None):
         self.stations = station if isinstance(station, tuple) else (station,)
         self.echo = echo
         self.copy_ms = copy_ms
@@ -50,18 +56,24 @@ class UniquePlc:
         self.requests = 0
         self.silent_since = None
         self.flaky = flaky
+        self.lead = lead
+        self.trail = trail
+        self.clip_echo = clip_echo
+        self.other_master = other_master
+        self.other_requests = 0
 
     # -- the PLC ---------------------------------------------------------
 
-    def reply(self, request):
-        """The reply frame to one request frame, or None for no reply."""
+    def reply(self, request, counted=True):
+        """The reply frame to one request frame, or None for no reply; counted: a
+        request of the host."""
         message = bytes.fromhex(request[1:-4].decode())
         station, function = message[0], message[1]
         if station not in self.stations:
             return None
         address = int.from_bytes(message[2:4], "big")
         with self.lock:
-            self.requests += 1
+            self.requests += 1 if counted else 0
             self.serial += 1
             serial = self.serial
             code = self.exception(address) if self.exception else None
@@ -107,10 +119,12 @@ class UniquePlc:
         if self.silent(connection_opened):
             return
         if self.echo:
-            send(request)
+            send(request[:len(request) // 2] if self.clip_echo else request)
         reply = self.reply(request)
         if reply is None:
             return
+        if self.other_master and self.random.random() < self.other_master[0]:
+            send(self.other_exchange(request), paced=False)
         delay_ms = self.delay_ms
         if self.flaky and int(request[1:3], 16) == self.stations[-1]:
             share, late_ms = self.flaky
@@ -121,12 +135,24 @@ class UniquePlc:
                 reply = self.foreign(reply)
         if delay_ms:
             delay = self.random.uniform(*delay_ms) / 1000
-            threading.Timer(delay, send, args=(reply,)).start()
+            threading.Timer(delay, send, args=(self.lead + reply,)).start()
             return
-        send(reply)
+        send(self.lead + reply)
+        if self.trail:
+            data, after_ms = self.trail
+            threading.Timer(after_ms / 1000, send, args=(data,)).start()
         if self.copy_ms:
             gap = self.random.uniform(*self.copy_ms) / 1000
             threading.Timer(gap, send, args=(reply,)).start()
+
+    def other_exchange(self, request):
+        """Another master's read of the same size elsewhere, and its reply."""
+        message = bytes.fromhex(request[1:-4].decode())
+        with self.lock:
+            self.other_requests += 1
+        other = ascii_frame([message[0], message[1], 0x17, 0x70, *message[4:6]])  # D2000
+        exchange = self.reply(other, counted=False)
+        return other + exchange if self.other_master[1] else exchange
 
     def silent(self, connection_opened):
         with self.lock:
@@ -164,11 +190,32 @@ def split_frames(buffer):
     return frames, buffer
 
 
+class Pace:
+    """When the frames on a serial line of baud (None: no line) have been carried:
+    a request from the moment it came, what is sent after what went before."""
+
+    def __init__(self, baud):
+        self.baud = baud
+        self.free_at = 0.0
+
+    def wire_s(self, data):
+        return len(data) * 10 / self.baud if self.baud else 0.0
+
+    def carried(self, request):
+        self.free_at = max(self.free_at, time.monotonic()) + self.wire_s(request)
+
+    def wait_to_send(self, data):
+        done = max(time.monotonic(), self.free_at) + self.wire_s(data)
+        self.free_at = done
+        time.sleep(max(0.0, done - time.monotonic()))
+
+
 class TcpLine:
     """The PLC behind a TCP port, one connection at a time, as a device server."""
 
-    def __init__(self, plc):
+    def __init__(self, plc, baud=None):
         self.plc = plc
+        self.baud = baud
         self.server = socket.socket()
         self.server.bind(("127.0.0.1", 0))
         self.server.listen(4)
@@ -183,9 +230,12 @@ class TcpLine:
                 return
             opened = time.monotonic()
             lock = threading.Lock()
+            pace = Pace(self.baud)
 
-            def send(data, connection=connection):
+            def send(data, paced=True, connection=connection, pace=pace):
                 with lock:
+                    if paced:
+                        pace.wait_to_send(data)
                     try:
                         connection.sendall(data)
                     except OSError:
@@ -202,6 +252,8 @@ class TcpLine:
                         break
                     frames, received = split_frames(received + chunk)
                     for request in frames:
+                        with lock:
+                            pace.carried(request)
                         self.plc.answer(send, request, opened)
 
     def link(self):
@@ -221,18 +273,13 @@ class PtyLine:
         self.fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
         self.lock = threading.Lock()
         self.running = True
-        self.baud = baud
-        self.line_free_at = 0.0  # when the line has carried what went on it
+        self.pace = Pace(baud)
         threading.Thread(target=self.serve, daemon=True).start()
 
-    def wire_s(self, data):
-        return len(data) * 10 / self.baud if self.baud else 0.0
-
-    def send(self, data):
+    def send(self, data, paced=True):
         with self.lock:
-            done = max(time.monotonic(), self.line_free_at) + self.wire_s(data)
-            self.line_free_at = done
-            time.sleep(max(0.0, done - time.monotonic()))
+            if paced:
+                self.pace.wait_to_send(data)
             try:
                 os.write(self.fd, data)
             except OSError:
@@ -252,9 +299,7 @@ class PtyLine:
             frames, received = split_frames(received + chunk)
             for request in frames:
                 with self.lock:
-                    # The request went out on the line as the host sent it.
-                    self.line_free_at = max(self.line_free_at,
-                                            time.monotonic()) + self.wire_s(request)
+                    self.pace.carried(request)
                 self.plc.answer(self.send, request, opened)
 
     def close(self):

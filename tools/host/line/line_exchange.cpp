@@ -76,7 +76,7 @@ QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int
     pending_ = reception.takeLeftover();
     for (const LineNote &note : reception.notes())
         log(note.event, note.frame);
-    logDiscarded(reception.discarded());
+    logDiscarded(reception.strays());
     noteAnotherMaster(reception.sawAnotherMaster());
     noteRate(reception);
     const QByteArray &reply = reception.reply();

@@ -35,7 +35,9 @@ void ReplyReception::cutFrames(qint64 nowMs)
         // turning round, noise after a reply.
         const int start = int(partial_.indexOf(':'));
         if (start != 0) {
-            discarded_.add(start < 0 ? partial_ : partial_.left(start));
+            const QByteArray stray = start < 0 ? partial_ : partial_.left(start);
+            discarded_.add(stray);
+            strays_.add(stray);
             partial_.remove(0, start < 0 ? partial_.size() : start);
             if (start < 0)
                 return;

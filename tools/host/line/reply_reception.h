@@ -56,8 +56,10 @@ public:
     // Once done: what arrived after the reply.
     QByteArray takeLeftover();
     const QList<LineNote> &notes() const { return notes_; }
-    // Bytes that belonged to no frame, or to a frame cut short.
+    // Bytes not taken: outside frames, or frames passed over or cut short.
     const Discarded &discarded() const { return discarded_; }
+    // Of them, those outside frames (the frames are in the notes).
+    const Discarded &strays() const { return strays_; }
     // A request of another master came by.
     bool sawAnotherMaster() const { return sawAnotherMaster_; }
     // The reply taken came sooner than the line's rate allows.
@@ -96,6 +98,7 @@ private:
     QByteArray excess_; // of the frame taken, past the reply's length
     QList<LineNote> notes_;
     Discarded discarded_;
+    Discarded strays_;
     bool sawAnotherMaster_ = false;
     QByteArray early_; // the last frame too early for a reply
     bool outranTheRate_ = false;
