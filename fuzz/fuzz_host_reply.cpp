@@ -63,8 +63,7 @@ void Queue(Delta_DVP_Series &driver, const Ask &ask, int station)
 
 // The reply taken from stream, fed chunk bytes at a time, all at one
 // moment, then the wait run out.
-QByteArray Received(const QByteArray &request, int replyLength, const QByteArray &stream,
-                    int chunk)
+QByteArray Received(const QByteArray &request, int replyLength, const QByteArray &stream, int chunk)
 {
     constexpr int kWaitMs = 1000;
     dvphost::LineLearning learning;

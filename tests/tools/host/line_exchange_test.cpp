@@ -158,7 +158,8 @@ TEST(LineExchangeTest, AFrameEndsAtLineFeedOrAtTheNextStartAndTheReplyAtItsLengt
     EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
     EXPECT_EQ(peer.now, 8);
     // Cut, for the checker to refuse; its rest is no reply to the next.
-    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), tooLong.left(kReadD2Reply.size()));
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)),
+              tooLong.left(kReadD2Reply.size()));
     EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
     EXPECT_EQ(peer.now, 18);
 }
