@@ -27,10 +27,12 @@ class EchoingLineTest(HostTestCase):
         # Every request is lost after its echo: nothing may pass for a reply
         # but a single-coil write's echo, which is its reply byte for byte.
         with Sim("--echo", "--drop", "1") as sim:
-            for command in (["write", "D220=5"], ["write", "D0=1,2"], ["read", *READS]):
+            # A write never confirmed is unknown (4), not done.
+            for command, status in ((["write", "D220=5"], 4), (["write", "D0=1,2"], 4),
+                                    (["read", *READS], 1)):
                 with self.subTest(command=command):
                     code, out, err = run_host(*sim.link(), *LINK, *command)
-                    self.assertEqual(code, 1, out + err)
+                    self.assertEqual(code, status, out + err)
                     self.assertEqual(values_of(out), {}, out)
                     self.assertNotIn(" ok", out)
 
