@@ -34,6 +34,16 @@ int WriteFailureCode(const ReplyFault &fault)
     }
 }
 
+// Why a request was refused before anything was asked of the driver.
+QString RefusalWords(int code)
+{
+    switch (code) {
+    case kIllegalFunction: return QStringLiteral("the PLC has no such function");
+    case kIllegalDataAddress: return QStringLiteral("the PLC has no such elements");
+    default: return QStringLiteral("a quantity, byte count or value out of range");
+    }
+}
+
 void Log(const QString &peer, const QString &sentence)
 {
     dvptools::LogFrame(peer, sentence);
@@ -84,8 +94,7 @@ void ServeGateway::takeRequest(const ClientRequest &client)
     ++counts_.requests;
     const ModbusRequest request = ParseRequest(client.frame.pdu);
     if (request.exception != 0) {
-        refuse(client.id, client.peer, request, request.exception,
-               QStringLiteral("the request names nothing the PLC has"));
+        refuse(client.id, client.peer, request, request.exception, RefusalWords(request.exception));
         return;
     }
     const int station = StationOfUnit(client.frame.unit, settings_.defaultStation);
