@@ -203,6 +203,32 @@ TEST_F(GatewayTest, AReadOutsideThePageIsLearnedUpToTheBound)
     EXPECT_EQ(answers_[3], Bytes({0x83, 0x02})) << "a third block is past the bound of 2";
 }
 
+TEST_F(GatewayTest, ABlockThePlcRefusesIsForgottenAndNotLearnedAgain)
+{
+    request(1, Bytes({0x03, 0x10, 0x0A, 0x00, 2})); // D10, D11: learned beside the page
+    EXPECT_EQ(driver_.rebuilds, 1);
+    Exchange refused;
+    refused.status = 71;
+    refused.jobEnded = true;
+    refused.accessKind = refused.frameAccessKind = AccessRead;
+    refused.station = refused.frameStation = 1;
+    refused.deviceType = DevD;
+    refused.start = 0; // the driver merged it with the page's D0 to D9
+    refused.count = 12;
+    refused.fault.kind = ReplyFault::PlcException;
+    refused.fault.exception = 0x02;
+    exchanged(refused);
+    EXPECT_EQ(answers_[1], Bytes({0x83, 0x02}));
+    EXPECT_EQ(driver_.rebuilds, 2) << "back to the page alone";
+    EXPECT_EQ(driver_.lastItems, 1);
+    request(2, Bytes({0x03, 0x10, 0x0A, 0x00, 1}));
+    EXPECT_EQ(answers_[2], Bytes({0x83, 0x02}));
+    EXPECT_EQ(driver_.rebuilds, 2) << "not learned again";
+    readEnded(1, DevD, 0, 10);
+    request(3, Bytes({0x03, 0x10, 0x00, 0x00, 1}));
+    EXPECT_EQ(answers_[3], Bytes({0x03, 2, 0x03, 0xE8})) << "the page reads again";
+}
+
 TEST_F(GatewayTest, TheLineStatesAnswerReadsAtOnce)
 {
     readEnded(1, DevD, 0, 10);

@@ -127,6 +127,18 @@ TEST(ReadCoverage, CoversThePageLearnsUpToItsBoundOrRefuses)
     EXPECT_TRUE(spans.covers(1, ElementRange{DevD, 33, 2}));
     EXPECT_FALSE(spans.covers(1, ElementRange{DevTV, 20, 1}));
 
+    // A learned block the PLC refused goes; the page stays.
+    ReadCoverage forgetting({d0}, true, 8);
+    EXPECT_EQ(forgetting.take(1, ElementRange{DevD, 10, 5}), ReadCoverage::Learned);
+    EXPECT_EQ(forgetting.take(1, ElementRange{DevD, 100, 2}), ReadCoverage::Learned);
+    EXPECT_TRUE(forgetting.forgetLearned(1, ElementRange{DevD, 5, 8}));
+    EXPECT_FALSE(forgetting.covers(1, ElementRange{DevD, 10, 1}));
+    EXPECT_TRUE(forgetting.covers(1, ElementRange{DevD, 0, 10}));
+    EXPECT_TRUE(forgetting.covers(1, ElementRange{DevD, 100, 2}));
+    EXPECT_EQ(forgetting.items().size(), 2);
+    EXPECT_EQ(forgetting.learned(), 1);
+    EXPECT_FALSE(forgetting.forgetLearned(1, ElementRange{DevD, 0, 10})) << "the page is kept";
+
     ReadCoverage fixed({d0}, false, 64);
     EXPECT_EQ(fixed.take(1, ElementRange{DevD, 100, 1}), ReadCoverage::Refused);
 }

@@ -75,6 +75,26 @@ ReadCoverage::Outcome ReadCoverage::take(int station, const ElementRange &elemen
     return Learned;
 }
 
+bool ReadCoverage::forgetLearned(int station, const ElementRange &elements)
+{
+    const auto overlaps = [&](const Block &block) {
+        return block.station == station && block.elements.deviceType == elements.deviceType
+            && block.elements.offset < elements.offset + elements.count
+            && elements.offset < block.elements.offset + block.elements.count;
+    };
+    const int before = int(blocks_.size());
+    for (int i = before - 1; i >= pageSize_; --i) {
+        if (overlaps(blocks_[i]))
+            blocks_.removeAt(i);
+    }
+    if (int(blocks_.size()) == before)
+        return false;
+    spans_.clear();
+    for (const Block &block : std::as_const(blocks_))
+        addSpan(block.station, block.elements);
+    return true;
+}
+
 QList<ReadVarItem> ReadCoverage::items() const
 {
     QList<ReadVarItem> items;

@@ -22,6 +22,10 @@ public:
     // Covered: in the list already; Learned: added, the read list is to be
     // rebuilt; Refused: learning is off, or the bound is reached.
     Outcome take(int station, const ElementRange &elements);
+    // Drops the learned blocks of station that overlap elements (a block the
+    // PLC refused, which the driver may have merged with the page's); true
+    // when one went, and the read list is to be rebuilt.
+    bool forgetLearned(int station, const ElementRange &elements);
     // The page and the learned blocks, for ReCreatReadVarList.
     QList<ReadVarItem> items() const;
     int learned() const { return int(blocks_.size() - pageSize_); }

@@ -1,5 +1,6 @@
 #include "tools/host/serve/serve_gateway.h"
 
+#include "rules/exception_codes.h"
 #include "tools/common/frame_log.h"
 #include "tools/host/line/status_codes.h"
 #include "tools/host/model/plc_variable.h"
@@ -118,18 +119,20 @@ void ServeGateway::takeRequest(const ClientRequest &client)
 
 void ServeGateway::takeRead(PendingRead read)
 {
+    // What the PLC refused once is not learned again.
+    const int refused = image_.lookUp(read.station, read.request.elements).plcException;
+    if (refused != 0 && !coverage_.covers(read.station, read.request.elements)) {
+        refuse(read.id, read.peer, read.request, refused,
+               QString("the PLC refused a read of %1")
+                   .arg(ElementsName(read.station, read.request.elements)));
+        return;
+    }
     switch (coverage_.take(read.station, read.request.elements)) {
     case ReadCoverage::Covered: break;
-    case ReadCoverage::Learned: {
-        QList<ReadVarItem> items = coverage_.items();
-        api_.reCreateReadVarList(&items);
-        loop_.announceWork();
-        if (settings_.log)
-            Log(read.peer,
-                QString("learned %1 into the read list")
-                    .arg(ElementsName(read.station, read.request.elements)));
+    case ReadCoverage::Learned:
+        rebuildReadList(QString("learned %1 into the read list")
+                            .arg(ElementsName(read.station, read.request.elements)));
         break;
-    }
     case ReadCoverage::Refused:
         refuse(read.id, read.peer, read.request, kIllegalDataAddress,
                QString("%1 is not in the read list, and it learns no more")
@@ -320,7 +323,22 @@ void ServeGateway::noteExchange(const Exchange &exchange)
         lastBlockReadMs_.insert(key, now);
     } else if (exchange.fault.kind == ReplyFault::PlcException) {
         image_.noteRefused(exchange.station, block, exchange.fault.exception);
+        // A block learned where the PLC has no elements would fail in every
+        // scan, and with it the page's block the driver merged it into.
+        if (dvp::IsFinalException(exchange.fault.exception)
+            && coverage_.forgetLearned(exchange.station, block))
+            rebuildReadList(QString("forgot the blocks learned in %1: the PLC refused them")
+                                .arg(ElementsName(exchange.station, block)));
     }
+}
+
+void ServeGateway::rebuildReadList(const QString &why)
+{
+    QList<ReadVarItem> items = coverage_.items();
+    api_.reCreateReadVarList(&items);
+    loop_.announceWork();
+    if (settings_.log)
+        Log(QStringLiteral("serve"), why);
 }
 
 void ServeGateway::takeEvent(const CommEvent &event)

@@ -96,6 +96,7 @@ private:
     void followWrite(const Exchange &exchange);
     void endWrite(WriteOrder &order, WriteJobWatch::Step step, const Exchange &exchange);
     void noteExchange(const Exchange &exchange);
+    void rebuildReadList(const QString &why);
     qint64 maxAgeMs() const;
     qint64 readWaitMs() const;
 
