@@ -143,6 +143,7 @@ int main(int argc, char **argv)
         comm.passIntervalMs = poll ? options.intervalMs : 0;
         comm.passLimit = poll ? options.cycles : 1;
         comm.passValues = PollValues(api, options);
+        comm.reportEachExchange = poll && !options.json && !options.csv && OutputIsTerminal();
     }
     const SteadyClock clock;
     CommLoop loop(api, info, LinkFactoryFor(options.link), comm, clock);

@@ -255,7 +255,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;
     if (onScan) {
         line.learnEchoFor(sent.request, waitMs);
-        if (settings_.cutIntoPasses && expectsReply)
+        if (settings_.reportEachExchange && expectsReply)
             reportSending(sent.station, waitMs);
         sent.sentAtMs = clock_.nowMs();
         if (line.send(sent.request))
@@ -460,7 +460,8 @@ void CommLoop::run()
         jobOpen = !exchange.jobEnded;
         if (settings_.cutIntoPasses) {
             notePass(pass, exchange);
-            reportExchange(exchange);
+            if (settings_.reportEachExchange)
+                reportExchange(exchange);
             continue;
         }
         CommEvent exchanged;

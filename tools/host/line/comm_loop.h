@@ -40,14 +40,17 @@ struct CommSettings {
     // (TCP: a device server whose serial side hung answers a new connection).
     bool silenceLosesLink = false;
     // poll: the jobs are cut into passes of every read block once (a poll
-    // queues no other reads), each reported as one PassDone after its
-    // exchanges, each of which comes as Sending before its request and
-    // Exchanged after it; the thread runs at most one pass ahead of passConsumed.
+    // queues no other reads), each reported as one PassDone; the thread runs
+    // at most one pass ahead of passConsumed.
     bool cutIntoPasses = false;
+    // A live view follows a pass as it goes: each exchange of it comes as
+    // Sending before its request and Exchanged, with the image's values,
+    // after it. Lines of output wait for the pass and are spared the cost.
+    bool reportEachExchange = false;
     int passIntervalMs = 0; // from the start of one pass to the start of the next
     int passLimit = 0;      // passes to run; 0: no end
     // Called on the communication thread between two passes, and after each
-    // read job of a pass that was accepted.
+    // accepted read job of a pass that reports each exchange.
     std::function<PassValues()> passValues;
     // A lost link is opened again with back-off; otherwise the thread
     // reports the loss and sends nothing more.
