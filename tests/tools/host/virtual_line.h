@@ -10,6 +10,7 @@
 #include <QList>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -23,7 +24,9 @@ public:
     };
     using Answer = std::vector<Piece>;
 
-    std::deque<Answer> answers; // one a write, in order; none left: silence
+    std::deque<Answer> answers; // one a write, in order
+    // With no scripted answer left: the answer to a request; unset: silence.
+    std::function<Answer(const QByteArray &request)> respond;
     QList<QByteArray> written;
     QList<qint64> writtenAtMs;
     QString loss; // set by a test: the link breaks
@@ -34,16 +37,21 @@ public:
     bool quiet() const { return arrivals_.empty(); }
 
     qint64 nowMs() const override { return now; }
+    void pauseUntil(qint64 untilMs) override { now = qMax(now, untilMs); }
     bool open(QString &) override { return true; }
     bool write(const QByteArray &bytes) override
     {
         written.append(bytes);
         writtenAtMs.append(now);
+        Answer answer;
         if (!answers.empty()) {
-            for (const Piece &piece : answers.front())
-                arriveAt(now + piece.afterMs, piece.bytes);
+            answer = answers.front();
             answers.pop_front();
+        } else if (respond) {
+            answer = respond(bytes);
         }
+        for (const Piece &piece : answer)
+            arriveAt(now + piece.afterMs, piece.bytes);
         return loss.isEmpty();
     }
     bool readSome(QByteArray &into, int waitMs) override

@@ -145,7 +145,7 @@ int main(int argc, char **argv)
         comm.passValues = PollValues(api, options);
         comm.reportEachExchange = poll && !options.json && !options.csv && OutputIsTerminal();
     }
-    const SteadyClock clock;
+    SteadyClock clock;
     CommLoop loop(api, info, LinkFactoryFor(options.link), comm, clock);
     loop.start();
     if (!WaitForLink(loop, error)) {

@@ -10,6 +10,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual qint64 nowMs() const = 0;
+    // The caller pauses until untilMs: a clock the caller moves itself (a
+    // test's) moves there now; the system's gets there by itself.
+    virtual void pauseUntil(qint64 untilMs) { Q_UNUSED(untilMs) }
 };
 
 // The system's monotonic clock, counted from the object's making.

@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds kIdlePoll(50);
 } // namespace
 
 CommLoop::CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
-                   const CommSettings &settings, const Clock &clock)
+                   const CommSettings &settings, Clock &clock)
     : api_(api), info_(info), makeLink_(std::move(makeLink)), settings_(settings),
       offline_(settings.offline), waits_(settings.timeoutMs, settings.longestWaitMs), clock_(clock)
 {
@@ -97,9 +97,11 @@ void CommLoop::waitForWork(unsigned long long seenEpoch)
 
 bool CommLoop::pause(int ms)
 {
+    const qint64 untilMs = clock_.nowMs() + ms;
+    clock_.pauseUntil(untilMs);
     std::unique_lock<std::mutex> lock(wakeMutex_);
-    return !wake_.wait_for(lock, std::chrono::milliseconds(ms),
-                           [this] { return stopping_.load(); });
+    const auto left = std::chrono::milliseconds(qMax<qint64>(untilMs - clock_.nowMs(), 0));
+    return !wake_.wait_for(lock, left, [this] { return stopping_.load(); });
 }
 
 void CommLoop::waitForStop()

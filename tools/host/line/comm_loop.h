@@ -64,7 +64,7 @@ public:
 
     // clock: what the line's timing reads; it outlives the loop.
     CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
-             const CommSettings &settings, const Clock &clock);
+             const CommSettings &settings, Clock &clock);
     ~CommLoop();
     CommLoop(const CommLoop &) = delete;
     CommLoop &operator=(const CommLoop &) = delete;
@@ -149,7 +149,7 @@ private:
     bool missedTry_ = false;  // the last try of the job open went unanswered
     int silentExchanges_ = 0; // in a row, with no byte back
     QSet<int> answering_;     // stations that have answered on this link
-    const Clock &clock_;
+    Clock &clock_;
 };
 
 } // namespace dvphost

@@ -1,0 +1,128 @@
+#include "tools/host/line/comm_loop.h"
+
+#include "tools/sim/plc_answer.h"
+#include "virtual_line.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace dvphost {
+namespace {
+
+using test::VirtualLine;
+
+// The driver built into the test, through its plain exports, as the host
+// calls the loaded library.
+DriverApi DriverInTheTest()
+{
+    DriverApi api;
+    api.setComInfo = &::SetComInfo;
+    api.registerCallback = &::RegistCallBackFuncIntf;
+    api.comCommunication = &::ComCommunication;
+    api.dataCom = &::DataCom;
+    api.addListOnceReadVar = &::AddListOnceReadVar;
+    api.reCreateReadVarList = &::ReCreatReadVarList;
+    api.getRegisterData = &::GetRegisterData;
+    api.setRegisterData = &::SetRegisterData;
+    return api;
+}
+
+// The loop owns its link: this one hands every call on to the test's line.
+class BorrowedLink : public Link {
+public:
+    explicit BorrowedLink(Link &line) : line_(line) {}
+    bool open(QString &error) override { return line_.open(error); }
+    bool write(const QByteArray &bytes) override { return line_.write(bytes); }
+    bool readSome(QByteArray &into, int waitMs) override { return line_.readSome(into, waitMs); }
+    void dropArrived(Discarded &discarded) override { line_.dropArrived(discarded); }
+    QString lossReason() override { return line_.lossReason(); }
+    void giveUp(const QString &reason) override { line_.giveUp(reason); }
+
+private:
+    Link &line_;
+};
+
+ReadVarItem Words(const char *address, int count)
+{
+    ReadVarItem item{};
+    item.deviceType = DevD;
+    item.addressText = QLatin1String(address);
+    item.count = count;
+    return item;
+}
+
+// passes of the read list polled back to back against a PLC that answers
+// 20 ms after each request, but not the requests numbered in lost (from 0),
+// on the line's own virtual time; every reply carries a count of its own, so
+// that none looks like a copy of another. The times the requests were sent.
+QList<qint64> PollTimes(QList<ReadVarItem> items, int passes, const QSet<int> &lost)
+{
+    const DriverApi api = DriverInTheTest();
+    ComInfo info{};
+    info.MaxBlockLength = 32;
+    info.Station = 1;
+    info.RetryLimit = 3;
+    info.WriteMode = WriteModeQueued;
+    api.setComInfo(&info);
+    api.registerCallback(CommLoop::statusCallback(), 0);
+    api.reCreateReadVarList(&items);
+
+    dvpsim::PlcLine plc;
+    plc[1] = dvpsim::PlcMemory();
+    VirtualLine line;
+    int requests = 0;
+    line.respond = [&](const QByteArray &request) {
+        for (int d : {0, 100})
+            plc[1].setValue(dvpsim::Area::D, d, uint32_t(requests));
+        const QByteArray reply = dvpsim::Answer(plc, request);
+        return lost.contains(requests++) ? VirtualLine::Answer{} : VirtualLine::Answer{{20, reply}};
+    };
+    // dvp-host's defaults.
+    CommSettings settings;
+    settings.timeoutMs = 1000;
+    settings.settleMs = 1000;
+    settings.longestWaitMs = 3000;
+    settings.cutIntoPasses = true;
+    settings.passLimit = passes;
+    CommLoop loop(
+        api, info, [&line] { return std::make_unique<BorrowedLink>(line); }, settings, line);
+    loop.start();
+    // The loop runs on the line's time, as fast as it can: the waits here
+    // are for its thread, and bounded only so that a fault cannot hang.
+    for (int done = 0; done < passes;) {
+        CommEvent event;
+        if (!loop.events().pop(event, 10000))
+            break;
+        if (event.kind == CommEvent::PassDone) {
+            ++done;
+            loop.passConsumed();
+        }
+    }
+    loop.stop();
+    return line.writtenAtMs;
+}
+
+TEST(CommLoopTest, ALostReplyCostsItsTimeoutItsSettleAndAHoldAfterTheResend)
+{
+    const QList<ReadVarItem> blocks{Words("0", 2), Words("100", 2)};
+    EXPECT_EQ(PollTimes(blocks, 2, {}), (QList<qint64>{0, 20, 40, 60}));
+    // D100's first reply lost: its time-out (1 s) and the settle (1 s of
+    // quiet), the resend answered, then held until the slowest reply to the
+    // lost try (--max-wait, 3 s, and the copy gap) would have come.
+    EXPECT_EQ(PollTimes(blocks, 2, {1}), (QList<qint64>{0, 20, 2020, 2020 + 3030, 5070}));
+}
+
+TEST(CommLoopTest, AStationWhoseJobWentUnansweredIsProbedAfterItsBackOff)
+{
+    const QList<ReadVarItem> blocks{Words("0", 2), Words("100", 2)};
+    // Every try of D100 lost: three resends 2 s apart, the last held to
+    // --max-wait after it (9050). Off scan, the next pass sends nothing, and
+    // the one after waits for the probe due 1 s later: D0, answered, puts
+    // the station back.
+    EXPECT_EQ(PollTimes(blocks, 3, {1, 2, 3, 4}),
+              (QList<qint64>{0, 20, 2020, 4020, 6020, 9050 + 1000, 10070}));
+}
+
+} // namespace
+} // namespace dvphost
