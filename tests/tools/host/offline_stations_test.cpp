@@ -71,10 +71,16 @@ TEST(OfflineStationsTest, AnAnswerPutsTheStationBackAndResetsTheBackOff)
 TEST(OfflineStationsTest, ALinkOpenedAnewProbesAtOnceAndBeginsTheBackOffAfresh)
 {
     OfflineStations stations = TakenOffAtZero();
-    for (const qint64 probeMs : {1000, 3000, 7000})
+    const int neverAnswered = kStation + 1;
+    stations.noteUnanswered(neverAnswered, true, 0);
+    for (const qint64 probeMs : {1000, 3000, 7000}) {
         stations.noteUnanswered(kStation, false, probeMs); // 4 s between probes by now
-    stations.probeAllNow(9000);
+        stations.noteUnanswered(neverAnswered, false, probeMs);
+    }
+    stations.probeNow({kStation}, 9000);
     EXPECT_TRUE(stations.sends(kStation, 9000));
+    EXPECT_FALSE(stations.sends(neverAnswered, 9000)); // its back-off goes on: 11000
+    EXPECT_EQ(stations.nextProbeMs(neverAnswered), 11000);
     stations.noteUnanswered(kStation, false, 9000);
     EXPECT_EQ(stations.nextProbeMs(kStation), 10000);
     stations.noteUnanswered(kStation, false, 10000);

@@ -306,9 +306,10 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     if (onScan && expectsReply && loss.isEmpty()) {
         if (IsAccepted(exchange.status)) {
             // A station back after an outage says the line may be back: the
-            // others off scan are asked now rather than at the end of their back-off.
+            // others off scan that answered before are asked now rather than
+            // at the end of their back-off; one that never answered waits.
             if (offline_.isOffline(sent.station))
-                offline_.probeAllNow(clock_.nowMs());
+                offline_.probeNow(answering_, clock_.nowMs());
             offline_.noteAnswered(sent.station);
         } else
             offline_.noteUnanswered(sent.station, exchange.jobEnded && IsNoReply(exchange.status),
@@ -391,7 +392,7 @@ bool CommLoop::recover(Link &link)
     // and nothing sent on the old one can come any more.
     silentExchanges_ = 0;
     missedTry_ = false;
-    offline_.probeAllNow(clock_.nowMs());
+    offline_.probeNow(answering_, clock_.nowMs());
     CommEvent restored;
     restored.kind = CommEvent::LinkRestored;
     events_.push(restored);

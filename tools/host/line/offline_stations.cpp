@@ -20,11 +20,13 @@ qint64 OfflineStations::firstProbeMs() const
     return first;
 }
 
-void OfflineStations::probeAllNow(qint64 nowMs)
+void OfflineStations::probeNow(const QSet<int> &stations, qint64 nowMs)
 {
-    for (Backoff &backoff : backoff_) {
-        backoff.nextProbeMs = nowMs;
-        backoff.intervalMs = 0;
+    for (auto backoff = backoff_.begin(); backoff != backoff_.end(); ++backoff) {
+        if (!stations.contains(backoff.key()))
+            continue;
+        backoff->nextProbeMs = nowMs;
+        backoff->intervalMs = 0;
     }
 }
 

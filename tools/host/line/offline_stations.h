@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 
 namespace dvphost {
 
@@ -24,9 +25,10 @@ public:
     void noteAnswered(int station);
     void noteUnanswered(int station, bool jobAbandoned, qint64 nowMs);
 
-    // Every station off scan is probed at its next frame, its back-off begun
-    // afresh (a link opened anew: an outage of the link says nothing of the station).
-    void probeAllNow(qint64 nowMs);
+    // Each of stations that is off scan is probed at its next frame, its
+    // back-off begun afresh (a link opened anew, or a station back on it:
+    // an outage of the line says nothing of a station that answered on it).
+    void probeNow(const QSet<int> &stations, qint64 nowMs);
 
     bool isOffline(int station) const { return backoff_.contains(station); }
     // An offline station's next probe; meaningless for one on scan.
