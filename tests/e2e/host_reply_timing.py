@@ -124,7 +124,10 @@ class TricklingLateReplyTest(HostTestCase):
 
         def answer(connection, request):
             if peer.requests > 1:
-                connection.sendall(READ_D0_REPLY)
+                # As many registers as asked for, D0 = 7 first.
+                quantity = int(request[9:13], 16)
+                connection.sendall(ascii_frame([0x01, 0x03, 2 * quantity, 0, 7,
+                                                *[0] * (2 * quantity - 2)]))
                 return
             time.sleep(0.35)
             for piece in pieces:

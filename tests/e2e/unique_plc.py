@@ -34,11 +34,12 @@ class UniquePlc:
     turning round); trail: (bytes, ms) after every reply; clip_echo: the echo
     is cut to its first half; other_master: (share, requests_seen): that share
     of the requests find another master's exchange of the same shape on the
-    line, come at once, its request only if requests_seen."""
+    line, come at once, its request only if requests_seen; drop: that share
+    of the replies is lost on the way."""
 
     def __init__(self, station=1, echo=False, copy_ms=None, delay_ms=None, exception=None,
                  ending=b"\r\n", silent_after=None, revive_s=0.0, flaky=None, seed=1,
-                 lead=b"", trail=None, clip_echo=False, other_master=None):
+                 lead=b"", trail=None, clip_echo=False, other_master=None, drop=0.0):
         self.stations = station if isinstance(station, tuple) else (station,)
         self.echo = echo
         self.copy_ms = copy_ms
@@ -61,6 +62,7 @@ class UniquePlc:
         self.clip_echo = clip_echo
         self.other_master = other_master
         self.other_requests = 0
+        self.drop = drop
 
     # -- the PLC ---------------------------------------------------------
 
@@ -121,7 +123,7 @@ class UniquePlc:
         if self.echo:
             send(request[:len(request) // 2] if self.clip_echo else request)
         reply = self.reply(request)
-        if reply is None:
+        if reply is None or (self.drop and self.random.random() < self.drop):
             return
         if self.other_master and self.random.random() < self.other_master[0]:
             send(self.other_exchange(request), paced=False)

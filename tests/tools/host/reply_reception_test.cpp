@@ -108,6 +108,44 @@ TEST(ReplyReceptionTest, FramesStartAtTheColonAndEndAtLineFeed)
     }
 }
 
+TEST(ReplyReceptionTest, AFrameThatAnswersAnEarlierRequestIsPassedOver)
+{
+    // The read in flight asks for D0 alone; an earlier one asked for two
+    // registers, and a write of D10 went before.
+    ReceptionSetup setup = ReadOfD0();
+    setup.earlier = {ShapeOfAnswer(Frame({0x01, 0x03, 0x10, 0x64, 0x00, 0x02})),
+                     ShapeOfAnswer(Frame({0x01, 0x06, 0x10, 0x0A, 0x00, 0x07}))};
+    const QByteArray twoRegisters = Frame({0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x06});
+    const QByteArray writeReply = Frame({0x01, 0x06, 0x10, 0x0A, 0x00, 0x07});
+    const struct {
+        const char *name;
+        std::vector<Arrival> arrivals;
+        QByteArray reply;
+        qint64 doneMs;
+    } cases[] = {
+        {"a late reply of the earlier read, then the reply",
+         {{10, twoRegisters}, {30, kReadD0Reply}},
+         kReadD0Reply,
+         30},
+        {"the earlier write's copy, then the reply",
+         {{10, writeReply}, {30, kReadD0Reply}},
+         kReadD0Reply,
+         30},
+        {"only the earlier read's reply", {{10, twoRegisters}}, QByteArray(), kWaitMs},
+        // Another station's reply answers nothing earlier: the checker names it.
+        {"a foreign station's reply",
+         {{10, Frame({0x02, 0x03, 0x02, 0x00, 0x01})}},
+         Frame({0x02, 0x03, 0x02, 0x00, 0x01}),
+         10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Received received = Receive(c.arrivals, setup);
+        EXPECT_EQ(received.reply, c.reply);
+        EXPECT_EQ(received.doneMs, c.doneMs);
+    }
+}
+
 TEST(ReplyReceptionTest, NoReplyOutrunsTheLine)
 {
     // 17 + 15 characters at 9600 baud: 33.4 ms on the wire; 17 + 11 for the

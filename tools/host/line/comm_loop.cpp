@@ -25,7 +25,8 @@ constexpr std::chrono::milliseconds kIdlePoll(50);
 CommLoop::CommLoop(const DriverApi &api, ComInfo &info, LinkFactory makeLink,
                    const CommSettings &settings, Clock &clock)
     : api_(api), info_(info), makeLink_(std::move(makeLink)), settings_(settings),
-      offline_(settings.offline), waits_(settings.timeoutMs, settings.longestWaitMs), clock_(clock)
+      offline_(settings.offline), waits_(settings.timeoutMs, settings.longestWaitMs),
+      attribution_(settings.longestWaitMs), clock_(clock)
 {
     g_activeLoop.store(this);
 }
@@ -253,15 +254,25 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     // A broadcast is never answered: silence says nothing of a station.
     const bool expectsReply = replyLength != 0;
     const bool onScan = !expectsReply || offline_.sends(sent.station, clock_.nowMs());
-    sent.wireMs = WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate);
-    const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;
     if (onScan) {
-        line.learnEchoFor(sent.request, waitMs);
+        line.learnEchoFor(
+            sent.request,
+            waits_.waitMs(sent.station)
+                + WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate));
+        const TaggedRequest tagged = attribution_.tag(sent.request, replyLength, clock_.nowMs());
+        sent.wireMs =
+            WireTimeMs(int(tagged.request.size()) + qMax(tagged.replyLength, 0), settings_.rate);
+        const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;
         if (settings_.reportEachExchange && expectsReply)
             reportSending(sent.station, waitMs);
         sent.sentAtMs = clock_.nowMs();
-        if (line.send(sent.request))
-            sent.reply = line.receive(sent.request, replyLength, waitMs);
+        if (line.send(tagged.request)) {
+            const QByteArray reply = line.receive(tagged.request, tagged.replyLength, waitMs,
+                                                  attribution_.earlierShapes(clock_.nowMs()));
+            for (const QByteArray &earlier : line.earlierAnswers())
+                attribution_.noteEarlierAnswer(earlier, clock_.nowMs());
+            sent.reply = UntagReply(tagged, reply);
+        }
     }
     // Judged once, and only where needed, as the driver judges it: before
     // DataCom a reply that may be the PLC's exception, whose answer a resend
@@ -284,8 +295,10 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     // The driver counts failed replies across requests until a job is given
     // up; counted afresh after each accepted reply, --retries N is N resends
     // of each request, and failures scattered over minutes never add up.
-    if (IsAccepted(exchange.status))
+    if (IsAccepted(exchange.status)) {
         info_.RetryCount = 0;
+        attribution_.noteAnswered();
+    }
     exchange.jobEnded = IsFailure(result->status)
         || (IsAccepted(result->status) && info_.CompletedFrameCount >= info_.JobFrameCount);
     const QString loss = link.lossReason();
@@ -392,6 +405,7 @@ bool CommLoop::recover(Link &link)
     // and nothing sent on the old one can come any more.
     silentExchanges_ = 0;
     missedTry_ = false;
+    attribution_ = ReplyAttribution(settings_.longestWaitMs);
     offline_.probeNow(answering_, clock_.nowMs());
     CommEvent restored;
     restored.kind = CommEvent::LinkRestored;

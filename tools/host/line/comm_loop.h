@@ -11,6 +11,7 @@
 #include "tools/host/link/link.h"
 #include "tools/host/line/offline_stations.h"
 #include "tools/host/line/pass_cut.h"
+#include "tools/host/line/reply_attribution.h"
 #include "tools/host/line/reply_wait.h"
 
 #include <QSet>
@@ -146,6 +147,7 @@ private:
     // The communication thread's own: when the stations off scan are probed.
     OfflineStations offline_;
     StationWaits waits_;
+    ReplyAttribution attribution_;
     bool missedTry_ = false;  // the last try of the job open went unanswered
     int silentExchanges_ = 0; // in a row, with no byte back
     QSet<int> answering_;     // stations that have answered on this link

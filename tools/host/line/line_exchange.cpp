@@ -59,7 +59,8 @@ bool LineExchange::send(const QByteArray &request)
     return sent;
 }
 
-QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int waitMs)
+QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int waitMs,
+                                 const QList<ReplyShape> &earlier)
 {
     ReceptionSetup setup;
     setup.request = request;
@@ -69,11 +70,13 @@ QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int
     setup.sentAtMs = sentAtMs_;
     setup.rate = rate_;
     setup.rateProven = rateProven_;
+    setup.earlier = earlier;
     const qint64 now = clock_.nowMs();
     ReplyReception reception(setup, now, learning_);
     reception.feed(std::exchange(pending_, QByteArray()), now);
     drive(reception);
     pending_ = reception.takeLeftover();
+    earlierAnswers_ = reception.earlierAnswers();
     for (const LineNote &note : reception.notes())
         log(note.event, note.frame);
     logDiscarded(reception.strays());

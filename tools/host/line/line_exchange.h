@@ -7,6 +7,7 @@
 
 #include "tools/host/line/clock.h"
 #include "tools/host/line/line_learning.h"
+#include "tools/host/line/reply_attribution.h"
 #include "tools/host/line/reply_wait.h"
 #include "tools/host/line/settle_windows.h"
 #include "tools/host/link/link.h"
@@ -33,7 +34,11 @@ public:
     // within waitMs of now; an echo of the request is dropped on the way,
     // and so is a copy of an earlier reply (to another request) that a
     // reply follows. What came, possibly incomplete or empty.
-    QByteArray receive(const QByteArray &request, int replyLength, int waitMs);
+    // A frame that fits one of earlier is passed over (see ReplyAttribution).
+    QByteArray receive(const QByteArray &request, int replyLength, int waitMs,
+                       const QList<ReplyShape> &earlier = {});
+    // The frames the last receive passed over as answers to earlier requests.
+    const QList<QByteArray> &earlierAnswers() const { return earlierAnswers_; }
     // A write of one point is answered with its own request, byte for
     // byte: before the first of them on a line not yet known to echo or
     // not, one read of the same point finds out.
@@ -70,6 +75,7 @@ private:
     bool rateProven_ = false;
     bool anotherMasterSeen_ = false;
     QStringList notices_; // not taken yet
+    QList<QByteArray> earlierAnswers_;
 };
 
 } // namespace dvphost

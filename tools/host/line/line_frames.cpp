@@ -30,8 +30,13 @@ int LrcOf(const QByteArray &message)
         & 0xFF;
 }
 
-// The message bytes of a Modbus ASCII frame whose LRC holds, the LRC
-// dropped; empty for any other frame.
+} // namespace
+
+bool IsAsciiFrame(const QByteArray &frame)
+{
+    return frame.startsWith(':') && frame.endsWith("\r\n");
+}
+
 QByteArray MessageOf(const QByteArray &frame)
 {
     if (!IsAsciiFrame(frame) || frame.size() % 2 == 0)
@@ -42,15 +47,15 @@ QByteArray MessageOf(const QByteArray &frame)
             return {};
     }
     const QByteArray bytes = QByteArray::fromHex(digits);
+    if (bytes.size() < 2)
+        return {};
     const QByteArray message = bytes.chopped(1);
     return LrcOf(message) == quint8(bytes.back()) ? message : QByteArray();
 }
 
-} // namespace
-
-bool IsAsciiFrame(const QByteArray &frame)
+QByteArray AsciiFrameOf(const QByteArray &message)
 {
-    return frame.startsWith(':') && frame.endsWith("\r\n");
+    return ':' + (message + char(LrcOf(message))).toHex().toUpper() + "\r\n";
 }
 
 bool RepliedWithItself(const QByteArray &request)
@@ -62,9 +67,7 @@ QByteArray ReadOfSamePoint(const QByteArray &write)
 {
     QByteArray probe = QByteArray::fromHex(write.mid(1, 8)) + QByteArray::fromHex("0001");
     probe[1] = char(dvp::kReadCoils);
-    probe.append(char(
-        dvp::ComputeLrc(reinterpret_cast<const uint8_t *>(probe.constData()), int(probe.size()))));
-    return ':' + probe.toHex().toUpper() + "\r\n";
+    return AsciiFrameOf(probe);
 }
 
 bool LooksLikeRequest(const QByteArray &frame)

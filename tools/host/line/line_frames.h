@@ -7,6 +7,11 @@
 namespace dvphost {
 
 bool IsAsciiFrame(const QByteArray &frame);
+// The message bytes of a Modbus ASCII frame whose LRC holds, the LRC
+// dropped; empty for any other frame.
+QByteArray MessageOf(const QByteArray &frame);
+// The Modbus ASCII frame of message bytes, its LRC added.
+QByteArray AsciiFrameOf(const QByteArray &message);
 // A write of one point, whose reply equals its request byte for byte.
 bool RepliedWithItself(const QByteArray &request);
 // The read of the point that a write of one point is for.

@@ -109,6 +109,9 @@ bool ReplyReception::passOver(const Framed &framed)
     if (LooksLikeRequest(frame)) {
         sawAnotherMaster_ = true;
         why = QStringLiteral("another master's request");
+    } else if (setup_.earlier.contains(ShapeOfReply(frame))) {
+        why = QStringLiteral("answers an earlier request");
+        earlierAnswers_.append(frame);
     } else if (framed.atMs < earliestEndMs(frame)) {
         why = QStringLiteral("too early for a reply");
         if (!setup_.rateProven)

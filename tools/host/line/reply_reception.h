@@ -11,6 +11,7 @@
 
 #include "tools/host/line/line_learning.h"
 #include "tools/host/line/line_step.h"
+#include "tools/host/line/reply_attribution.h"
 #include "tools/host/line/reply_wait.h"
 #include "tools/host/link/link.h"
 
@@ -40,6 +41,9 @@ struct ReceptionSetup {
     // frame too early is still taken if nothing else comes (a virtual
     // serial port's replies keep no rate).
     bool rateProven = false;
+    // What the answers of earlier requests that may still come carry: a
+    // frame that fits one of them is passed over.
+    QList<ReplyShape> earlier;
 };
 
 class ReplyReception {
@@ -60,6 +64,8 @@ public:
     const Discarded &discarded() const { return discarded_; }
     // Of them, those outside frames (the frames are in the notes).
     const Discarded &strays() const { return strays_; }
+    // Frames passed over as answers to earlier requests.
+    const QList<QByteArray> &earlierAnswers() const { return earlierAnswers_; }
     // A request of another master came by.
     bool sawAnotherMaster() const { return sawAnotherMaster_; }
     // The reply taken came sooner than the line's rate allows.
@@ -99,6 +105,7 @@ private:
     QList<LineNote> notes_;
     Discarded discarded_;
     Discarded strays_;
+    QList<QByteArray> earlierAnswers_;
     bool sawAnotherMaster_ = false;
     QByteArray early_; // the last frame too early for a reply
     bool outranTheRate_ = false;

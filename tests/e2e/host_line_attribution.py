@@ -1,0 +1,44 @@
+#!/usr/bin/python3
+"""dvp-host against a scripted PLC whose every value is unique to the reply
+that carried it, on lines where a reply of the right shape may answer another
+request: a repeater whose copies come 60 to 200 ms after each reply, with and
+without lost replies. No value is shown as good that the PLC did not send for
+it, and a copy costs no exchange."""
+import unittest
+
+from e2e_support import HostTestCase, configure_from_argv, run_host
+from host_line_faults import passes_of, wrong_in_passes
+from unique_plc import TcpLine, UniquePlc
+
+# Blocks alike: the same byte count in every reply, as a pass over a page of
+# equal blocks has.
+POLL = ["poll", "D0:4", "D100:4", "D2000:4", "--interval", "0"]
+
+
+class LateCopyTest(HostTestCase):
+    def test_copies_60_to_200_ms_late_are_never_taken(self):
+        cases = [
+            ("copies 60-200 ms late", dict(copy_ms=(60, 200)), 20),
+            ("copies 60-200 ms late, 5 % lost", dict(copy_ms=(60, 200), drop=0.05), 10),
+            ("copies 60-90 ms late, 5 % lost", dict(copy_ms=(60, 90), drop=0.05), 10),
+        ]
+        for name, faults, cycles in cases:
+            with self.subTest(line=name):
+                plc = UniquePlc(seed=11, **faults)
+                line = TcpLine(plc, baud=9600)
+                self.addCleanup(line.close)
+                code, out, err = run_host(*line.link(), "--line-rate", "9600", "--json", *POLL,
+                                          "--cycles", str(cycles))
+                self.assertEqual(code, 0, err)
+                passes = passes_of(out)
+                wrong, good = wrong_in_passes(plc, passes)
+                self.assertEqual(len(passes), cycles)
+                self.assertEqual(wrong, [])
+                # Every block is read in every pass; a lost reply is read again.
+                self.assertEqual(good, cycles * 12)
+                if not faults.get("drop"):
+                    self.assertEqual(plc.requests, cycles * 3, err)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=configure_from_argv())

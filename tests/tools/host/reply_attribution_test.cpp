@@ -1,0 +1,183 @@
+#include "tools/host/line/reply_attribution.h"
+
+#include "host_frames.h"
+
+#include <gtest/gtest.h>
+
+namespace dvphost {
+namespace {
+
+using test::Frame;
+
+constexpr int kLongestWaitMs = 4000;
+
+QByteArray ReadRegisters(int address, int quantity, int station = 1)
+{
+    return Frame({station, 0x03, address >> 8, address & 0xFF, quantity >> 8, quantity & 0xFF});
+}
+
+QByteArray ReadCoils(int address, int quantity)
+{
+    return Frame({0x01, 0x01, address >> 8, address & 0xFF, quantity >> 8, quantity & 0xFF});
+}
+
+// ":", station, function, byte count, data, LRC, CR LF
+int ReplyLength(int dataBytes)
+{
+    return 11 + 2 * dataBytes;
+}
+
+// A reply of 16-bit values from first on.
+QByteArray RegistersReply(int first, int quantity)
+{
+    QByteArray message;
+    message.append(char(0x01));
+    message.append(char(0x03));
+    message.append(char(2 * quantity));
+    for (int i = 0; i < quantity; ++i) {
+        message.append(char(0));
+        message.append(char(first + i));
+    }
+    int sum = 0;
+    for (char byte : message)
+        sum += quint8(byte);
+    message.append(char(-sum & 0xFF));
+    return ':' + message.toHex().toUpper() + "\r\n";
+}
+
+TEST(ReplyAttributionTest, EqualBlocksInTurnAreAnsweredWithByteCountsApart)
+{
+    ReplyAttribution attribution(kLongestWaitMs);
+    const QByteArray blocks[] = {ReadRegisters(0x1000, 4), ReadRegisters(0x1064, 4),
+                                 ReadRegisters(0x17D0, 4)};
+    // Each differs from the two before it: 4, 5, 6 registers, then round again.
+    const int expected[] = {4, 5, 6, 4, 5, 6};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray &asked = blocks[i % 3];
+        const TaggedRequest tagged = attribution.tag(asked, ReplyLength(8), 10 * i);
+        attribution.noteAnswered();
+        const int address = (i % 3 == 0) ? 0x1000 : (i % 3 == 1) ? 0x1064 : 0x17D0;
+        EXPECT_EQ(tagged.request, ReadRegisters(address, expected[i]));
+        EXPECT_EQ(tagged.replyLength, ReplyLength(2 * expected[i]));
+        EXPECT_EQ(tagged.padded, expected[i] != 4);
+    }
+}
+
+TEST(ReplyAttributionTest, APaddedReplyIsCutBackToTheBlock)
+{
+    const struct {
+        const char *name;
+        QByteArray block;
+        QByteArray sent; // the second request, set apart from the first
+        QByteArray reply;
+        QByteArray driverReply;
+    } cases[] = {
+        {"spare registers above", ReadRegisters(0x1000, 2), ReadRegisters(0x1000, 3),
+         RegistersReply(1, 3), RegistersReply(1, 2)},
+        // D4095 ends its area: the spare one goes below it.
+        {"a spare register below", ReadRegisters(0x1FFF, 1), ReadRegisters(0x1FFE, 2),
+         RegistersReply(7, 2), RegistersReply(8, 1)},
+        // Points go in whole bytes; those past the block's are cleared.
+        {"spare points", ReadCoils(0x0800, 4), ReadCoils(0x0800, 12),
+         Frame({0x01, 0x01, 0x02, 0xFF, 0x0F}), Frame({0x01, 0x01, 0x01, 0x0F})},
+        {"spare points below", ReadCoils(0x05F8, 8), ReadCoils(0x05F0, 16),
+         Frame({0x01, 0x01, 0x02, 0x12, 0x34}), Frame({0x01, 0x01, 0x01, 0x34})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyAttribution attribution(kLongestWaitMs);
+        const int asked = int(ShapeOfAnswer(c.block).byteCount);
+        attribution.tag(c.block, ReplyLength(asked), 0);
+        const TaggedRequest tagged = attribution.tag(c.block, ReplyLength(asked), 10);
+        EXPECT_EQ(tagged.request, c.sent);
+        EXPECT_EQ(tagged.replyLength, int(c.reply.size()));
+        EXPECT_EQ(UntagReply(tagged, c.reply), c.driverReply);
+        // Whatever is not the padded reply reaches the driver as it came.
+        const QByteArray exception = Frame({0x01, 0x83, 0x02});
+        EXPECT_EQ(UntagReply(tagged, exception), exception);
+        EXPECT_EQ(UntagReply(tagged, c.reply.toLower()),
+                  c.reply.toLower().left(c.driverReply.size()));
+        EXPECT_EQ(UntagReply(tagged, c.driverReply), c.driverReply);
+    }
+}
+
+TEST(ReplyAttributionTest, ABlockThatFillsItsAreaGoesAsAskedAndIsAnsweredByWhatFitsIt)
+{
+    ReplyAttribution attribution(kLongestWaitMs);
+    const QByteArray allInputs = Frame({0x01, 0x02, 0x04, 0x00, 0x01, 0x00});
+    attribution.tag(allInputs, ReplyLength(32), 0);
+    attribution.noteAnswered();
+    const TaggedRequest again = attribution.tag(allInputs, ReplyLength(32), 10);
+    EXPECT_EQ(again.request, allInputs);
+    EXPECT_TRUE(attribution.earlierShapes(10).isEmpty());
+}
+
+TEST(ReplyAttributionTest, WhichEarlierRequestsMayStillBeAnswered)
+{
+    const QByteArray first = ReadRegisters(0x1000, 1);
+    const QByteArray others[] = {ReadRegisters(0x1000, 2), ReadRegisters(0x1000, 3),
+                                 ReadRegisters(0x1000, 4)};
+    const ReplyShape firstShape = ShapeOfAnswer(first);
+    const struct {
+        const char *name;
+        bool firstAnswered;
+        qint64 lateSeenMs; // an answer to an earlier request this late was seen
+        qint64 atMs;       // of the last request
+        bool firstLive;
+    } cases[] = {
+        {"answered, three requests ago", true, 0, 30, false},
+        {"unanswered, within the longest wait", false, 0, 30, true},
+        {"unanswered, past the longest wait", false, 0, kLongestWaitMs + 1, false},
+        {"answered, within the lateness seen", true, 200, 30, true},
+        {"answered, past the lateness seen", true, 200, 201, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyAttribution attribution(kLongestWaitMs);
+        attribution.tag(first, ReplyLength(2), 0);
+        if (c.firstAnswered)
+            attribution.noteAnswered();
+        if (c.lateSeenMs > 0) {
+            // The first request's answer came again, that late, while the
+            // second was in flight.
+            attribution.tag(others[0], ReplyLength(4), 1);
+            attribution.noteEarlierAnswer(Frame({0x01, 0x03, 0x02, 0x00, 0x09}), c.lateSeenMs);
+            EXPECT_EQ(attribution.lateSeenMs(), c.lateSeenMs);
+        } else {
+            attribution.tag(others[0], ReplyLength(4), 1);
+        }
+        attribution.noteAnswered();
+        attribution.tag(others[1], ReplyLength(6), 2);
+        attribution.noteAnswered();
+        attribution.tag(others[2], ReplyLength(8), c.atMs);
+        EXPECT_EQ(attribution.earlierShapes(c.atMs).contains(firstShape), c.firstLive);
+    }
+}
+
+TEST(ReplyAttributionTest, WhatAReplyCarries)
+{
+    const ReplyShape read{1, 0x03, 4, -1, -1};
+    const ReplyShape write{1, 0x10, -1, 0x100A, 2};
+    const struct {
+        const char *name;
+        QByteArray frame;
+        ReplyShape shape;
+    } cases[] = {
+        {"a read reply", Frame({0x01, 0x03, 0x04, 0, 1, 0, 2}), read},
+        {"a write reply", Frame({0x01, 0x10, 0x10, 0x0A, 0x00, 0x02}), write},
+        {"an exception", Frame({0x01, 0x83, 0x02}), ReplyShape()},
+        {"a byte count that is not its data's", Frame({0x01, 0x03, 0x04, 0, 1}), ReplyShape()},
+        {"a bad LRC", Frame({0x01, 0x03, 0x04, 0, 1, 0, 2}).replace(7, 1, "9"), ReplyShape()},
+        {"no frame", QByteArray(":\r\n"), ReplyShape()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShapeOfReply(c.frame), c.shape);
+    }
+    EXPECT_EQ(ShapeOfAnswer(ReadRegisters(0x1000, 2)), read);
+    EXPECT_EQ(ShapeOfAnswer(Frame({0x01, 0x10, 0x10, 0x0A, 0x00, 0x02, 0x04, 0, 1, 0, 2})), write);
+}
+
+} // namespace
+} // namespace dvphost

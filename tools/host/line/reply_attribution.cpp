@@ -1,0 +1,216 @@
+#include "tools/host/line/reply_attribution.h"
+
+#include "rules/function_codes.h"
+#include "rules/read_areas.h"
+#include "tools/host/line/line_frames.h"
+
+#include <algorithm>
+
+namespace dvphost {
+
+namespace {
+
+// Station, function, address, quantity or value.
+constexpr int kPlainRequestBytes = 6;
+// A read reply's bytes before its data: station, function, byte count.
+constexpr int kReadHeadBytes = 3;
+constexpr int kPointsPerByte = 8;
+
+int WordAt(const QByteArray &message, int at)
+{
+    return quint8(message.at(at)) << 8 | quint8(message.at(at + 1));
+}
+
+struct ReadFields {
+    int station = 0;
+    int function = 0;
+    int address = 0;
+    int quantity = 0;
+    const dvp::ReadArea *area = nullptr;
+};
+
+bool ParseRead(const QByteArray &request, ReadFields &read)
+{
+    const QByteArray message = MessageOf(request);
+    if (message.size() != kPlainRequestBytes || !dvp::IsReadFunction(quint8(message.at(1))))
+        return false;
+    read.station = quint8(message.at(0));
+    read.function = quint8(message.at(1));
+    read.address = WordAt(message, 2);
+    read.quantity = WordAt(message, 4);
+    read.area = dvp::FindReadArea(read.function, read.address, read.quantity);
+    return true;
+}
+
+QByteArray ReadRequest(const ReadFields &read, int address, int quantity)
+{
+    QByteArray message;
+    message.append(char(read.station));
+    message.append(char(read.function));
+    message.append(char(address >> 8));
+    message.append(char(address & 0xFF));
+    message.append(char(quantity >> 8));
+    message.append(char(quantity & 0xFF));
+    return AsciiFrameOf(message);
+}
+
+// A read of `extra` more elements around the block, inside its area, its
+// added elements above the block where there is room; false where none.
+bool PadRead(const ReadFields &read, int extra, int &address)
+{
+    const dvp::ReadArea &area = *read.area;
+    if (read.quantity + extra > area.maxQuantity)
+        return false;
+    int above = std::min(extra, area.end - (read.address + read.quantity));
+    // Points stay in whole bytes, so that the block's bytes are cut out as they are.
+    if (area.unitBytes == 0)
+        above -= above % kPointsPerByte;
+    address = read.address - (extra - above);
+    return address >= area.first;
+}
+
+} // namespace
+
+ReplyShape ShapeOfAnswer(const QByteArray &request)
+{
+    ReplyShape shape;
+    ReadFields read;
+    if (ParseRead(request, read)) {
+        shape.station = read.station;
+        shape.function = read.function;
+        shape.byteCount =
+            read.area ? dvp::ReadReplyBytes(*read.area, read.quantity) : 2 * read.quantity;
+        return shape;
+    }
+    const QByteArray message = MessageOf(request);
+    if (message.size() < kPlainRequestBytes || !dvp::IsWriteFunction(quint8(message.at(1))))
+        return shape;
+    shape.station = quint8(message.at(0));
+    shape.function = quint8(message.at(1));
+    shape.address = WordAt(message, 2);
+    shape.field = WordAt(message, 4);
+    return shape;
+}
+
+ReplyShape ShapeOfReply(const QByteArray &frame)
+{
+    ReplyShape shape;
+    const QByteArray message = MessageOf(frame);
+    if (message.size() < kReadHeadBytes)
+        return shape;
+    const int function = quint8(message.at(1));
+    if (dvp::IsReadFunction(function)) {
+        if (message.size() != kReadHeadBytes + quint8(message.at(2)))
+            return shape;
+        shape.byteCount = quint8(message.at(2));
+    } else if (dvp::IsWriteFunction(function) && message.size() == kPlainRequestBytes) {
+        shape.address = WordAt(message, 2);
+        shape.field = WordAt(message, 4);
+    } else {
+        return shape;
+    }
+    shape.station = quint8(message.at(0));
+    shape.function = function;
+    return shape;
+}
+
+QByteArray UntagReply(const TaggedRequest &tagged, const QByteArray &reply)
+{
+    if (!tagged.padded)
+        return reply;
+    const QByteArray message = MessageOf(reply);
+    // Only a reply in the form the driver accepts is rebuilt: one it would
+    // refuse (lower-case digits) reaches it as it came.
+    if (ShapeOfReply(reply) != tagged.shape || AsciiFrameOf(message) != reply)
+        return reply.left(tagged.askedLength);
+    QByteArray data = message.mid(kReadHeadBytes + tagged.skipBytes, tagged.keptBytes);
+    data[data.size() - 1] = char(quint8(data.back()) & tagged.lastByteMask);
+    return AsciiFrameOf(message.left(2) + char(tagged.keptBytes) + data);
+}
+
+QList<ReplyShape> ReplyAttribution::liveShapes(qint64 nowMs, size_t before) const
+{
+    QList<ReplyShape> live;
+    for (size_t i = 0; i < before; ++i) {
+        const Sent &sent = sent_[i];
+        const qint64 ageMs = nowMs - sent.sentAtMs;
+        const bool recent = before - i <= size_t(kAlwaysApart);
+        if (!sent.shape.isValid())
+            continue;
+        if (recent || ageMs <= lateSeenMs_ || (!sent.answered && ageMs <= longestWaitMs_))
+            live.append(sent.shape);
+    }
+    return live;
+}
+
+TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, qint64 nowMs)
+{
+    const qint64 keptMs = std::max<qint64>(lateSeenMs_, longestWaitMs_);
+    while (sent_.size() > size_t(kAlwaysApart) && nowMs - sent_.front().sentAtMs > keptMs)
+        sent_.pop_front();
+    TaggedRequest tagged;
+    tagged.request = request;
+    tagged.replyLength = replyLength;
+    tagged.shape = ShapeOfAnswer(request);
+    const QList<ReplyShape> live = liveShapes(nowMs, sent_.size());
+    ReadFields read;
+    if (replyLength > 0 && live.contains(tagged.shape) && ParseRead(request, read) && read.area) {
+        const int asked = tagged.shape.byteCount;
+        const int step = read.area->unitBytes == 0 ? kPointsPerByte : 1;
+        for (int extra = step; extra + read.quantity <= read.area->maxQuantity; extra += step) {
+            int address = 0;
+            if (!PadRead(read, extra, address))
+                break;
+            ReplyShape shape = tagged.shape;
+            shape.byteCount = dvp::ReadReplyBytes(*read.area, read.quantity + extra);
+            if (live.contains(shape))
+                continue;
+            const int below = read.address - address;
+            tagged.request = ReadRequest(read, address, read.quantity + extra);
+            tagged.replyLength = replyLength + 2 * (shape.byteCount - asked);
+            tagged.shape = shape;
+            tagged.padded = true;
+            tagged.askedLength = replyLength;
+            tagged.skipBytes =
+                read.area->unitBytes == 0 ? below / kPointsPerByte : below * read.area->unitBytes;
+            tagged.keptBytes = asked;
+            const int lastPoints = read.quantity % kPointsPerByte;
+            if (read.area->unitBytes == 0 && lastPoints != 0)
+                tagged.lastByteMask = quint8((1 << lastPoints) - 1);
+            break;
+        }
+    }
+    sent_.push_back({tagged.shape, nowMs, false});
+    return tagged;
+}
+
+QList<ReplyShape> ReplyAttribution::earlierShapes(qint64 nowMs) const
+{
+    if (sent_.empty())
+        return {};
+    QList<ReplyShape> live = liveShapes(nowMs, sent_.size() - 1);
+    // A block that could not be set apart is answered by what fits it.
+    live.removeAll(sent_.back().shape);
+    return live;
+}
+
+void ReplyAttribution::noteAnswered()
+{
+    if (!sent_.empty())
+        sent_.back().answered = true;
+}
+
+void ReplyAttribution::noteEarlierAnswer(const QByteArray &frame, qint64 nowMs)
+{
+    const ReplyShape shape = ShapeOfReply(frame);
+    for (size_t i = sent_.empty() ? 0 : sent_.size() - 1; i-- > 0;) {
+        if (sent_[i].shape == shape) {
+            sent_[i].answered = true;
+            lateSeenMs_ =
+                std::max(lateSeenMs_, std::min<qint64>(nowMs - sent_[i].sentAtMs, longestWaitMs_));
+            return;
+        }
+    }
+}
+
+} // namespace dvphost
