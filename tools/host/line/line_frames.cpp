@@ -15,12 +15,17 @@ constexpr int kReadRequestBytes = 6;
 constexpr int kReadReplyHead = 3;
 // A multiple write's bytes before its values: station to byte count.
 constexpr int kWriteRequestHead = 7;
+// ":", the read request's bytes and LRC in hex, CR LF.
+constexpr int kReadRequestChars = 1 + 2 * (kReadRequestBytes + 1) + 2;
 
-int FunctionOf(const QByteArray &request)
+// The function of a Modbus ASCII frame by its two digits; -1 when they are
+// no hex digits.
+int FunctionOf(const QByteArray &frame)
 {
-    bool ok = false;
-    const int function = request.mid(3, 2).toInt(&ok, 16);
-    return ok ? function : -1;
+    if (frame.size() < 5 || !std::isxdigit(static_cast<unsigned char>(frame.at(3)))
+        || !std::isxdigit(static_cast<unsigned char>(frame.at(4))))
+        return -1;
+    return QByteArray::fromRawData(frame.constData() + 3, 2).toInt(nullptr, 16);
 }
 
 int LrcOf(const QByteArray &message)
@@ -72,17 +77,22 @@ QByteArray ReadOfSamePoint(const QByteArray &write)
 
 bool LooksLikeRequest(const QByteArray &frame)
 {
+    // Most replies are told at a glance, by function and length, without
+    // decoding them: this runs on every frame received.
+    const int function = FunctionOf(frame);
+    const bool writesSeveral =
+        function == dvp::kWriteMultipleCoils || function == dvp::kWriteMultipleRegisters;
+    if (dvp::IsReadFunction(function) ? frame.size() != kReadRequestChars
+                                      : !writesSeveral || frame.size() <= kReadRequestChars)
+        return false;
     const QByteArray message = MessageOf(frame);
     if (message.size() < 2)
         return false;
-    const int function = quint8(message.at(1));
     if (dvp::IsReadFunction(function))
         return message.size() == kReadRequestBytes
             && kReadReplyHead + quint8(message.at(2)) != kReadRequestBytes;
-    if (function == dvp::kWriteMultipleCoils || function == dvp::kWriteMultipleRegisters)
-        return message.size() > kWriteRequestHead
-            && message.size() == kWriteRequestHead + quint8(message.at(6));
-    return false;
+    return message.size() > kWriteRequestHead
+        && message.size() == kWriteRequestHead + quint8(message.at(6));
 }
 
 bool HoldsRequest(const QByteArray &bytes)

@@ -33,6 +33,8 @@ void ReplyReception::cutFrames(qint64 nowMs)
     for (;;) {
         // Bytes before a frame's start belong to no frame: a transceiver
         // turning round, noise after a reply.
+        if (partial_.isEmpty())
+            return;
         const int start = int(partial_.indexOf(':'));
         if (start != 0) {
             const QByteArray stray = start < 0 ? partial_ : partial_.left(start);
@@ -51,7 +53,7 @@ void ReplyReception::cutFrames(qint64 nowMs)
         else if (kLongestFrame <= cutShortAt)
             end = kLongestFrame;
         if (end > 0 && end <= partial_.size()) {
-            frames_.push_back({partial_.left(end), nowMs});
+            frames_.append({partial_.left(end), nowMs});
             partial_.remove(0, end);
         } else if (restart > 0) {
             // Another frame began before this one ended: a clipped echo, a
@@ -67,16 +69,15 @@ void ReplyReception::cutFrames(qint64 nowMs)
 
 qint64 ReplyReception::waitEndMs() const
 {
-    if (partial_.isEmpty() && frames_.empty() && firstByteEndMs_ >= 0)
+    if (partial_.isEmpty() && frames_.isEmpty() && firstByteEndMs_ >= 0)
         return qMin(deadlineMs_, firstByteEndMs_);
     return deadlineMs_;
 }
 
 bool ReplyReception::takeFrame(qint64 nowMs, Framed &framed)
 {
-    if (!frames_.empty()) {
-        framed = std::move(frames_.front());
-        frames_.pop_front();
+    if (!frames_.isEmpty()) {
+        framed = frames_.takeFirst();
         return true;
     }
     if (!lost_ && nowMs < waitEndMs())

@@ -18,8 +18,6 @@
 #include <QList>
 #include <QString>
 
-#include <deque>
-
 namespace dvphost {
 
 // Something the reception saw, for the frame log.
@@ -96,7 +94,7 @@ private:
     LineLearning &learning_;
     Phase phase_ = Phase::Reply;
     QByteArray partial_;         // a frame begun, or nothing
-    std::deque<Framed> frames_;  // complete, not yet taken
+    QList<Framed> frames_;       // complete, not yet taken
     QByteArray candidate_;       // BehindCopy: the frame that may be a copy
     qint64 firstByteEndMs_ = -1; // BehindCopy: by when a reply must begin to follow it
     bool lost_ = false;
