@@ -1,4 +1,5 @@
 #include "tools/host/line/comm_loop.h"
+#include "tools/host/line/link_backoff.h"
 
 #include "tools/sim/plc_answer.h"
 #include "virtual_line.h"
@@ -52,11 +53,22 @@ ReadVarItem Words(const char *address, int count)
     return item;
 }
 
+struct LineFaults {
+    QSet<int> lostReplies; // of the requests so numbered, from 0
+    int loseLinkAt = -1;   // the request at which the link breaks
+    int failedReopens = 0; // after the break
+};
+
+struct Timeline {
+    QList<qint64> requestsAtMs;
+    QList<qint64> opensAtMs;
+};
+
 // passes of the read list polled back to back against a PLC that answers
-// 20 ms after each request, but not the requests numbered in lost (from 0),
-// on the line's own virtual time; every reply carries a count of its own, so
-// that none looks like a copy of another. The times the requests were sent.
-QList<qint64> PollTimes(QList<ReadVarItem> items, int passes, const QSet<int> &lost)
+// 20 ms after each request, with the faults asked for, on the line's own
+// virtual time; every reply carries a count of its own, so that none looks
+// like a copy of another.
+Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {})
 {
     const DriverApi api = DriverInTheTest();
     ComInfo info{};
@@ -71,12 +83,15 @@ QList<qint64> PollTimes(QList<ReadVarItem> items, int passes, const QSet<int> &l
     dvpsim::PlcLine plc;
     plc[1] = dvpsim::PlcMemory();
     VirtualLine line;
+    line.loseAtWrite = faults.loseLinkAt;
+    line.failedOpens = faults.failedReopens;
     int requests = 0;
     line.respond = [&](const QByteArray &request) {
         for (int d : {0, 100})
             plc[1].setValue(dvpsim::Area::D, d, uint32_t(requests));
         const QByteArray reply = dvpsim::Answer(plc, request);
-        return lost.contains(requests++) ? VirtualLine::Answer{} : VirtualLine::Answer{{20, reply}};
+        return faults.lostReplies.contains(requests++) ? VirtualLine::Answer{}
+                                                       : VirtualLine::Answer{{20, reply}};
     };
     // dvp-host's defaults.
     CommSettings settings;
@@ -85,6 +100,7 @@ QList<qint64> PollTimes(QList<ReadVarItem> items, int passes, const QSet<int> &l
     settings.longestWaitMs = 3000;
     settings.cutIntoPasses = true;
     settings.passLimit = passes;
+    settings.reopenLostLink = true;
     CommLoop loop(
         api, info, [&line] { return std::make_unique<BorrowedLink>(line); }, settings, line);
     loop.start();
@@ -100,17 +116,17 @@ QList<qint64> PollTimes(QList<ReadVarItem> items, int passes, const QSet<int> &l
         }
     }
     loop.stop();
-    return line.writtenAtMs;
+    return {line.writtenAtMs, line.opensAtMs};
 }
 
 TEST(CommLoopTest, ALostReplyCostsItsTimeoutItsSettleAndAHoldAfterTheResend)
 {
     const QList<ReadVarItem> blocks{Words("0", 2), Words("100", 2)};
-    EXPECT_EQ(PollTimes(blocks, 2, {}), (QList<qint64>{0, 20, 40, 60}));
+    EXPECT_EQ(Poll(blocks, 2).requestsAtMs, (QList<qint64>{0, 20, 40, 60}));
     // D100's first reply lost: its time-out (1 s) and the settle (1 s of
     // quiet), the resend answered, then held until the slowest reply to the
     // lost try (--max-wait, 3 s, and the copy gap) would have come.
-    EXPECT_EQ(PollTimes(blocks, 2, {1}), (QList<qint64>{0, 20, 2020, 2020 + 3030, 5070}));
+    EXPECT_EQ(Poll(blocks, 2, {{1}}).requestsAtMs, (QList<qint64>{0, 20, 2020, 2020 + 3030, 5070}));
 }
 
 TEST(CommLoopTest, AStationWhoseJobWentUnansweredIsProbedAfterItsBackOff)
@@ -120,8 +136,24 @@ TEST(CommLoopTest, AStationWhoseJobWentUnansweredIsProbedAfterItsBackOff)
     // --max-wait after it (9050). Off scan, the next pass sends nothing, and
     // the one after waits for the probe due 1 s later: D0, answered, puts
     // the station back.
-    EXPECT_EQ(PollTimes(blocks, 3, {1, 2, 3, 4}),
+    EXPECT_EQ(Poll(blocks, 3, {{1, 2, 3, 4}}).requestsAtMs,
               (QList<qint64>{0, 20, 2020, 4020, 6020, 9050 + 1000, 10070}));
+}
+
+TEST(CommLoopTest, ALostLinkIsOpenedAgainAfterABackOffThatDoubles)
+{
+    LineFaults faults;
+    faults.loseLinkAt = 1; // D100's request, at 20 ms
+    faults.failedReopens = 2;
+    const Timeline timeline = Poll({Words("0", 2), Words("100", 2)}, 5, faults);
+    // The back-off's delays, on the line's clock, from the loss on.
+    const qint64 first = 20 + ReconnectDelayMs(0);
+    const qint64 second = first + ReconnectDelayMs(1);
+    const qint64 third = second + ReconnectDelayMs(2);
+    EXPECT_EQ(timeline.opensAtMs, (QList<qint64>{0, first, second, third}));
+    // What was cut is sent at once on the new link.
+    ASSERT_GE(timeline.requestsAtMs.size(), 2);
+    EXPECT_EQ(timeline.requestsAtMs.mid(0, 2), (QList<qint64>{0, third}));
 }
 
 } // namespace

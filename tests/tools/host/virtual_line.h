@@ -29,7 +29,10 @@ public:
     std::function<Answer(const QByteArray &request)> respond;
     QList<QByteArray> written;
     QList<qint64> writtenAtMs;
-    QString loss; // set by a test: the link breaks
+    QString loss;         // set by a test: the link breaks
+    int loseAtWrite = -1; // the write (from 0) at which the link breaks, not sent
+    int failedOpens = 0;  // opens after a loss that fail before one succeeds
+    QList<qint64> opensAtMs;
     qint64 now = 0;
 
     // Bytes that arrive at atMs, whatever is written.
@@ -38,9 +41,25 @@ public:
 
     qint64 nowMs() const override { return now; }
     void pauseUntil(qint64 untilMs) override { now = qMax(now, untilMs); }
-    bool open(QString &) override { return true; }
+    bool open(QString &error) override
+    {
+        opensAtMs.append(now);
+        if (!loss.isEmpty() && failedOpens > 0) {
+            --failedOpens;
+            error = QStringLiteral("refused");
+            return false;
+        }
+        loss.clear();
+        return true;
+    }
     bool write(const QByteArray &bytes) override
     {
+        if (written.size() == loseAtWrite) {
+            loss = QStringLiteral("connection closed");
+            loseAtWrite = -1;
+        }
+        if (!loss.isEmpty())
+            return false;
         written.append(bytes);
         writtenAtMs.append(now);
         Answer answer;
@@ -52,7 +71,7 @@ public:
         }
         for (const Piece &piece : answer)
             arriveAt(now + piece.afterMs, piece.bytes);
-        return loss.isEmpty();
+        return true;
     }
     bool readSome(QByteArray &into, int waitMs) override
     {
