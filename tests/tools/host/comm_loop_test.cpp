@@ -54,14 +54,23 @@ ReadVarItem Words(const char *address, int count)
 }
 
 struct LineFaults {
-    QSet<int> lostReplies; // of the requests so numbered, from 0
-    int loseLinkAt = -1;   // the request at which the link breaks
-    int failedReopens = 0; // after the break
+    QSet<int> lostReplies;  // of the requests so numbered, from 0
+    QHash<int, int> lateMs; // request -> when its reply comes, 20 ms otherwise
+    int loseLinkAt = -1;    // the request at which the link breaks
+    int failedReopens = 0;  // after the break
 };
+
+LineFaults Lost(const QSet<int> &replies)
+{
+    LineFaults faults;
+    faults.lostReplies = replies;
+    return faults;
+}
 
 struct Timeline {
     QList<qint64> requestsAtMs;
     QList<qint64> opensAtMs;
+    QStringList notices;
 };
 
 // passes of the read list polled back to back against a PLC that answers
@@ -90,8 +99,10 @@ Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {
         for (int d : {0, 100})
             plc[1].setValue(dvpsim::Area::D, d, uint32_t(requests));
         const QByteArray reply = dvpsim::Answer(plc, request);
-        return faults.lostReplies.contains(requests++) ? VirtualLine::Answer{}
-                                                       : VirtualLine::Answer{{20, reply}};
+        const int number = requests++;
+        if (faults.lostReplies.contains(number))
+            return VirtualLine::Answer{};
+        return VirtualLine::Answer{{faults.lateMs.value(number, 20), reply}};
     };
     // dvp-host's defaults.
     CommSettings settings;
@@ -106,17 +117,20 @@ Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {
     loop.start();
     // The loop runs on the line's time, as fast as it can: the waits here
     // are for its thread, and bounded only so that a fault cannot hang.
+    QStringList notices;
     for (int done = 0; done < passes;) {
         CommEvent event;
         if (!loop.events().pop(event, 10000))
             break;
+        if (event.kind == CommEvent::Notice)
+            notices.append(event.error);
         if (event.kind == CommEvent::PassDone) {
             ++done;
             loop.passConsumed();
         }
     }
     loop.stop();
-    return {line.writtenAtMs, line.opensAtMs};
+    return {line.writtenAtMs, line.opensAtMs, notices};
 }
 
 TEST(CommLoopTest, ALostReplyCostsItsTimeoutItsSettleAndAHoldAfterTheResend)
@@ -126,7 +140,20 @@ TEST(CommLoopTest, ALostReplyCostsItsTimeoutItsSettleAndAHoldAfterTheResend)
     // D100's first reply lost: its time-out (1 s) and the settle (1 s of
     // quiet), the resend answered, then held until the slowest reply to the
     // lost try (--max-wait, 3 s, and the copy gap) would have come.
-    EXPECT_EQ(Poll(blocks, 2, {{1}}).requestsAtMs, (QList<qint64>{0, 20, 2020, 2020 + 3030, 5070}));
+    EXPECT_EQ(Poll(blocks, 2, Lost({1})).requestsAtMs,
+              (QList<qint64>{0, 20, 2020, 2020 + 3030, 5070}));
+}
+
+TEST(CommLoopTest, AReplyLaterThanItsTimeOutTeachesTheStationsPace)
+{
+    LineFaults faults;
+    faults.lateMs = {{1, 1300}}; // D100's first reply, 300 ms past its time-out
+    const Timeline timeline = Poll({Words("0", 2), Words("100", 2)}, 2, faults);
+    EXPECT_EQ(timeline.notices,
+              QStringList{"station 1 answers after 1.3 s; waiting up to 2 s for it"});
+    // It came in the settle, which ends 1 s after it; the resend, answered,
+    // holds the line until the missed try's slowest reply would have come.
+    EXPECT_EQ(timeline.requestsAtMs, (QList<qint64>{0, 20, 1320 + 1000, 2320 + 3030, 5350 + 20}));
 }
 
 TEST(CommLoopTest, AStationWhoseJobWentUnansweredIsProbedAfterItsBackOff)
@@ -136,7 +163,7 @@ TEST(CommLoopTest, AStationWhoseJobWentUnansweredIsProbedAfterItsBackOff)
     // --max-wait after it (9050). Off scan, the next pass sends nothing, and
     // the one after waits for the probe due 1 s later: D0, answered, puts
     // the station back.
-    EXPECT_EQ(Poll(blocks, 3, {{1, 2, 3, 4}}).requestsAtMs,
+    EXPECT_EQ(Poll(blocks, 3, Lost({1, 2, 3, 4})).requestsAtMs,
               (QList<qint64>{0, 20, 2020, 4020, 6020, 9050 + 1000, 10070}));
 }
 
