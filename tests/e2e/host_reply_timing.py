@@ -112,12 +112,13 @@ class LateReplyTest(HostTestCase):
 
 
 class TricklingLateReplyTest(HostTestCase):
-    def test_the_line_settles_until_a_late_reply_has_stopped_coming(self):
+    def test_a_late_reply_trickling_in_is_never_taken_for_a_resends(self):
         # The first request is answered after its 300 ms time-out, with D0 = 9
-        # in four pieces from 350 ms to 800 ms: the settle of 400 ms waits
-        # until they stop (at most 800 ms), and only then is the frame resent.
-        # A settle that did not wait for quiet would end at 700 ms and take
-        # the last piece for the answer to the resend.
+        # in four pieces from 350 ms to 800 ms, and the peer answers nothing
+        # else meanwhile: the first resend, sent after a short gap, finds only
+        # those pieces by the end of its wait, and its own reply comes after
+        # them. Told by their byte counts, neither the late reply nor the
+        # first resend's is taken for the second resend's.
         late = ascii_frame([0x01, 0x03, 0x02, 0x00, 0x09])
         pieces = [late[i:i + 4] for i in range(0, len(late), 4)]
         self.assertEqual(len(pieces), 4)
@@ -137,11 +138,11 @@ class TricklingLateReplyTest(HostTestCase):
         peer = ScriptedPeer(answer)
         try:
             out = self.assertHost([*peer.link(), "--timeout", "300", "--settle", "400",
-                                   "--retries", "1", "read", "D0"])
+                                   "--retries", "2", "read", "D0"])
         finally:
             peer.close()
         self.assertEqual(out, "D0 = 7\n")
-        self.assertEqual(peer.requests, 2)
+        self.assertEqual(peer.requests, 3)
 
 
 class BabblingPeerTest(HostTestCase):

@@ -133,38 +133,40 @@ Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {
     return {line.writtenAtMs, line.opensAtMs, notices};
 }
 
-TEST(CommLoopTest, ALostReplyCostsItsTimeoutItsSettleAndAHoldAfterTheResend)
+TEST(CommLoopTest, ALostReplyCostsItsTimeoutAndAGap)
 {
     const QList<ReadVarItem> blocks{Words("0", 2), Words("100", 2)};
     EXPECT_EQ(Poll(blocks, 2).requestsAtMs, (QList<qint64>{0, 20, 40, 60}));
-    // D100's first reply lost: its time-out (1 s) and the settle (1 s of
-    // quiet), the resend answered, then held until the slowest reply to the
-    // lost try (--max-wait, 3 s, and the copy gap) would have come.
-    EXPECT_EQ(Poll(blocks, 2, Lost({1})).requestsAtMs,
-              (QList<qint64>{0, 20, 2020, 2020 + 3030, 5070}));
+    // D100's first reply lost: its time-out (1 s) and a gap of 30 ms, then
+    // the resend. Whatever still comes of the lost try is told from the
+    // resend's reply by its byte count: no settle, no hold after it.
+    EXPECT_EQ(Poll(blocks, 2, Lost({1})).requestsAtMs, (QList<qint64>{0, 20, 1050, 1070, 1090}));
 }
 
 TEST(CommLoopTest, AReplyLaterThanItsTimeOutTeachesTheStationsPace)
 {
     LineFaults faults;
     faults.lateMs = {{1, 1300}}; // D100's first reply, 300 ms past its time-out
-    const Timeline timeline = Poll({Words("0", 2), Words("100", 2)}, 2, faults);
+    const Timeline timeline = Poll({Words("0", 2), Words("100", 2)}, 20, faults);
     EXPECT_EQ(timeline.notices,
               QStringList{"station 1 answers after 1.3 s; waiting up to 2 s for it"});
-    // It came in the settle, which ends 1 s after it; the resend, answered,
-    // holds the line until the missed try's slowest reply would have come.
-    EXPECT_EQ(timeline.requestsAtMs, (QList<qint64>{0, 20, 1320 + 1000, 2320 + 3030, 5350 + 20}));
+    // The resend goes after a gap and is answered at once; the late reply,
+    // passed over when it comes in a later exchange, holds nothing up.
+    ASSERT_EQ(timeline.requestsAtMs.size(), 41);
+    EXPECT_EQ(timeline.requestsAtMs.mid(0, 4), (QList<qint64>{0, 20, 1050, 1070}));
+    EXPECT_EQ(timeline.requestsAtMs.last(), 1050 + 38 * 20);
 }
 
 TEST(CommLoopTest, AStationWhoseJobWentUnansweredIsProbedAfterItsBackOff)
 {
     const QList<ReadVarItem> blocks{Words("0", 2), Words("100", 2)};
-    // Every try of D100 lost: three resends 2 s apart, the last held to
-    // --max-wait after it (9050). Off scan, the next pass sends nothing, and
-    // the one after waits for the probe due 1 s later: D0, answered, puts
-    // the station back.
+    // Every try of D100 lost: three resends each a time-out and a gap
+    // apart, the last followed by a settle of 1 s (5110), in which a late
+    // reply would be named. Off scan, the next pass sends nothing, and the
+    // one after waits for the probe due 1 s later: D0, answered, puts the
+    // station back.
     EXPECT_EQ(Poll(blocks, 3, Lost({1, 2, 3, 4})).requestsAtMs,
-              (QList<qint64>{0, 20, 2020, 4020, 6020, 9050 + 1000, 10070}));
+              (QList<qint64>{0, 20, 1050, 2080, 3110, 5110 + 1000, 6130}));
 }
 
 TEST(CommLoopTest, ALostLinkIsOpenedAgainAfterABackOffThatDoubles)

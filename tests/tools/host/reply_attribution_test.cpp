@@ -131,6 +131,7 @@ TEST(ReplyAttributionTest, WhichEarlierRequestsMayStillBeAnswered)
         {"unanswered, past the longest wait", false, 0, kLongestWaitMs + 1, false},
         {"answered, within the lateness seen", true, 200, 30, true},
         {"answered, past the lateness seen", true, 200, 201, false},
+        {"unanswered, its late reply seen", false, 200, 201, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,14 +139,16 @@ TEST(ReplyAttributionTest, WhichEarlierRequestsMayStillBeAnswered)
         attribution.tag(first, ReplyLength(2), 0);
         if (c.firstAnswered)
             attribution.noteAnswered();
+        attribution.tag(others[0], ReplyLength(4), 1);
         if (c.lateSeenMs > 0) {
             // The first request's answer came again, that late, while the
             // second was in flight.
-            attribution.tag(others[0], ReplyLength(4), 1);
-            attribution.noteEarlierAnswer(Frame({0x01, 0x03, 0x02, 0x00, 0x09}), c.lateSeenMs);
+            const EarlierAnswer answer = attribution.noteEarlierAnswer(
+                {Frame({0x01, 0x03, 0x02, 0x00, 0x09}), c.lateSeenMs});
             EXPECT_EQ(attribution.lateSeenMs(), c.lateSeenMs);
-        } else {
-            attribution.tag(others[0], ReplyLength(4), 1);
+            EXPECT_EQ(answer.station, 1);
+            EXPECT_EQ(answer.ageMs, c.lateSeenMs);
+            EXPECT_EQ(answer.wasMissed, !c.firstAnswered);
         }
         attribution.noteAnswered();
         attribution.tag(others[1], ReplyLength(6), 2);

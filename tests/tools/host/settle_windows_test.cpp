@@ -25,6 +25,12 @@ TEST(SettleWindowsTest, AfterAFailureTheLineIsQuietLongerTheSurerALateReplyIs)
         {"a missed try, resent next", {true, false, false}, {1200, 0, 2434}},
         // The slowest reply, 3000 + 34 + 30 ms after the send, has passed.
         {"a missed job's last try", {true, false, true}, {1200, 1830, 3030}},
+        // What still comes of a try whose reply is told by what it carries
+        // cannot pass for the next reply: a gap, and no hold.
+        {"a refused reply told by content", {false, false, false, true}, {30, 0, 94}},
+        {"a missed try told by content", {true, false, false, true}, {30, 0, 94}},
+        // Still listened to, so that a late reply is named as such.
+        {"a missed last try told by content", {true, false, true, true}, {1200, 0, 2434}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

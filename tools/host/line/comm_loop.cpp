@@ -196,6 +196,7 @@ Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exc
     failed.missed = sent.reply.isEmpty() || exchange.fault.kind == ReplyFault::Incomplete;
     failed.exception = exchange.fault.kind == ReplyFault::PlcException;
     failed.lastTry = exchange.jobEnded;
+    failed.toldByContent = sent.toldByContent;
     const SentTry since{clock_.nowMs() - sent.sentAtMs, sent.wireMs};
     const Discarded late = line.settle(SettleAfterFailure(failed, since, waitsFor(sent.station)));
     if (failed.missed && late.lineEndMs >= 0) {
@@ -214,11 +215,13 @@ Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exc
 void CommLoop::guardAfterReply(LineExchange &line, const Sent &sent)
 {
     const SentTry since{clock_.nowMs() - sent.sentAtMs, sent.wireMs};
-    if (missedTry_) {
+    // A late reply or a copy that is told from the next reply by what it
+    // carries needs no guard.
+    if (!sent.toldByContent && missedTry_) {
         const Discarded late = line.settle(GuardAfterMissedTry(since, waitsFor(sent.station)));
         if (late.lineEndMs >= 0)
             noteLate(sent.station, since.sinceSendMs + late.lineEndMs);
-    } else if (line.repeats()) {
+    } else if (!sent.toldByContent && line.repeats()) {
         line.dropCopy(CopyGuard(since));
     }
     missedTry_ = false;
@@ -269,8 +272,12 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
         if (line.send(tagged.request)) {
             const QByteArray reply = line.receive(tagged.request, tagged.replyLength, waitMs,
                                                   attribution_.earlierShapes(clock_.nowMs()));
-            for (const QByteArray &earlier : line.earlierAnswers())
-                attribution_.noteEarlierAnswer(earlier, clock_.nowMs());
+            for (const HeardFrame &earlier : line.earlierAnswers()) {
+                const EarlierAnswer answer = attribution_.noteEarlierAnswer(earlier);
+                if (answer.wasMissed)
+                    noteLate(answer.station, answer.ageMs);
+            }
+            sent.toldByContent = tagged.apart;
             sent.reply = UntagReply(tagged, reply);
         }
     }

@@ -96,6 +96,8 @@ private:
         int wireMs = 0; // the request's and the reply's time on the line
         qint64 sentAtMs = 0;
         QByteArray reply;
+        // Its reply is told from any other by what it carries.
+        bool toldByContent = false;
     };
 
     Exchange exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame);

@@ -38,7 +38,7 @@ public:
     QByteArray receive(const QByteArray &request, int replyLength, int waitMs,
                        const QList<ReplyShape> &earlier = {});
     // The frames the last receive passed over as answers to earlier requests.
-    const QList<QByteArray> &earlierAnswers() const { return earlierAnswers_; }
+    const QList<HeardFrame> &earlierAnswers() const { return earlierAnswers_; }
     // A write of one point is answered with its own request, byte for
     // byte: before the first of them on a line not yet known to echo or
     // not, one read of the same point finds out.
@@ -75,7 +75,7 @@ private:
     bool rateProven_ = false;
     bool anotherMasterSeen_ = false;
     QStringList notices_; // not taken yet
-    QList<QByteArray> earlierAnswers_;
+    QList<HeardFrame> earlierAnswers_;
 };
 
 } // namespace dvphost

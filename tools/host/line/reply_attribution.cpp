@@ -180,6 +180,7 @@ TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, 
             break;
         }
     }
+    tagged.apart = tagged.shape.isValid() && !live.contains(tagged.shape);
     sent_.push_back({tagged.shape, nowMs, false});
     return tagged;
 }
@@ -200,17 +201,20 @@ void ReplyAttribution::noteAnswered()
         sent_.back().answered = true;
 }
 
-void ReplyAttribution::noteEarlierAnswer(const QByteArray &frame, qint64 nowMs)
+EarlierAnswer ReplyAttribution::noteEarlierAnswer(const HeardFrame &heard)
 {
-    const ReplyShape shape = ShapeOfReply(frame);
+    EarlierAnswer answer;
+    const ReplyShape shape = ShapeOfReply(heard.frame);
     for (size_t i = sent_.empty() ? 0 : sent_.size() - 1; i-- > 0;) {
-        if (sent_[i].shape == shape) {
-            sent_[i].answered = true;
-            lateSeenMs_ =
-                std::max(lateSeenMs_, std::min<qint64>(nowMs - sent_[i].sentAtMs, longestWaitMs_));
-            return;
-        }
+        Sent &sent = sent_[i];
+        if (sent.shape != shape)
+            continue;
+        answer = {shape.station, heard.atMs - sent.sentAtMs, !sent.answered};
+        sent.answered = true;
+        lateSeenMs_ = std::max(lateSeenMs_, std::min<qint64>(answer.ageMs, longestWaitMs_));
+        break;
     }
+    return answer;
 }
 
 } // namespace dvphost

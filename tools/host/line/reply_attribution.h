@@ -44,11 +44,28 @@ ReplyShape ShapeOfAnswer(const QByteArray &request);
 // The shape a whole frame with a good LRC carries as a reply.
 ReplyShape ShapeOfReply(const QByteArray &frame);
 
+// A frame and when its end came.
+struct HeardFrame {
+    QByteArray frame;
+    qint64 atMs = 0;
+};
+
+// An answer to an earlier request: whose, how long after its send, and
+// whether that request had gone unanswered (its station is late).
+struct EarlierAnswer {
+    int station = -1;
+    qint64 ageMs = 0;
+    bool wasMissed = false;
+};
+
 // A request as it goes on the line, and how its reply becomes the driver's.
 struct TaggedRequest {
     QByteArray request;
     int replyLength = 0;
     ReplyShape shape;
+    // No earlier request that may still be answered has an answer of its
+    // shape: nothing but its own reply fits it.
+    bool apart = false;
     // Of a padded read's reply data: bytes ahead of those asked for, those
     // asked for, and the mask of the last (points beyond the block).
     bool padded = false;
@@ -76,9 +93,9 @@ public:
     QList<ReplyShape> earlierShapes(qint64 nowMs) const;
     // The request in flight was answered.
     void noteAnswered();
-    // A frame came at nowMs that answers an earlier request: the line's
-    // lateness is at least its age.
-    void noteEarlierAnswer(const QByteArray &frame, qint64 nowMs);
+    // A frame that answers an earlier request came: the line's lateness is
+    // at least its age.
+    EarlierAnswer noteEarlierAnswer(const HeardFrame &heard);
     // How late answers to earlier requests have come on this line.
     qint64 lateSeenMs() const { return lateSeenMs_; }
 

@@ -112,7 +112,7 @@ bool ReplyReception::passOver(const Framed &framed)
         why = QStringLiteral("another master's request");
     } else if (setup_.earlier.contains(ShapeOfReply(frame))) {
         why = QStringLiteral("answers an earlier request");
-        earlierAnswers_.append(frame);
+        earlierAnswers_.append({frame, framed.atMs});
     } else if (framed.atMs < earliestEndMs(frame)) {
         why = QStringLiteral("too early for a reply");
         if (!setup_.rateProven)

@@ -63,7 +63,7 @@ public:
     // Of them, those outside frames (the frames are in the notes).
     const Discarded &strays() const { return strays_; }
     // Frames passed over as answers to earlier requests.
-    const QList<QByteArray> &earlierAnswers() const { return earlierAnswers_; }
+    const QList<HeardFrame> &earlierAnswers() const { return earlierAnswers_; }
     // A request of another master came by.
     bool sawAnotherMaster() const { return sawAnotherMaster_; }
     // The reply taken came sooner than the line's rate allows.
@@ -103,7 +103,7 @@ private:
     QList<LineNote> notes_;
     Discarded discarded_;
     Discarded strays_;
-    QList<QByteArray> earlierAnswers_;
+    QList<HeardFrame> earlierAnswers_;
     bool sawAnotherMaster_ = false;
     QByteArray early_; // the last frame too early for a reply
     bool outranTheRate_ = false;

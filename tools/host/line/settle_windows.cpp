@@ -16,12 +16,15 @@ SettleWindow SettleAfterFailure(const FailedTry &failed, const SentTry &sent,
                                 const LineWaits &waits)
 {
     SettleWindow window;
-    // An exception is the PLC's whole answer: nothing more is to come.
-    window.quietMs = failed.exception ? kCopyGapMs : qMax(waits.settleMs, waits.stationWaitMs);
+    // An exception is the PLC's whole answer: nothing more is to come. A
+    // try resent next needs no more than a gap when what still comes of it
+    // cannot pass for the resend's reply.
+    const bool gapOnly = failed.exception || (failed.toldByContent && !failed.lastTry);
+    window.quietMs = gapOnly ? kCopyGapMs : qMax(waits.settleMs, waits.stationWaitMs);
     // After a job's last try the line is quiet only once the slowest reply
     // would have come: the next job's request is another. Not after a probe,
     // which would make a dead station cost that much in every probe.
-    if (failed.lastTry && failed.missed)
+    if (failed.lastTry && failed.missed && !failed.toldByContent)
         window.leastMs = int(HoldMs(waits, sent.wireMs) - sent.sinceSendMs);
     window.limitMs = qMax(2 * window.quietMs + sent.wireMs, window.leastMs + window.quietMs);
     return window;

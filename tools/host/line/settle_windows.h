@@ -36,6 +36,9 @@ struct FailedTry {
     bool missed = false;    // no reply, or an incomplete one
     bool exception = false; // the PLC's exception reply, its whole answer
     bool lastTry = false;   // the job ends with it
+    // Its late reply, or what follows a refused one, is told from the next
+    // request's reply by what it carries.
+    bool toldByContent = false;
 };
 
 SettleWindow SettleAfterFailure(const FailedTry &failed, const SentTry &sent,
