@@ -56,7 +56,7 @@ TEST(ReplyAttributionTest, EqualBlocksInTurnAreAnsweredWithByteCountsApart)
         SCOPED_TRACE(i);
         const QByteArray &asked = blocks[i % 3];
         const TaggedRequest tagged = attribution.tag(asked, ReplyLength(8), 10 * i);
-        attribution.noteAnswered();
+        attribution.noteAnswered({});
         const int address = (i % 3 == 0) ? 0x1000 : (i % 3 == 1) ? 0x1064 : 0x17D0;
         EXPECT_EQ(tagged.request, ReadRegisters(address, expected[i]));
         EXPECT_EQ(tagged.replyLength, ReplyLength(2 * expected[i]));
@@ -107,7 +107,7 @@ TEST(ReplyAttributionTest, ABlockThatFillsItsAreaGoesAsAskedAndIsAnsweredByWhatF
     ReplyAttribution attribution(kLongestWaitMs);
     const QByteArray allInputs = Frame({0x01, 0x02, 0x04, 0x00, 0x01, 0x00});
     attribution.tag(allInputs, ReplyLength(32), 0);
-    attribution.noteAnswered();
+    attribution.noteAnswered({});
     const TaggedRequest again = attribution.tag(allInputs, ReplyLength(32), 10);
     EXPECT_EQ(again.request, allInputs);
     EXPECT_TRUE(attribution.earlierShapes(10).isEmpty());
@@ -129,16 +129,17 @@ TEST(ReplyAttributionTest, WhichEarlierRequestsMayStillBeAnswered)
         {"answered, three requests ago", true, 0, 30, false},
         {"unanswered, within the longest wait", false, 0, 30, true},
         {"unanswered, past the longest wait", false, 0, kLongestWaitMs + 1, false},
-        {"answered, within the lateness seen", true, 200, 30, true},
-        {"answered, past the lateness seen", true, 200, 201, false},
-        {"unanswered, its late reply seen", false, 200, 201, false},
+        // Twice the lateness seen: a later one may come yet.
+        {"answered, within the lateness seen", true, 200, 400, true},
+        {"answered, past the lateness seen", true, 200, 401, false},
+        {"unanswered, its late reply seen", false, 200, 401, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ReplyAttribution attribution(kLongestWaitMs);
         attribution.tag(first, ReplyLength(2), 0);
         if (c.firstAnswered)
-            attribution.noteAnswered();
+            attribution.noteAnswered({});
         attribution.tag(others[0], ReplyLength(4), 1);
         if (c.lateSeenMs > 0) {
             // The first request's answer came again, that late, while the
@@ -150,11 +151,45 @@ TEST(ReplyAttributionTest, WhichEarlierRequestsMayStillBeAnswered)
             EXPECT_EQ(answer.ageMs, c.lateSeenMs);
             EXPECT_EQ(answer.wasMissed, !c.firstAnswered);
         }
-        attribution.noteAnswered();
+        attribution.noteAnswered({});
         attribution.tag(others[1], ReplyLength(6), 2);
-        attribution.noteAnswered();
+        attribution.noteAnswered({});
         attribution.tag(others[2], ReplyLength(8), c.atMs);
         EXPECT_EQ(attribution.earlierShapes(c.atMs).contains(firstShape), c.firstLive);
+    }
+}
+
+TEST(ReplyAttributionTest, ACopyIsAgedFromTheRequestWhoseReplyItRepeats)
+{
+    const QByteArray first = Frame({0x01, 0x03, 0x02, 0x00, 0x01});
+    const QByteArray second = Frame({0x01, 0x03, 0x02, 0x00, 0x02});
+    const struct {
+        const char *name;
+        QByteArray frame;
+        qint64 ageMs;
+    } cases[] = {
+        {"the first reply's copy", first, 100},
+        {"the second reply's copy", second, 70},
+        // Fits both: the latest of them.
+        {"another of the same shape", Frame({0x01, 0x03, 0x02, 0x00, 0x03}), 70},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyAttribution attribution(kLongestWaitMs);
+        // D0 at 0 and at 30, other blocks between and after.
+        attribution.tag(ReadRegisters(0x1000, 1), ReplyLength(2), 0);
+        attribution.noteAnswered(first);
+        attribution.tag(ReadRegisters(0x1064, 2), ReplyLength(4), 10);
+        attribution.noteAnswered({});
+        attribution.tag(ReadRegisters(0x17D0, 3), ReplyLength(6), 20);
+        attribution.noteAnswered({});
+        EXPECT_FALSE(attribution.tag(ReadRegisters(0x1000, 1), ReplyLength(2), 30).padded);
+        attribution.noteAnswered(second);
+        attribution.tag(ReadRegisters(0x1064, 2), ReplyLength(4), 40);
+        const EarlierAnswer answer = attribution.noteEarlierAnswer({c.frame, 100});
+        EXPECT_EQ(answer.ageMs, c.ageMs);
+        EXPECT_FALSE(answer.wasMissed);
+        EXPECT_EQ(attribution.lateSeenMs(), c.ageMs);
     }
 }
 

@@ -279,6 +279,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             }
             sent.toldByContent = tagged.apart;
             sent.reply = UntagReply(tagged, reply);
+            sent.replyAsCame = reply;
         }
     }
     // Judged once, and only where needed, as the driver judges it: before
@@ -304,7 +305,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     // of each request, and failures scattered over minutes never add up.
     if (IsAccepted(exchange.status)) {
         info_.RetryCount = 0;
-        attribution_.noteAnswered();
+        attribution_.noteAnswered(sent.replyAsCame);
     }
     exchange.jobEnded = IsFailure(result->status)
         || (IsAccepted(result->status) && info_.CompletedFrameCount >= info_.JobFrameCount);

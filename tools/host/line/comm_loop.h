@@ -95,7 +95,8 @@ private:
         int station = 0;
         int wireMs = 0; // the request's and the reply's time on the line
         qint64 sentAtMs = 0;
-        QByteArray reply;
+        QByteArray reply;       // as the driver asked for it
+        QByteArray replyAsCame; // with the spare elements read around its block
         // Its reply is told from any other by what it carries.
         bool toldByContent = false;
     };

@@ -15,6 +15,9 @@ constexpr int kPlainRequestBytes = 6;
 // A read reply's bytes before its data: station, function, byte count.
 constexpr int kReadHeadBytes = 3;
 constexpr int kPointsPerByte = 8;
+// Answers later than any seen yet come too (a copy behind a late reply):
+// requests stay live for this many times the lateness seen.
+constexpr int kLatenessMargin = 2;
 
 int WordAt(const QByteArray &message, int at)
 {
@@ -137,7 +140,8 @@ QList<ReplyShape> ReplyAttribution::liveShapes(qint64 nowMs, size_t before) cons
         const bool recent = before - i <= size_t(kAlwaysApart);
         if (!sent.shape.isValid())
             continue;
-        if (recent || ageMs <= lateSeenMs_ || (!sent.answered && ageMs <= longestWaitMs_))
+        if (recent || ageMs <= kLatenessMargin * lateSeenMs_
+            || (!sent.answered && ageMs <= longestWaitMs_))
             live.append(sent.shape);
     }
     return live;
@@ -145,7 +149,7 @@ QList<ReplyShape> ReplyAttribution::liveShapes(qint64 nowMs, size_t before) cons
 
 TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, qint64 nowMs)
 {
-    const qint64 keptMs = std::max<qint64>(lateSeenMs_, longestWaitMs_);
+    const qint64 keptMs = std::max<qint64>(kLatenessMargin * lateSeenMs_, longestWaitMs_);
     while (sent_.size() > size_t(kAlwaysApart) && nowMs - sent_.front().sentAtMs > keptMs)
         sent_.pop_front();
     TaggedRequest tagged;
@@ -181,7 +185,7 @@ TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, 
         }
     }
     tagged.apart = tagged.shape.isValid() && !live.contains(tagged.shape);
-    sent_.push_back({tagged.shape, nowMs, false});
+    sent_.push_back({tagged.shape, nowMs, false, {}});
     return tagged;
 }
 
@@ -195,25 +199,39 @@ QList<ReplyShape> ReplyAttribution::earlierShapes(qint64 nowMs) const
     return live;
 }
 
-void ReplyAttribution::noteAnswered()
+void ReplyAttribution::noteAnswered(const QByteArray &reply)
 {
-    if (!sent_.empty())
-        sent_.back().answered = true;
+    if (sent_.empty())
+        return;
+    sent_.back().answered = true;
+    sent_.back().reply = reply;
 }
 
 EarlierAnswer ReplyAttribution::noteEarlierAnswer(const HeardFrame &heard)
 {
-    EarlierAnswer answer;
     const ReplyShape shape = ShapeOfReply(heard.frame);
-    for (size_t i = sent_.empty() ? 0 : sent_.size() - 1; i-- > 0;) {
-        Sent &sent = sent_[i];
-        if (sent.shape != shape)
+    // Whose answer it is: the request whose reply it repeats byte for byte
+    // (a copy), else the latest unanswered one it fits, else the latest it
+    // fits.
+    const Sent *whose = nullptr;
+    for (auto it = sent_.rbegin() + (sent_.empty() ? 0 : 1); it != sent_.rend(); ++it) {
+        if (it->shape != shape)
             continue;
-        answer = {shape.station, heard.atMs - sent.sentAtMs, !sent.answered};
-        sent.answered = true;
-        lateSeenMs_ = std::max(lateSeenMs_, std::min<qint64>(answer.ageMs, longestWaitMs_));
-        break;
+        if (it->reply == heard.frame) {
+            whose = &*it;
+            break;
+        }
+        if (!whose || (whose->answered && !it->answered))
+            whose = &*it;
     }
+    if (!whose)
+        return {};
+    const EarlierAnswer answer{shape.station, heard.atMs - whose->sentAtMs, !whose->answered};
+    for (Sent &sent : sent_) {
+        if (&sent == whose)
+            sent.answered = true;
+    }
+    lateSeenMs_ = std::max(lateSeenMs_, std::min<qint64>(answer.ageMs, longestWaitMs_));
     return answer;
 }
 

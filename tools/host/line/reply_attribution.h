@@ -8,8 +8,8 @@
 //
 // An earlier request may still be answered when it is one of the last
 // kAlwaysApart requests, when it went unanswered less than the longest wait
-// ago, or when it was sent within the lateness the line has shown (frames
-// that answered earlier requests, a copy's delay). Reads are tagged in
+// ago, or when it was sent within twice the lateness the line has shown
+// (frames that answered earlier requests, a copy's delay). Reads are tagged in
 // Modbus ASCII only; a block that fills its area leaves no room and goes as
 // asked.
 #pragma once
@@ -91,8 +91,8 @@ public:
     // Shapes of the requests before the one in flight that may still be
     // answered.
     QList<ReplyShape> earlierShapes(qint64 nowMs) const;
-    // The request in flight was answered.
-    void noteAnswered();
+    // The request in flight was answered with reply, as it came.
+    void noteAnswered(const QByteArray &reply);
     // A frame that answers an earlier request came: the line's lateness is
     // at least its age.
     EarlierAnswer noteEarlierAnswer(const HeardFrame &heard);
@@ -104,6 +104,7 @@ private:
         ReplyShape shape;
         qint64 sentAtMs = 0;
         bool answered = false;
+        QByteArray reply; // as it came, whose copy is itself
     };
 
     // Of the requests before the one about to be sent (all of sent_).
