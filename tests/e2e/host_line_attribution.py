@@ -2,13 +2,17 @@
 """dvp-host against a scripted PLC whose every value is unique to the reply
 that carried it, on lines where a reply of the right shape may answer another
 request: a repeater whose copies come 60 to 200 ms after each reply, with and
-without lost replies. No value is shown as good that the PLC did not send for
-it, and a copy costs no exchange."""
+without lost replies; an echoing adapter whose echo of the read that tells
+whether the line echoes came damaged. No value is shown as good that the PLC
+did not send for it, a copy costs no exchange, and no write is confirmed that
+the PLC did not take."""
 import unittest
 
 from e2e_support import HostTestCase, configure_from_argv, run_host
 from host_line_faults import passes_of, wrong_in_passes
 from unique_plc import TcpLine, UniquePlc
+
+Y0 = 0x0500
 
 # Blocks alike: the same byte count in every reply, as a pass over a page of
 # equal blocks has.
@@ -38,6 +42,40 @@ class LateCopyTest(HostTestCase):
                 self.assertEqual(good, cycles * 12)
                 if not faults.get("drop"):
                     self.assertEqual(plc.requests, cycles * 3, err)
+
+
+def clipped(echo):
+    return echo[:len(echo) // 2]
+
+
+def flipped(echo):
+    """One hex digit of the station's changed: a frame of bad LRC."""
+    return echo[:2] + (b"2" if echo[2:3] != b"2" else b"3") + echo[3:]
+
+
+class DamagedEchoTest(HostTestCase):
+    def test_a_write_is_confirmed_only_by_what_its_echo_cannot_be(self):
+        refused = {"absent": dict(station=9),
+                   "refusing": dict(exception=lambda address: 0x04 if address == Y0 else None)}
+        for damage in (clipped, flipped):
+            for name, station in refused.items():
+                with self.subTest(echo=damage.__name__, station=name):
+                    plc = UniquePlc(echo=True, first_echo=damage, **station)
+                    line = TcpLine(plc)
+                    self.addCleanup(line.close)
+                    code, out, err = run_host(*line.link(), "--timeout", "200", "--retries", "1",
+                                              "write", "Y0=1")
+                    self.assertNotEqual(code, 0, out)
+                    self.assertNotIn("ok", out)
+                    self.assertNotIn(Y0, plc.memory)
+            with self.subTest(echo=damage.__name__, station="taking it"):
+                plc = UniquePlc(echo=True, first_echo=damage)
+                line = TcpLine(plc)
+                self.addCleanup(line.close)
+                code, out, err = run_host(*line.link(), "--log", "write", "Y0=1")
+                self.assertEqual((code, out), (0, "Y0 = 1 ok\n"), err)
+                self.assertEqual(plc.memory, {Y0: 1})
+                self.assertIn("write confirmed by reading it back", err)
 
 
 if __name__ == "__main__":

@@ -127,9 +127,10 @@ class PollTest(HostTestCase):
                  "--offline-max", "60000", "--json", "poll", *blocks, "--interval", "0",
                  "--cycles", "3"], status=1))
             log = sim.stop()
-        requests = [line.split("<- ")[1] for line in log.splitlines() if "<- " in line]
-        d0, d100 = ":010310000001EB\\r\\n", ":01031064000187\\r\\n"
-        dead = ":020310000001EA\\r\\n"
+        # Each read by its station and address: how much it asks for varies,
+        # spare registers telling its reply from those of the reads before.
+        requests = [line.split("<- ")[1][:9] for line in log.splitlines() if "<- " in line]
+        d0, d100, dead = ":01031000", ":01031064", ":02031000"
         self.assertEqual(requests, [d0, d100, dead, dead] + [d0, d100] * 2, log)
         # Off scan, nothing was sent: not a failed exchange.
         self.assertEqual([(p["good"], p["failed"], p["offScan"]) for p in passes],

@@ -35,11 +35,14 @@ class UniquePlc:
     is cut to its first half; other_master: (share, requests_seen): that share
     of the requests find another master's exchange of the same shape on the
     line, come at once, its request only if requests_seen; drop: that share
-    of the replies is lost on the way."""
+    of the replies is lost on the way; first_echo: what the line makes of
+    the first echo (a function of its bytes). Points written read back as
+    written, others at random."""
 
     def __init__(self, station=1, echo=False, copy_ms=None, delay_ms=None, exception=None,
                  ending=b"\r\n", silent_after=None, revive_s=0.0, flaky=None, seed=1,
-                 lead=b"", trail=None, clip_echo=False, other_master=None, drop=0.0):
+                 lead=b"", trail=None, clip_echo=False, other_master=None, drop=0.0,
+                 first_echo=None):
         self.stations = station if isinstance(station, tuple) else (station,)
         self.echo = echo
         self.copy_ms = copy_ms
@@ -63,6 +66,7 @@ class UniquePlc:
         self.other_master = other_master
         self.other_requests = 0
         self.drop = drop
+        self.first_echo = first_echo
 
     # -- the PLC ---------------------------------------------------------
 
@@ -90,7 +94,8 @@ class UniquePlc:
                 return self.frame([station, function, len(data), *data])
             if function in (0x01, 0x02):
                 count = int.from_bytes(message[4:6], "big")
-                bits = [self.random.randint(0, 1) for _ in range(count)]
+                bits = [self.memory.get(address + i, self.random.randint(0, 1))
+                        for i in range(count)]
                 for i, bit in enumerate(bits):
                     self.bits.setdefault(address + i, []).append(bit)
                 data = bytearray((count + 7) // 8)
@@ -121,7 +126,10 @@ class UniquePlc:
         if self.silent(connection_opened):
             return
         if self.echo:
-            send(request[:len(request) // 2] if self.clip_echo else request)
+            echo = request[:len(request) // 2] if self.clip_echo else request
+            if self.first_echo:
+                echo, self.first_echo = self.first_echo(echo), None
+            send(echo)
         reply = self.reply(request)
         if reply is None or (self.drop and self.random.random() < self.drop):
             return

@@ -96,8 +96,15 @@ TEST(ReplyAttributionTest, APaddedReplyIsCutBackToTheBlock)
         // Whatever is not the padded reply reaches the driver as it came.
         const QByteArray exception = Frame({0x01, 0x83, 0x02});
         EXPECT_EQ(UntagReply(tagged, exception), exception);
-        EXPECT_EQ(UntagReply(tagged, c.reply.toLower()),
-                  c.reply.toLower().left(c.driverReply.size()));
+        EXPECT_EQ(UntagReply(tagged, c.reply.toLower()), c.reply.toLower());
+        // A bad LRC stays as far off.
+        QByteArray badLrc = c.reply;
+        badLrc[badLrc.size() - 3] = badLrc.at(badLrc.size() - 3) == '0' ? '1' : '0';
+        const QByteArray cut = UntagReply(tagged, badLrc);
+        EXPECT_EQ(cut.size(), c.driverReply.size());
+        EXPECT_NE(cut, c.driverReply);
+        EXPECT_EQ(cut.left(cut.size() - 4), c.driverReply.left(c.driverReply.size() - 4));
+        EXPECT_EQ(UntagReply(tagged, c.reply.chopped(2)), c.reply.left(c.driverReply.size()));
         EXPECT_EQ(UntagReply(tagged, c.driverReply), c.driverReply);
     }
 }

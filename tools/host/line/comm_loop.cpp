@@ -3,6 +3,7 @@
 #include "rules/exception_codes.h"
 #include "rules/reply_form.h"
 #include "tools/host/line/idle_rule.h"
+#include "tools/host/line/line_frames.h"
 #include "tools/host/line/link_backoff.h"
 #include "tools/host/line/status_codes.h"
 
@@ -279,6 +280,11 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             }
             sent.toldByContent = tagged.apart;
             sent.reply = UntagReply(tagged, reply);
+            // Its own echo may be all that came: only the point read back
+            // confirms it.
+            if (line.echoUnsure() && RepliedWithItself(sent.request) && reply == sent.request
+                && !line.readBackConfirms(sent.request, waitMs))
+                sent.reply.clear();
             sent.replyAsCame = reply;
         }
     }

@@ -83,6 +83,8 @@ QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int
     noteAnotherMaster(reception.sawAnotherMaster());
     noteRate(reception);
     const QByteArray &reply = reception.reply();
+    heardDamage_ = !reception.discarded().isEmpty();
+    heardAnything_ = !reply.isEmpty() || heardDamage_;
     log(reply.isEmpty() ? QStringLiteral("no reply") : QStringLiteral("<-"), reply);
     return reply;
 }
@@ -96,9 +98,28 @@ void LineExchange::learnEchoFor(const QByteArray &request, int waitMs)
         return;
     receive(probe, kOnePointReplyLength, waitMs);
     // An echoing adapter echoes whether the PLC answers or not: silence
-    // says the line is plain too.
-    if (learning_.echo == LineLearning::Echo::Unknown && link_.lossReason().isEmpty())
+    // says the line is plain too. Anything damaged on the way, or a frame
+    // that was neither echo nor reply, leaves it unsure.
+    if (learning_.echo == LineLearning::Echo::Echoes || !link_.lossReason().isEmpty())
+        return;
+    if (heardDamage_ || (learning_.echo == LineLearning::Echo::Unknown && heardAnything_))
+        learning_.echo = LineLearning::Echo::Unsure;
+    else if (learning_.echo == LineLearning::Echo::Unknown)
         learning_.echo = LineLearning::Echo::Plain;
+}
+
+bool LineExchange::readBackConfirms(const QByteArray &write, int waitMs)
+{
+    const QByteArray probe = ReadOfSamePoint(write);
+    if (!send(probe))
+        return false;
+    // The write's own reply, behind its echo, may come yet.
+    const QByteArray reply = receive(probe, kOnePointReplyLength, waitMs, {ShapeOfReply(write)});
+    const bool confirmed = HoldsWrittenPoint(reply, write);
+    log(confirmed ? QStringLiteral("write confirmed by reading it back")
+                  : QStringLiteral("write not confirmed by reading it back"),
+        write);
+    return confirmed;
 }
 
 Discarded LineExchange::settle(const SettleWindow &window)

@@ -43,6 +43,12 @@ public:
     // byte: before the first of them on a line not yet known to echo or
     // not, one read of the same point finds out.
     void learnEchoFor(const QByteArray &request, int waitMs);
+    // On a line whose echo is not known for sure, a write of one point
+    // answered with its own request may have been answered by its echo
+    // alone: reading the point back tells. True when it holds the value
+    // written.
+    bool echoUnsure() const { return learning_.echo == LineLearning::Echo::Unsure; }
+    bool readBackConfirms(const QByteArray &write, int waitMs);
     // Throws away what arrives until the window ends.
     Discarded settle(const SettleWindow &window);
     // On a line that repeats replies: throws away the last reply's copy,
@@ -76,6 +82,9 @@ private:
     bool anotherMasterSeen_ = false;
     QStringList notices_; // not taken yet
     QList<HeardFrame> earlierAnswers_;
+    // In the last receive: anything at all, and anything thrown away.
+    bool heardAnything_ = false;
+    bool heardDamage_ = false;
 };
 
 } // namespace dvphost

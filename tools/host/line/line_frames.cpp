@@ -75,6 +75,19 @@ QByteArray ReadOfSamePoint(const QByteArray &write)
     return AsciiFrameOf(probe);
 }
 
+bool HoldsWrittenPoint(const QByteArray &reply, const QByteArray &write)
+{
+    // Station, function, byte count, the point's byte; and of the write,
+    // station, function, address, value (FF00 for 1).
+    const QByteArray read = MessageOf(reply);
+    const QByteArray written = MessageOf(write);
+    if (read.size() != 4 || written.size() != 6 || read.at(0) != written.at(0)
+        || quint8(read.at(1)) != dvp::kReadCoils || read.at(2) != 1)
+        return false;
+    const bool one = quint8(written.at(4)) == 0xFF;
+    return (quint8(read.at(3)) & 1) == (one ? 1 : 0);
+}
+
 bool LooksLikeRequest(const QByteArray &frame)
 {
     // Most replies are told at a glance, by function and length, without

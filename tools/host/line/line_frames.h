@@ -16,6 +16,8 @@ QByteArray AsciiFrameOf(const QByteArray &message);
 bool RepliedWithItself(const QByteArray &request);
 // The read of the point that a write of one point is for.
 QByteArray ReadOfSamePoint(const QByteArray &write);
+// reply, to ReadOfSamePoint(write), holds the value write wrote.
+bool HoldsWrittenPoint(const QByteArray &reply, const QByteArray &write);
 // A whole Modbus ASCII frame that only a master sends: a read request,
 // whose fields make no reply of its function, or a request to write several
 // elements, which carries their values. A write of one element reads the

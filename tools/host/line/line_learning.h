@@ -10,7 +10,9 @@
 namespace dvphost {
 
 struct LineLearning {
-    enum class Echo { Unknown, Echoes, Plain };
+    // Unsure: the read that was to find out brought something that is
+    // neither its echo nor its reply (an echo clipped or damaged).
+    enum class Echo { Unknown, Echoes, Plain, Unsure };
     struct Answered {
         QByteArray reply;
         qint64 atMs = 0; // when it came

@@ -1,5 +1,6 @@
 #include "tools/host/line/reply_attribution.h"
 
+#include "rules/checksums.h"
 #include "rules/function_codes.h"
 #include "rules/read_areas.h"
 #include "tools/host/line/line_frames.h"
@@ -18,6 +19,13 @@ constexpr int kPointsPerByte = 8;
 // Answers later than any seen yet come too (a copy behind a late reply):
 // requests stay live for this many times the lateness seen.
 constexpr int kLatenessMargin = 2;
+
+int LrcOf(const QByteArray &message)
+{
+    return dvp::ComputeLrc(reinterpret_cast<const uint8_t *>(message.constData()),
+                           int(message.size()))
+        & 0xFF;
+}
 
 int WordAt(const QByteArray &message, int at)
 {
@@ -121,14 +129,26 @@ QByteArray UntagReply(const TaggedRequest &tagged, const QByteArray &reply)
 {
     if (!tagged.padded)
         return reply;
-    const QByteArray message = MessageOf(reply);
-    // Only a reply in the form the driver accepts is rebuilt: one it would
-    // refuse (lower-case digits) reaches it as it came.
-    if (ShapeOfReply(reply) != tagged.shape || AsciiFrameOf(message) != reply)
+    if (!reply.endsWith("\r\n"))
         return reply.left(tagged.askedLength);
+    const QByteArray digits = reply.mid(1, reply.size() - 3);
+    const bool upperHex = std::all_of(digits.begin(), digits.end(), [](char digit) {
+        return (digit >= '0' && digit <= '9') || (digit >= 'A' && digit <= 'F');
+    });
+    // Any other frame reaches the driver as it came, for it to name.
+    if (reply.size() != tagged.replyLength || !upperHex || !reply.startsWith(':'))
+        return reply;
+    // Cut back field by field, whatever is wrong with it kept: a wrong
+    // station, function or byte count as it came, a bad LRC as far off.
+    const QByteArray bytes = QByteArray::fromHex(digits);
+    const QByteArray message = bytes.chopped(1);
+    const int lrcError = quint8(bytes.back()) - LrcOf(message);
     QByteArray data = message.mid(kReadHeadBytes + tagged.skipBytes, tagged.keptBytes);
     data[data.size() - 1] = char(quint8(data.back()) & tagged.lastByteMask);
-    return AsciiFrameOf(message.left(2) + char(tagged.keptBytes) + data);
+    const int byteCount = quint8(message.at(2)) - (tagged.shape.byteCount - tagged.keptBytes);
+    QByteArray cut = message.left(2) + char(byteCount) + data;
+    cut.append(char(LrcOf(cut) + lrcError));
+    return ':' + cut.toHex().toUpper() + "\r\n";
 }
 
 QList<ReplyShape> ReplyAttribution::liveShapes(qint64 nowMs, size_t before) const

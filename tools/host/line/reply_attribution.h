@@ -75,9 +75,11 @@ struct TaggedRequest {
     quint8 lastByteMask = 0xFF;
 };
 
-// The reply of a padded read cut back to the request the driver built;
-// anything else passes as it came, cut at the length the driver asked for,
-// as the reception cuts it for an unpadded read.
+// The reply of a padded read cut back to the request the driver built, with
+// what is wrong with it kept (a bad LRC, a wrong station), so that the
+// driver judges it as it would the reply to its own request; a frame of
+// another length passes as it came, and what is no whole frame is cut at
+// the length the driver asked for, as the reception cuts it.
 QByteArray UntagReply(const TaggedRequest &tagged, const QByteArray &reply);
 
 class ReplyAttribution {

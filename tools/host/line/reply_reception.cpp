@@ -156,9 +156,10 @@ void ReplyReception::onFirstFrame(Framed framed, qint64 nowMs)
             phase_ = Phase::AfterEcho;
             return;
         }
-        // A reply that differs from its request teaches that the line does
-        // not echo.
-        if (learning_.echo == LineLearning::Echo::Unknown && !itself && IsAsciiFrame(framed.frame))
+        // A reply to the request, not its echo, teaches that the line does
+        // not echo; anything else (a damaged echo) teaches nothing.
+        if (learning_.echo == LineLearning::Echo::Unknown && !itself
+            && ShapeOfReply(framed.frame) == ShapeOfAnswer(setup_.request))
             learning_.echo = LineLearning::Echo::Plain;
     }
     consider(std::move(framed.frame), nowMs);
