@@ -28,14 +28,14 @@ int FunctionOf(const QByteArray &frame)
     return QByteArray::fromRawData(frame.constData() + 3, 2).toInt(nullptr, 16);
 }
 
+} // namespace
+
 int LrcOf(const QByteArray &message)
 {
     return dvp::ComputeLrc(reinterpret_cast<const uint8_t *>(message.constData()),
                            int(message.size()))
         & 0xFF;
 }
-
-} // namespace
 
 bool IsAsciiFrame(const QByteArray &frame)
 {

@@ -10,6 +10,8 @@ bool IsAsciiFrame(const QByteArray &frame);
 // The message bytes of a Modbus ASCII frame whose LRC holds, the LRC
 // dropped; empty for any other frame.
 QByteArray MessageOf(const QByteArray &frame);
+// The LRC of message bytes, as a frame carries it.
+int LrcOf(const QByteArray &message);
 // The Modbus ASCII frame of message bytes, its LRC added.
 QByteArray AsciiFrameOf(const QByteArray &message);
 // A write of one point, whose reply equals its request byte for byte.

@@ -1,6 +1,5 @@
 #include "tools/host/line/reply_attribution.h"
 
-#include "rules/checksums.h"
 #include "rules/function_codes.h"
 #include "rules/read_areas.h"
 #include "tools/host/line/line_frames.h"
@@ -19,13 +18,6 @@ constexpr int kPointsPerByte = 8;
 // Answers later than any seen yet come too (a copy behind a late reply):
 // requests stay live for this many times the lateness seen.
 constexpr int kLatenessMargin = 2;
-
-int LrcOf(const QByteArray &message)
-{
-    return dvp::ComputeLrc(reinterpret_cast<const uint8_t *>(message.constData()),
-                           int(message.size()))
-        & 0xFF;
-}
 
 int WordAt(const QByteArray &message, int at)
 {
