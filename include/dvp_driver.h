@@ -110,24 +110,33 @@
 //   a reply that comes after its time-out passes for the answer to the next
 //   request of the same shape (station, function, length), and its data would
 //   be stored as that request's. After a failed reply, send nothing until the
-//   line has been quiet for a while, and throw away what arrives meanwhile.
-//   dvp-host throws away (and counts in its --log) whatever is waiting before
-//   each send; after a missed or refused reply it waits until the line has
-//   been quiet for --settle (the time-out by default, or the station's longer
-//   wait; after a PLC exception, the PLC's whole answer, only a moment), and
-//   after a job's last try that got nothing (not after a probe of a station
-//   off scan), until the slowest reply --max-wait allows would have come. A
-//   reply caught so is reported as a late reply and lengthens its station's
-//   wait.
+//   line has been quiet for a while, and throw away what arrives meanwhile,
+//   or make what a reply carries tell whose it is. dvp-host throws away (and
+//   counts in its --log) whatever is waiting before each send, and sends a
+//   read whose reply would have the shape of one still to come (the last
+//   two requests, one unanswered within --max-wait, one within twice the
+//   lateness the line has shown) with spare elements around its block,
+//   inside the PLC's memory, so that its byte count is its own; it cuts the
+//   reply back to the block before it passes it, and passes over a frame
+//   that fits only an earlier request. A missed or refused try is then
+//   resent after 30 ms of quiet. Where a reply cannot be told so (no room
+//   for spare elements, the binary variant) and after a job's last try, it
+//   waits until the line has been quiet for --settle (the time-out by
+//   default, or the station's longer wait; after a PLC exception, the PLC's
+//   whole answer, only a moment), and where it cannot be told so, after a
+//   job's last try that got nothing, until the slowest reply --max-wait
+//   allows would have come. A late reply caught either way lengthens its
+//   station's wait.
 // - What the line adds. An RS-485 adapter may echo every request ahead of
 //   its reply, a repeater may send each reply twice; the driver refuses a
 //   reply that is its own request (but a single-point write is answered with
 //   its request byte for byte), so the host takes such bytes out before it
 //   passes the reply. dvp-host (--echo auto) drops the echo of a request and
 //   learns that the line echoes; before the first single-point write on a
-//   line not yet known, one read of the same point finds out. It drops a
-//   copy of an earlier reply that the reply follows, and once it has seen
-//   copies, waits after every reply until its copy has come and is dropped.
+//   line not yet known, one read of the same point finds out; when that
+//   read's echo comes damaged, such a write is confirmed only by reading the
+//   point back. A copy of an earlier reply is told by its byte count, as a
+//   late reply is.
 // - Reconnecting. A lost link (a TCP peer that closes, a serial adapter
 //   pulled) is not the driver's to notice: pass what came for the frame on
 //   the wire (usually nothing), reopen the link, and go on calling
