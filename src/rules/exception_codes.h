@@ -21,6 +21,13 @@ constexpr int kMemoryParityError = 0x08;
 constexpr int kGatewayPathUnavailable = 0x0A;
 constexpr int kGatewayTargetFailed = 0x0B;
 
+// A gateway's word that the station behind it is not there: as good as
+// silence.
+constexpr bool SaysStationAbsent(int code)
+{
+    return code == kGatewayPathUnavailable || code == kGatewayTargetFailed;
+}
+
 struct ExceptionCode {
     int code;
     const char *name;

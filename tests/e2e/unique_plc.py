@@ -221,11 +221,15 @@ class Pace:
 
 
 class TcpLine:
-    """The PLC behind a TCP port, one connection at a time, as a device server."""
+    """The PLC behind a TCP port, one connection at a time, as a device server;
+    close_after_reply: the server closes each connection once it has answered a
+    request, as some device servers do."""
 
-    def __init__(self, plc, baud=None):
+    def __init__(self, plc, baud=None, close_after_reply=False):
         self.plc = plc
         self.baud = baud
+        self.close_after_reply = close_after_reply
+        self.connections = 0
         self.server = socket.socket()
         self.server.bind(("127.0.0.1", 0))
         self.server.listen(4)
@@ -239,6 +243,7 @@ class TcpLine:
             except OSError:
                 return
             opened = time.monotonic()
+            self.connections += 1
             lock = threading.Lock()
             pace = Pace(self.baud)
 
@@ -265,6 +270,8 @@ class TcpLine:
                         with lock:
                             pace.carried(request)
                         self.plc.answer(send, request, opened)
+                    if frames and self.close_after_reply:
+                        break
 
     def link(self):
         return ["--tcp", f"127.0.0.1:{self.port}"]

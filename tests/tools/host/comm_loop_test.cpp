@@ -171,18 +171,36 @@ TEST(CommLoopTest, AStationWhoseJobWentUnansweredIsProbedAfterItsBackOff)
 
 TEST(CommLoopTest, ALostLinkIsOpenedAgainAfterABackOffThatDoubles)
 {
-    LineFaults faults;
-    faults.loseLinkAt = 1; // D100's request, at 20 ms
-    faults.failedReopens = 2;
-    const Timeline timeline = Poll({Words("0", 2), Words("100", 2)}, 5, faults);
-    // The back-off's delays, on the line's clock, from the loss on.
-    const qint64 first = 20 + ReconnectDelayMs(0);
-    const qint64 second = first + ReconnectDelayMs(1);
-    const qint64 third = second + ReconnectDelayMs(2);
-    EXPECT_EQ(timeline.opensAtMs, (QList<qint64>{0, first, second, third}));
-    // What was cut is sent at once on the new link.
-    ASSERT_GE(timeline.requestsAtMs.size(), 2);
-    EXPECT_EQ(timeline.requestsAtMs.mid(0, 2), (QList<qint64>{0, third}));
+    const struct {
+        const char *name;
+        int loseLinkAt;
+        qint64 lostAtMs;
+        bool atOnce;
+    } cases[] = {
+        // Gone before the first request: the back-off from the loss on.
+        {"before any reply", 0, 0, false},
+        // Gone right after D0's complete reply, before D100's request went
+        // out (a device server that closes after each reply): tried again at
+        // once, the back-off only after that failed.
+        {"right after a complete reply", 1, 20, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineFaults faults;
+        faults.loseLinkAt = c.loseLinkAt;
+        faults.failedReopens = 2;
+        const Timeline timeline = Poll({Words("0", 2), Words("100", 2)}, 5, faults);
+        QList<qint64> opens{0};
+        qint64 at = c.lostAtMs;
+        if (c.atOnce)
+            opens.append(at);
+        for (int failed = 0; opens.size() < 4; ++failed)
+            opens.append(at += ReconnectDelayMs(failed));
+        EXPECT_EQ(timeline.opensAtMs, opens);
+        // What was cut is sent at once on the new link.
+        ASSERT_GE(timeline.requestsAtMs.size(), c.loseLinkAt + 1);
+        EXPECT_EQ(timeline.requestsAtMs.at(c.loseLinkAt), opens.last());
+    }
 }
 
 } // namespace

@@ -299,6 +299,11 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
         info_.RetryCount = info_.RetryLimit;
     exchange_ = Exchange();
     const VarRequest *result = api_.dataCom(&sent.reply, int(sent.reply.size()));
+    // Gone with nothing back since a complete reply: the peer closed the
+    // connection after it, whether or not the request went into it.
+    closedAfterReply_ =
+        onScan && lastAccepted_ && sent.reply.isEmpty() && !link.lossReason().isEmpty();
+    lastAccepted_ = result && IsAccepted(result->status);
     Exchange exchange = exchange_;
     exchange.frameStation = sent.station;
     exchange.frameHostRef = frameHostRef;
@@ -338,9 +343,12 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             if (offline_.isOffline(sent.station))
                 offline_.probeNow(answering_, clock_.nowMs());
             offline_.noteAnswered(sent.station);
-        } else
-            offline_.noteUnanswered(sent.station, exchange.jobEnded && IsNoReply(exchange.status),
-                                    clock_.nowMs());
+        } else {
+            const bool absent = IsNoReply(exchange.status)
+                || (exchange.fault.kind == ReplyFault::PlcException
+                    && dvp::SaysStationAbsent(exchange.fault.exception));
+            offline_.noteUnanswered(sent.station, exchange.jobEnded && absent, clock_.nowMs());
+        }
         noteHearing(link, sent.station, IsAccepted(exchange.status), heard);
     }
     for (const QString &notice : line.takeNotices())
@@ -385,6 +393,25 @@ void CommLoop::reportExchange(const Exchange &exchange)
 
 // Reports the loss, then opens the link again with back-off until it opens
 // or the loop stops; false when the loop is to end.
+void CommLoop::startOver()
+{
+    // A new connection may be answered: the stations off scan are asked now,
+    // and nothing sent on the old one can come any more.
+    silentExchanges_ = 0;
+    missedTry_ = false;
+    attribution_ = ReplyAttribution(settings_.longestWaitMs);
+    offline_.probeNow(answering_, clock_.nowMs());
+}
+
+bool CommLoop::reopenAtOnce(Link &link)
+{
+    QString error;
+    if (!closedAfterReply_ || !settings_.reopenLostLink || !link.open(error))
+        return false;
+    startOver();
+    return true;
+}
+
 bool CommLoop::recover(Link &link)
 {
     CommEvent lost;
@@ -415,12 +442,7 @@ bool CommLoop::recover(Link &link)
         if (!endLostPass(down, lost.error))
             return false;
     }
-    // A new connection may be answered: the stations off scan are asked now,
-    // and nothing sent on the old one can come any more.
-    silentExchanges_ = 0;
-    missedTry_ = false;
-    attribution_ = ReplyAttribution(settings_.longestWaitMs);
-    offline_.probeNow(answering_, clock_.nowMs());
+    startOver();
     CommEvent restored;
     restored.kind = CommEvent::LinkRestored;
     events_.push(restored);
@@ -447,6 +469,10 @@ void CommLoop::run()
     pass.started = QDateTime::currentDateTime();
     bool jobOpen = false; // the next frame continues a job, or resends its frame
     while (!stopping_.load()) {
+        // A peer that closes its connection after each complete reply (a
+        // device server) has it opened again at once, the pass going on.
+        if (!link->lossReason().isEmpty() && reopenAtOnce(*link))
+            continue;
         if (!link->lossReason().isEmpty()) {
             // The loss ends the pass: what follows comes after the outage.
             if (!endLostPass(pass, link->lossReason()) || !recover(*link))

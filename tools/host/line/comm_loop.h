@@ -115,6 +115,11 @@ private:
     // The fault of a frame answered without traffic, its station off scan.
     ReplyFault offlineFault(int station) const;
     bool recover(Link &link);
+    // The link lost with nothing back since a complete reply, opened again;
+    // false where it was not, or would not open.
+    bool reopenAtOnce(Link &link);
+    // What a new connection starts without.
+    void startOver();
     // In passes: a request about to go out, and what came of it.
     void reportSending(int station, int waitMs);
     void reportExchange(const Exchange &exchange);
@@ -151,9 +156,11 @@ private:
     OfflineStations offline_;
     StationWaits waits_;
     ReplyAttribution attribution_;
-    bool missedTry_ = false;  // the last try of the job open went unanswered
-    int silentExchanges_ = 0; // in a row, with no byte back
-    QSet<int> answering_;     // stations that have answered on this link
+    bool missedTry_ = false;        // the last try of the job open went unanswered
+    int silentExchanges_ = 0;       // in a row, with no byte back
+    bool lastAccepted_ = false;     // the last exchange's reply
+    bool closedAfterReply_ = false; // the link went with nothing back since a reply
+    QSet<int> answering_;           // stations that have answered on this link
     Clock &clock_;
 };
 

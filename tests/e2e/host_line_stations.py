@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""dvp-host against a scripted PLC whose every value is unique to the reply
+that carried it, on lines whose stations and links come and go in ways a
+time-out does not show: a gateway that answers exception 0B (its target
+failed to respond) for a dead station after its own wait, and a device
+server that closes the connection after every reply."""
+import threading
+import time
+import unittest
+
+from e2e_support import HostTestCase, configure_from_argv, run_host
+from host_line_faults import passes_of, wrong_in_passes
+from unique_plc import TcpLine, UniquePlc
+
+
+class GatewayPlc(UniquePlc):
+    """Station 1 answers; for station 2 the gateway answers 0B after 500 ms."""
+
+    def __init__(self, **faults):
+        super().__init__(station=(1, 2), **faults)
+        self.dead_requests = 0
+
+    def answer(self, send, request, connection_opened):
+        if int(request[1:3], 16) != 2:
+            super().answer(send, request, connection_opened)
+            return
+        with self.lock:
+            self.dead_requests += 1
+        function = int(request[3:5], 16)
+        threading.Timer(0.5, send, args=(self.frame([2, function | 0x80, 0x0B]),)).start()
+
+
+class StationsTest(HostTestCase):
+    def test_a_station_the_gateway_calls_absent_goes_off_scan(self):
+        plc = GatewayPlc()
+        line = TcpLine(plc)
+        self.addCleanup(line.close)
+        started = time.monotonic()
+        code, out, err = run_host(*line.link(), "--json", "poll", "D0:4@1", "D0:4@2",
+                                  "--interval", "0", "--cycles", "20")
+        took_s = time.monotonic() - started
+        passes = passes_of(out)
+        self.assertEqual(len(passes), 20, err)
+        wrong, good = wrong_in_passes(plc, passes)
+        self.assertEqual((wrong, good), ([], 20 * 4))
+        # Off scan after its first job, probed after a second and two: not
+        # asked in every pass, and its 500 ms not paid in every pass.
+        self.assertLessEqual(plc.dead_requests, 3)
+        self.assertGreater(passes[-1]["offScan"], 0)
+        self.assertLess(took_s, 10 * 0.5)
+
+    def test_a_device_server_that_closes_after_every_reply(self):
+        plc = UniquePlc()
+        line = TcpLine(plc, close_after_reply=True)
+        self.addCleanup(line.close)
+        started = time.monotonic()
+        code, out, err = run_host(*line.link(), "--json", "poll", "D0:4", "D100:4",
+                                  "--interval", "0", "--cycles", "10")
+        took_s = time.monotonic() - started
+        passes = passes_of(out)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len(passes), 10)
+        wrong, good = wrong_in_passes(plc, passes)
+        self.assertEqual((wrong, good), ([], 10 * 8))
+        # Opened again at once after each reply, the pass going on: no
+        # back-off, each block read once.
+        self.assertEqual(plc.requests, 20)
+        self.assertLess(took_s, 5)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=configure_from_argv())
