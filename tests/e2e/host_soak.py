@@ -2,7 +2,9 @@
 """A bounded soak: dvp-host polls faulty simulators (lost requests, corrupt
 replies, exception replies; one of them slow, with replies around the
 time-out; one echoing every request, one sending every reply twice, one
-with replies late by up to three times the time-out) while the test writes
+with replies late by up to three times the time-out, one whose every reply
+comes again up to 200 ms later, one behind a line that adds a byte before
+every reply and a NUL after it) while the test writes
 new values into them all along. Every value a poll shows as good must be
 one the simulator held during that pass, of that very variable and element.
 Prints the counts of every line."""
@@ -156,6 +158,57 @@ class Writer:
         self.connection.close()
 
 
+class NoisyLine:
+    """A TCP port in front of the simulator whose replies come with a stray
+    byte before them and a NUL 2 ms after them, as from a transceiver that
+    glitches as it turns round."""
+
+    def __init__(self, sim_port):
+        self.sim_port = sim_port
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.port = self.server.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                client, _ = self.server.accept()
+            except OSError:
+                return
+            sim = socket.create_connection(("127.0.0.1", self.sim_port))
+            threading.Thread(target=self.pump, args=(client, sim, False), daemon=True).start()
+            threading.Thread(target=self.pump, args=(sim, client, True), daemon=True).start()
+
+    @staticmethod
+    def pump(source, sink, noisy):
+        pending = b""
+        try:
+            while True:
+                chunk = source.recv(4096)
+                if not chunk:
+                    break
+                if not noisy:
+                    sink.sendall(chunk)
+                    continue
+                *frames, pending = (pending + chunk).split(b"\n")
+                for frame in frames:
+                    sink.sendall(b"\x7f" + frame + b"\n")
+                    time.sleep(0.002)
+                    sink.sendall(b"\x00")
+        except OSError:
+            pass
+        for end in (source, sink):
+            end.close()
+
+    def link(self):
+        return ["--tcp", f"127.0.0.1:{self.port}"]
+
+    def close(self):
+        self.server.close()
+
+
 def seconds(text):
     return datetime.datetime.fromisoformat(text.replace("Z", "+00:00")).timestamp()
 
@@ -175,7 +228,12 @@ class SoakTest(HostTestCase):
         ("echoing", ["--echo"], [["--timeout", "100"]] * 2),
         ("duplicating", ["--duplicate", "1"], [["--timeout", "100"]] * 2),
         ("late", ["--late", "1:150"], [["--timeout", "50"]] * 2),
+        # Every reply again, up to 200 ms after it: told from the next reply
+        # by its byte count, not by a quiet time.
+        ("late-copy", ["--duplicate", "1:200"], [["--timeout", "100"]] * 2),
+        ("noisy", [], [["--timeout", "100"]] * 2),
     ]
+    NOISY = {"noisy"}
     # Every station stays on scan, so that every exchange counted went over
     # the line.
     POLL = ["--retries", "2", "--offline-retry", "0", "--json", "poll",
@@ -200,7 +258,7 @@ class SoakTest(HostTestCase):
         return checked, wrong, until
 
     def test_no_wrong_value_is_shown_as_good(self):
-        sims, writers, hosts = [], [], []
+        sims, writers, hosts, noisy = [], [], [], []
         try:
             for _, options, _ in self.LINES:
                 sim = Sim(*FAULTS, "--seed", str(len(sims) + 1), *options, log=False)
@@ -209,8 +267,12 @@ class SoakTest(HostTestCase):
             started = time.time()
             for sim, writer, (name, _, host_timings) in zip(sims, writers, self.LINES):
                 writer.start()
+                link = sim.link()
+                if name in self.NOISY:
+                    noisy.append(NoisyLine(sim.port))
+                    link = noisy[-1].link()
                 for timing in host_timings:
-                    hosts.append((name, RunningHost(*sim.link(), *timing, *self.POLL), writer))
+                    hosts.append((name, RunningHost(*link, *timing, *self.POLL), writer))
             time.sleep(SOAK_S)
             for _, host, _ in hosts:
                 host.stop()
@@ -221,6 +283,8 @@ class SoakTest(HostTestCase):
                 host.stop()
             for sim in sims:
                 sim.stop()
+            for line in noisy:
+                line.close()
 
         counts = {name: [0, 0, 0, []] for name, _, _ in self.LINES}  # exchanges, good, checked, wrong
         for name, host, writer in hosts:

@@ -200,6 +200,28 @@ TEST(ReplyAttributionTest, ACopyIsAgedFromTheRequestWhoseReplyItRepeats)
     }
 }
 
+TEST(ReplyAttributionTest, ARequestWithEveryByteCountAwaitedWaitsForOneToBeFree)
+{
+    // D0:124 has room for one spare register: 248 or 250 data bytes.
+    const QByteArray block = ReadRegisters(0x1000, 124);
+    ReplyAttribution attribution(kLongestWaitMs);
+    attribution.tag(block, ReplyLength(248), 0); // never answered
+    attribution.tag(ReadRegisters(0x1064, 3), ReplyLength(6), 10);
+    attribution.noteAnswered({});
+    attribution.tag(ReadRegisters(0x17D0, 3), ReplyLength(6), 20);
+    attribution.noteAnswered({});
+    EXPECT_EQ(attribution.tag(block, ReplyLength(248), 30).request, ReadRegisters(0x1000, 125));
+    attribution.noteAnswered({});
+    const TaggedRequest crowded = attribution.tag(block, ReplyLength(248), 40, true);
+    EXPECT_TRUE(crowded.crowded);
+    // The first, unanswered, may be answered until the longest wait is over.
+    EXPECT_EQ(attribution.nextFreeingMs(40), kLongestWaitMs + 1);
+    const TaggedRequest later = attribution.tag(block, ReplyLength(248), kLongestWaitMs + 1, true);
+    EXPECT_FALSE(later.crowded);
+    EXPECT_TRUE(later.apart);
+    EXPECT_EQ(later.request, block);
+}
+
 TEST(ReplyAttributionTest, WhatAReplyCarries)
 {
     const ReplyShape read{1, 0x03, 4, -1, -1};

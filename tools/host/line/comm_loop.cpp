@@ -263,7 +263,17 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             sent.request,
             waits_.waitMs(sent.station)
                 + WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate));
-        const TaggedRequest tagged = attribution_.tag(sent.request, replyLength, clock_.nowMs());
+        // Every byte count it could have is still awaited: it waits, the
+        // line listened to, until one is free.
+        TaggedRequest tagged = attribution_.tag(sent.request, replyLength, clock_.nowMs(), true);
+        while (tagged.crowded) {
+            const qint64 freeAtMs = attribution_.nextFreeingMs(clock_.nowMs());
+            const qint64 waitMs = freeAtMs - clock_.nowMs();
+            const bool mayWait = freeAtMs >= 0 && waitMs > 0 && link.lossReason().isEmpty();
+            if (mayWait)
+                line.settle({0, int(waitMs), int(waitMs)});
+            tagged = attribution_.tag(sent.request, replyLength, clock_.nowMs(), mayWait);
+        }
         sent.wireMs =
             WireTimeMs(int(tagged.request.size()) + qMax(tagged.replyLength, 0), settings_.rate);
         const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;

@@ -159,7 +159,8 @@ QList<ReplyShape> ReplyAttribution::liveShapes(qint64 nowMs, size_t before) cons
     return live;
 }
 
-TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, qint64 nowMs)
+TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, qint64 nowMs,
+                                    bool mayWait)
 {
     const qint64 keptMs = std::max<qint64>(kLatenessMargin * lateSeenMs_, longestWaitMs_);
     while (sent_.size() > size_t(kAlwaysApart) && nowMs - sent_.front().sentAtMs > keptMs)
@@ -177,6 +178,7 @@ TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, 
             int address = 0;
             if (!PadRead(read, extra, address))
                 break;
+            tagged.crowded = true;
             ReplyShape shape = tagged.shape;
             shape.byteCount = dvp::ReadReplyBytes(*read.area, read.quantity + extra);
             if (live.contains(shape))
@@ -186,6 +188,7 @@ TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, 
             tagged.replyLength = replyLength + 2 * (shape.byteCount - asked);
             tagged.shape = shape;
             tagged.padded = true;
+            tagged.crowded = false;
             tagged.askedLength = replyLength;
             tagged.skipBytes =
                 read.area->unitBytes == 0 ? below / kPointsPerByte : below * read.area->unitBytes;
@@ -197,8 +200,26 @@ TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, 
         }
     }
     tagged.apart = tagged.shape.isValid() && !live.contains(tagged.shape);
-    sent_.push_back({tagged.shape, nowMs, false, {}});
+    tagged.crowded = tagged.crowded && mayWait;
+    if (!tagged.crowded)
+        sent_.push_back({tagged.shape, nowMs, false, {}});
     return tagged;
+}
+
+qint64 ReplyAttribution::nextFreeingMs(qint64 nowMs) const
+{
+    qint64 first = -1;
+    const size_t timed = sent_.size() > size_t(kAlwaysApart) ? sent_.size() - kAlwaysApart : 0;
+    for (size_t i = 0; i < timed; ++i) {
+        const Sent &sent = sent_[i];
+        qint64 liveMs = kLatenessMargin * lateSeenMs_;
+        if (!sent.answered)
+            liveMs = std::max<qint64>(liveMs, longestWaitMs_);
+        const qint64 endMs = sent.sentAtMs + liveMs + 1;
+        if (endMs > nowMs && (first < 0 || endMs < first))
+            first = endMs;
+    }
+    return first;
 }
 
 QList<ReplyShape> ReplyAttribution::earlierShapes(qint64 nowMs) const

@@ -66,6 +66,10 @@ struct TaggedRequest {
     // No earlier request that may still be answered has an answer of its
     // shape: nothing but its own reply fits it.
     bool apart = false;
+    // There was room for spare elements, but every byte count it gives is
+    // one an earlier request may still be answered with: not to be sent
+    // yet (see nextFreeingMs), and not noted as sent.
+    bool crowded = false;
     // Of a padded read's reply data: bytes ahead of those asked for, those
     // asked for, and the mask of the last (points beyond the block).
     bool padded = false;
@@ -88,8 +92,13 @@ public:
 
     explicit ReplyAttribution(int longestWaitMs) : longestWaitMs_(longestWaitMs) {}
 
-    // The request to send for the driver's, now in flight.
-    TaggedRequest tag(const QByteArray &request, int replyLength, qint64 nowMs);
+    // The request to send for the driver's, now in flight; with mayWait, a
+    // crowded one is not, and is to be tagged again later.
+    TaggedRequest tag(const QByteArray &request, int replyLength, qint64 nowMs,
+                      bool mayWait = false);
+    // When the first earlier request stops being one that may still be
+    // answered; -1 for none.
+    qint64 nextFreeingMs(qint64 nowMs) const;
     // Shapes of the requests before the one in flight that may still be
     // answered.
     QList<ReplyShape> earlierShapes(qint64 nowMs) const;
