@@ -4,6 +4,7 @@
 #include "tools/host/presentation/view_keys.h"
 
 #include "dvp_driver.h"
+#include "tools/host/line/reply_fault.h"
 #include "tools/host/line/status_codes.h"
 
 #include <gtest/gtest.h>

@@ -25,53 +25,59 @@ struct FaultRow {
     const char *key;   // in JSON
     const char *words; // as printed, or the pattern that `fill` completes
     const char *mark;  // in the live view
+    FaultReach reach;
+    bool writeReplyOnly;
     QString (*fill)(const QString &pattern, const ReplyFault &fault);
 };
 
 // In the order of ReplyFault::Kind.
 constexpr FaultRow kFaultRows[] = {
-    {ReplyFault::None, Reason::None, "", "", "failed", nullptr},
-    {ReplyFault::NoReply, Reason::NoReply, "no-reply", "no reply", "no reply", nullptr},
+    {ReplyFault::None, Reason::None, "", "", "failed", FaultReach::Answered, false, nullptr},
+    {ReplyFault::NoReply, Reason::NoReply, "no-reply", "no reply", "no reply",
+     FaultReach::Unanswered, false, nullptr},
     {ReplyFault::Incomplete, Reason::Incomplete, "incomplete", "incomplete reply", "cut short",
-     nullptr},
-    {ReplyFault::Garbled, Reason::Garbled, "garbled", "garbled reply", "garbled", nullptr},
+     FaultReach::Answered, false, nullptr},
+    {ReplyFault::Garbled, Reason::Garbled, "garbled", "garbled reply", "garbled",
+     FaultReach::Answered, false, nullptr},
     {ReplyFault::NoCrLf, Reason::NoCrLf, "no-cr-lf", "reply ends without CR LF", "no CR LF",
-     nullptr},
+     FaultReach::Answered, false, nullptr},
     {ReplyFault::BadChecksum, Reason::BadChecksum, "bad-checksum", "bad checksum", "checksum",
-     nullptr},
+     FaultReach::Answered, false, nullptr},
     {ReplyFault::ForeignStation, Reason::ForeignStation, "foreign-station", "reply from station %1",
-     "station",
+     "station", FaultReach::Answered, false,
      [](const QString &pattern, const ReplyFault &fault) { return pattern.arg(fault.station); }},
     {ReplyFault::PlcException, Reason::PlcException, "plc-exception", "PLC exception %1 (%2)",
-     "exception",
+     "exception", FaultReach::Answered, false,
      [](const QString &pattern, const ReplyFault &fault) {
          return pattern.arg(Hex2(fault.exception),
                             QLatin1String(dvp::ExceptionName(fault.exception)));
      }},
     {ReplyFault::WrongFunction, Reason::WrongFunction, "wrong-function", "wrong function %1",
-     "function",
+     "function", FaultReach::Answered, false,
      [](const QString &pattern, const ReplyFault &fault) {
          return pattern.arg(Hex2(fault.function));
      }},
     {ReplyFault::WrongByteCount, Reason::WrongByteCount, "wrong-byte-count", "wrong byte count",
-     "bytes", nullptr},
+     "bytes", FaultReach::Answered, false, nullptr},
     {ReplyFault::WrongLength, Reason::WrongLength, "wrong-length", "wrong length", "length",
-     nullptr},
+     FaultReach::Answered, false, nullptr},
     {ReplyFault::EchoOfRequest, Reason::EchoOfRequest, "echo", "echo of the request", "echo",
-     nullptr},
+     FaultReach::Answered, false, nullptr},
     {ReplyFault::WriteOtherAddress, Reason::WriteOtherAddress, "write-other-address",
-     "write reply for another address", "write reply", nullptr},
+     "write reply for another address", "write reply", FaultReach::Answered, true, nullptr},
     {ReplyFault::WriteOtherQuantity, Reason::WriteOtherQuantity, "write-other-quantity",
-     "write reply for another quantity", "write reply", nullptr},
+     "write reply for another quantity", "write reply", FaultReach::Answered, true, nullptr},
     {ReplyFault::WriteOtherValue, Reason::WriteOtherValue, "write-other-value",
-     "write reply for another value", "write reply", nullptr},
+     "write reply for another value", "write reply", FaultReach::Answered, true, nullptr},
     {ReplyFault::UncheckedRequest, Reason::UncheckedRequest, "unchecked-request",
-     "reply to a request that no reply answers", "request", nullptr},
+     "reply to a request that no reply answers", "request", FaultReach::Answered, false, nullptr},
     {ReplyFault::LinkLost, Reason::None, "link-lost", "link lost: %1", "link lost",
+     FaultReach::LinkGone, false,
      [](const QString &pattern, const ReplyFault &fault) { return pattern.arg(fault.reason); }},
-    {ReplyFault::Offline, Reason::None, "offline", "offline (no reply)", "offline", nullptr},
+    {ReplyFault::Offline, Reason::None, "offline", "offline (no reply)", "offline",
+     FaultReach::NotSent, false, nullptr},
     {ReplyFault::LateReply, Reason::None, "late-reply",
-     "late reply (%1 after the request; --timeout %2)", "late reply",
+     "late reply (%1 after the request; --timeout %2)", "late reply", FaultReach::Unanswered, false,
      [](const QString &pattern, const ReplyFault &fault) {
          return pattern.arg(Seconds(fault.lateMs)).arg(fault.timeoutMs);
      }},
@@ -131,6 +137,16 @@ QString FaultKey(ReplyFault::Kind kind)
 QString FaultMark(ReplyFault::Kind kind)
 {
     return QLatin1String(RowOf(kind).mark);
+}
+
+FaultReach ReachOf(ReplyFault::Kind kind)
+{
+    return RowOf(kind).reach;
+}
+
+bool IsWriteReplyFault(ReplyFault::Kind kind)
+{
+    return RowOf(kind).writeReplyOnly;
 }
 
 QString FinalExceptionCodes()

@@ -1,6 +1,7 @@
 // Why an exchange failed, in the driver's judgement of the reply and in what
 // the line adds to it, with one table of the kinds: the words a person reads
-// beside the driver's bare code, the JSON key and the live view's mark.
+// beside the driver's bare code, the JSON key, the live view's mark and how
+// far the request got.
 #pragma once
 
 #include "dvp_driver.h"
@@ -48,6 +49,15 @@ struct ReplyFault {
 // For a walk over every kind.
 constexpr int kFaultKinds = ReplyFault::LateReply + 1;
 
+// How far the request got before it failed. A fault of kind None is taken
+// as Answered: the driver judged something it received.
+enum class FaultReach {
+    Answered,   // a reply came back, and the driver or the host refused it
+    Unanswered, // sent, and nothing came back in time
+    NotSent,    // the station was off scan
+    LinkGone,
+};
+
 // The reply judged as the driver judges it: `asked` is the frame entry as
 // ComCommunication gave it, kept past the DataCom that ends it. None exactly
 // when the driver accepts the reply.
@@ -59,6 +69,9 @@ QString FaultWords(const ReplyFault &fault);
 QString FaultKey(ReplyFault::Kind kind);
 // The live view's word beside a value that failed: "no reply", "checksum"...
 QString FaultMark(ReplyFault::Kind kind);
+FaultReach ReachOf(ReplyFault::Kind kind);
+// A fault only a write's reply can have, which no cell of the view shows.
+bool IsWriteReplyFault(ReplyFault::Kind kind);
 
 // "01, 02, 03, 0A or 0B": the PLC's exceptions that end a job at once.
 QString FinalExceptionCodes();

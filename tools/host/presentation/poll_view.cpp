@@ -74,12 +74,6 @@ QString FailureMark(const VariableReport &report)
     return FaultMark(report.fault.kind);
 }
 
-bool IsWriteReplyFault(ReplyFault::Kind kind)
-{
-    return kind == ReplyFault::WriteOtherAddress || kind == ReplyFault::WriteOtherQuantity
-        || kind == ReplyFault::WriteOtherValue;
-}
-
 int WidestMark()
 {
     int widest = 0;

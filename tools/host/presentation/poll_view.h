@@ -106,8 +106,6 @@ private:
 // The short word a cell carries for a failed value: "no reply", "offline",
 // "link lost", "checksum"...
 QString FailureMark(const VariableReport &report);
-// A fault only a write's reply can have, which no cell of the view shows.
-bool IsWriteReplyFault(ReplyFault::Kind kind);
 // The widest word FailureMark gives a read, which every cell leaves room
 // for so that no column moves when a mark comes or goes.
 int WidestMark();

@@ -2,6 +2,7 @@
 
 #include "rules/exception_codes.h"
 #include "tools/common/frame_log.h"
+#include "tools/host/line/reply_fault.h"
 #include "tools/host/line/status_codes.h"
 #include "tools/host/model/plc_variable.h"
 #include "tools/host/serve/element_variable.h"
@@ -22,17 +23,17 @@ ElementRange BlockOf(const Exchange &exchange)
 // other fault as a device failure.
 int WriteFailureCode(const ReplyFault &fault)
 {
-    switch (fault.kind) {
-    case ReplyFault::PlcException:
+    if (fault.kind == ReplyFault::PlcException)
         return fault.exception >= kIllegalFunction && fault.exception <= kIllegalDataValue
             ? fault.exception
             : kDeviceFailure;
-    case ReplyFault::NoReply:
-    case ReplyFault::LateReply:
-    case ReplyFault::Offline: return kGatewayTargetFailed;
-    case ReplyFault::LinkLost: return kGatewayPathUnavailable;
-    default: return kDeviceFailure;
+    switch (ReachOf(fault.kind)) {
+    case FaultReach::Unanswered:
+    case FaultReach::NotSent: return kGatewayTargetFailed;
+    case FaultReach::LinkGone: return kGatewayPathUnavailable;
+    case FaultReach::Answered: break;
     }
+    return kDeviceFailure;
 }
 
 // Why a request was refused before anything was asked of the driver.

@@ -6,14 +6,15 @@ namespace dvphost {
 
 bool NothingCameBack(const ReplyFault &fault)
 {
-    return fault.kind == ReplyFault::NoReply || fault.kind == ReplyFault::LateReply;
+    return ReachOf(fault.kind) == FaultReach::Unanswered;
 }
 
 namespace {
 
 bool NothingCameOrSent(const ReplyFault &fault)
 {
-    return NothingCameBack(fault) || fault.kind == ReplyFault::Offline;
+    const FaultReach reach = ReachOf(fault.kind);
+    return reach == FaultReach::Unanswered || reach == FaultReach::NotSent;
 }
 
 } // namespace
