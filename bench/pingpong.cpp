@@ -2,7 +2,8 @@
 // a request of 17 characters and a reply of 51 (a read of 10 words) can take
 // between two processes, with nothing of the driver, Qt or the simulator.
 //
-//   dvp-pingpong serve PORT      answer every line with the 10-word reply;
+//   dvp-pingpong serve PORT      answer every line with a reply of the words
+//                                it asks (dvp-host varies the count);
 //                                0 picks a free port; prints "port N", then
 //                                "requests N" after each connection closes
 //   dvp-pingpong client PORT N [CLIENTS]
@@ -48,10 +49,21 @@ std::string ReadRequest()
     return AsciiFrame(message, int(sizeof message));
 }
 
-std::string ReadReply()
+constexpr int kMostWords = 125;
+
+std::string ReadReply(int words)
 {
-    unsigned char message[3 + 20] = {1, 3, 20};
-    return AsciiFrame(message, int(sizeof message));
+    unsigned char message[3 + 2 * kMostWords] = {1, 3, static_cast<unsigned char>(2 * words)};
+    return AsciiFrame(message, 3 + 2 * words);
+}
+
+// The words a read request asks for (the hex digits 9 to 12 of its frame),
+// 10 for anything else.
+int WordsAsked(const std::string &request)
+{
+    const int words =
+        request.size() >= 13 ? int(std::strtol(request.substr(9, 4).c_str(), nullptr, 16)) : 0;
+    return words >= 1 && words <= kMostWords ? words : 10;
 }
 
 void NoDelay(int socket)
@@ -91,7 +103,9 @@ int Serve(int port)
     std::printf("port %d\n", int(ntohs(address.sin_port)));
     std::fflush(stdout);
 
-    const std::string reply = ReadReply();
+    std::string replies[kMostWords + 1];
+    for (int words = 1; words <= kMostWords; ++words)
+        replies[words] = ReadReply(words);
     for (;;) {
         const int connection = accept(listener, nullptr, nullptr);
         if (connection < 0)
@@ -99,16 +113,20 @@ int Serve(int port)
         NoDelay(connection);
         long requests = 0;
         char buffer[512];
+        std::string request;
         for (;;) {
             const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;
             // One reply per line end: a request arrives whole or in pieces.
-            for (ssize_t i = 0; i < n; ++i)
+            for (ssize_t i = 0; i < n; ++i) {
+                request += buffer[i];
                 if (buffer[i] == '\n') {
                     ++requests;
-                    SendAll(connection, reply);
+                    SendAll(connection, replies[WordsAsked(request)]);
+                    request.clear();
                 }
+            }
         }
         close(connection);
         std::printf("requests %ld\n", requests);
