@@ -489,6 +489,32 @@ def line_row(build, report):
                "copies: ≤ 40 ms more an exchange", extra <= 40)
 
 
+def lost_reply_row(build, report):
+    progress("lost replies")
+    # Three blocks alike on a line paced at 9600 baud, without losses and
+    # with 2 % of the requests lost, one run each. The model pays each loss
+    # one time-out and nothing more: the exchanges of the lossy run at the
+    # lossless pace, plus a time-out per failed exchange.
+    page = ["D0:4", "D100:4", "D2000:4"]
+    timeout_ms, passes = 200, 4 if SMOKE else 100
+    options = ("--line-rate", "9600", "--timeout", str(timeout_ms))
+    with sim(build, "--line-rate", "9600") as server:
+        wall_plain, plain = poll(build, server.port, page, passes, *options)
+    with sim(build, "--line-rate", "9600", "--drop", "0.02", "--seed", "3") as server:
+        wall_lossy, lossy = poll(build, server.port, page, passes, *options)
+    exchange_s = wall_plain / exchanges_of(plain)
+    losses = lossy[-1]["failed"]
+    model_s = exchanges_of(lossy) * exchange_s + losses * timeout_ms / 1000
+    share = model_s / wall_lossy
+    report.row("`dvp-host poll` of three 4-register blocks, line paced at 9600 baud, 2 % of the "
+               "requests lost (`--timeout 200`): exchanges per second against a model paying "
+               "one time-out per loss",
+               f"{ratio(share, 2)} of the model ({exchanges_of(lossy)} exchanges, {losses} lost, "
+               f"{wall_lossy:.1f} s; {exchanges_of(plain) / wall_plain:.1f} exchanges/s "
+               "without losses)",
+               "≥ 0.9× the model", share >= 0.9)
+
+
 def modbus_load(build, port, clients, seconds, blocks):
     """dvp-modbus-load: {requests, errors, seconds, median_us, p99_us}."""
     done = subprocess.run([build.path("bench", "dvp-modbus-load"), str(port), str(clients),
@@ -581,7 +607,7 @@ def serve_row(build, report):
 
 
 ROWS = [exchange_row, store_row, rebuild_row, host_row, sim_row, paced_row, dead_station_row,
-        line_row, serve_row]
+        line_row, lost_reply_row, serve_row]
 
 
 def run(build, names=()):
