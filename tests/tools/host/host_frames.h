@@ -1,4 +1,5 @@
-// Modbus ASCII frames for the host's tests, built independently of the driver.
+// Modbus frames and PDUs for the host's tests, built independently of the
+// driver.
 #pragma once
 
 #include <QByteArray>
@@ -6,6 +7,15 @@
 #include <initializer_list>
 
 namespace dvphost::test {
+
+// The bytes as written, for a PDU or an MBAP frame.
+inline QByteArray Bytes(std::initializer_list<int> bytes)
+{
+    QByteArray out;
+    for (int byte : bytes)
+        out.append(char(byte));
+    return out;
+}
 
 // A Modbus ASCII frame of the message bytes, its LRC added.
 inline QByteArray Frame(std::initializer_list<int> bytes, const char *end = "\r\n")

@@ -4,6 +4,7 @@
 #include "tools/sim/plc_address_map.h"
 
 #include "dvp_driver.h"
+#include "host_frames.h"
 #include "tools/host/model/plc_variable.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,7 @@
 namespace dvphost {
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> bytes)
-{
-    QByteArray out;
-    for (int byte : bytes)
-        out.append(char(byte));
-    return out;
-}
+using test::Bytes;
 
 TEST(MbapFrame, TakesWholeFramesOneAtATimeAndWaitsForTheRest)
 {

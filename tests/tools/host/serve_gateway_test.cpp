@@ -5,6 +5,7 @@
 #include "tools/host/serve/serve_gateway.h"
 
 #include "dvp_driver.h"
+#include "host_frames.h"
 #include "tools/host/line/comm_loop.h"
 
 #include <gtest/gtest.h>
@@ -66,13 +67,7 @@ public:
     qint64 now = 0;
 };
 
-QByteArray Bytes(std::initializer_list<int> bytes)
-{
-    QByteArray out;
-    for (int byte : bytes)
-        out.append(char(byte));
-    return out;
-}
+using test::Bytes;
 
 class GatewayTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "tools/host/serve/modbus_request.h"
 
 #include "dvp_driver.h"
+#include "host_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,7 @@
 namespace dvphost {
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> bytes)
-{
-    QByteArray out;
-    for (int byte : bytes)
-        out.append(char(byte));
-    return out;
-}
+using test::Bytes;
 
 TEST(ParseRequest, ExceptionsForWhatThePlcDoesNotHaveOrNoFrameCarries)
 {
