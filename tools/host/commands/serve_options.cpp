@@ -4,13 +4,6 @@
 
 namespace dvphost {
 
-namespace {
-
-const char *const kNames[] = {"listen",    "max-age",      "no-learn", "max-clients",
-                              "idle-drop", "status-every", "map"};
-
-} // namespace
-
 QList<QCommandLineOption> ServeOptions()
 {
     using dvptools::DefaultNote;
@@ -48,8 +41,8 @@ QList<QCommandLineOption> ServeOptions()
 
 bool NoServeOption(const QCommandLineParser &parser)
 {
-    for (const char *name : kNames) {
-        if (parser.isSet(QLatin1String(name)))
+    for (const QCommandLineOption &option : ServeOptions()) {
+        if (parser.isSet(option))
             return false;
     }
     return true;
