@@ -263,6 +263,17 @@ void ServeGateway::endWrite(WriteOrder &order, WriteJobWatch::Step step, const E
     refuse(order.id, order.peer, order.request, code, why);
 }
 
+// The client hears at once that its write may or may not have landed; the
+// line goes on with it, and the log tells how it ended.
+void ServeGateway::answerUnknown(WriteOrder &order, const QString &why)
+{
+    if (order.answered)
+        return;
+    order.answered = true;
+    refuse(order.id, order.peer, order.request, kGatewayTargetFailed,
+           QString("%1 unknown: %2").arg(ElementsName(order.station, order.request.elements), why));
+}
+
 void ServeGateway::followWrite(const Exchange &exchange)
 {
     if (writes_.empty() || !writes_.front().watch)
@@ -272,12 +283,7 @@ void ServeGateway::followWrite(const Exchange &exchange)
     switch (step) {
     case WriteJobWatch::Pending: return;
     case WriteJobWatch::FirstTryUnanswered:
-        if (!order.answered) {
-            order.answered = true;
-            refuse(order.id, order.peer, order.request, kGatewayTargetFailed,
-                   QString("%1 unknown: no reply to its first try; the line tries again")
-                       .arg(ElementsName(order.station, order.request.elements)));
-        }
+        answerUnknown(order, QStringLiteral("no reply to its first try; the line tries again"));
         return;
     case WriteJobWatch::Confirmed:
         if (++order.next < order.pieces.size()) {
@@ -348,13 +354,9 @@ void ServeGateway::takeEvent(const CommEvent &event)
     case CommEvent::LinkLost:
         line_.noteLink(false);
         Log(QStringLiteral("serve"), QString("link lost: %1").arg(event.error));
-        if (!writes_.empty() && writes_.front().watch && !writes_.front().answered) {
-            WriteOrder &order = writes_.front();
-            order.answered = true;
-            refuse(order.id, order.peer, order.request, kGatewayTargetFailed,
-                   QString("%1 unknown: the link was lost while it was under way")
-                       .arg(ElementsName(order.station, order.request.elements)));
-        }
+        if (!writes_.empty() && writes_.front().watch)
+            answerUnknown(writes_.front(),
+                          QStringLiteral("the link was lost while it was under way"));
         break;
     case CommEvent::LinkRestored:
         line_.noteLink(true);

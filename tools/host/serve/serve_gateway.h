@@ -93,6 +93,7 @@ private:
     void takeWrite(WriteOrder order);
     void startWrite();
     void submitPiece(WriteOrder &order);
+    void answerUnknown(WriteOrder &order, const QString &why);
     void followWrite(const Exchange &exchange);
     void endWrite(WriteOrder &order, WriteJobWatch::Step step, const Exchange &exchange);
     void noteExchange(const Exchange &exchange);
