@@ -45,9 +45,9 @@ enum class ReplyReason {
     PlcException,
     WrongFunction,
     WrongByteCount,
-    WrongLength, // all it carries agrees, but not its length
-    EchoOfRequest,
-    WriteOtherAddress,
+    WrongLength,        // all it carries agrees, but not its length
+    EchoOfRequest,      // the request itself came back
+    WriteOtherAddress,  // a write reply naming another address
     WriteOtherQuantity, // ... another number of registers or points
     WriteOtherValue,    // ... another value of the single coil or register
     UncheckedRequest,   // a request of no kind that a reply answers

@@ -14,23 +14,25 @@
 namespace dvphost {
 
 struct ReplyFault {
+    // From NoReply to UncheckedRequest the checker's reasons, as
+    // dvp::ReplyReason tells them; the line's own follow.
     enum Kind {
         None, // nothing the host can name: the driver's code says it
         NoReply,
         Incomplete,
         Garbled,
-        NoCrLf, // whole, but ends in LF alone, in CR alone or in neither
+        NoCrLf,
         BadChecksum,
         ForeignStation,
         PlcException,
         WrongFunction,
         WrongByteCount,
         WrongLength,
-        EchoOfRequest,      // the request itself came back
-        WriteOtherAddress,  // a write reply naming another address
-        WriteOtherQuantity, // ... another number of registers or points
-        WriteOtherValue,    // ... another value of the single coil or register
-        UncheckedRequest,   // a request of no kind that a reply answers
+        EchoOfRequest,
+        WriteOtherAddress,
+        WriteOtherQuantity,
+        WriteOtherValue,
+        UncheckedRequest,
         LinkLost,
         Offline,   // the station was off scan: nothing was sent
         LateReply, // none in time, one thrown away while the line settled
