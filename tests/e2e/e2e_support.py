@@ -85,42 +85,58 @@ def ascii_frame(message):
     return b":" + (bytes(message) + bytes([lrc])).hex().upper().encode() + b"\r\n"
 
 
-class ScriptedPeer:
-    """Answers every request by calling answer(connection, request) on its own thread;
-    with babble, it also sends without pause from the moment a host connects."""
+class LoopbackListener:
+    """A TCP port on the loopback whose connections go, one after another, to
+    connected(connection) on a thread of the listener's own."""
 
-    def __init__(self, answer, babble=None):
+    def __init__(self, connected):
         self.server = socket.socket()
         self.server.bind(("127.0.0.1", 0))
         self.server.listen(4)
         self.port = self.server.getsockname()[1]
-        self.answer = answer
-        self.babble = babble
-        self.requests = 0
-        threading.Thread(target=self.serve, daemon=True).start()
+        self.connected = connected
+        threading.Thread(target=self.accept, daemon=True).start()
 
-    def serve(self):
+    def accept(self):
         while True:
             try:
                 connection, _ = self.server.accept()
             except OSError:
                 return
-            if self.babble:
-                threading.Thread(target=self.send_forever, args=(connection,), daemon=True).start()
-            with connection:
-                received = b""
-                while True:
-                    try:
-                        chunk = connection.recv(256)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    received += chunk
-                    while b"\n" in received:
-                        request, received = received.split(b"\n", 1)
-                        self.requests += 1
-                        self.answer(connection, request + b"\n")
+            self.connected(connection)
+
+    def close(self):
+        self.server.close()
+
+
+class ScriptedPeer:
+    """Answers every request by calling answer(connection, request) on its own thread;
+    with babble, it also sends without pause from the moment a host connects."""
+
+    def __init__(self, answer, babble=None):
+        self.answer = answer
+        self.babble = babble
+        self.requests = 0
+        self.listener = LoopbackListener(self.serve)
+        self.port = self.listener.port
+
+    def serve(self, connection):
+        if self.babble:
+            threading.Thread(target=self.send_forever, args=(connection,), daemon=True).start()
+        with connection:
+            received = b""
+            while True:
+                try:
+                    chunk = connection.recv(256)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                received += chunk
+                while b"\n" in received:
+                    request, received = received.split(b"\n", 1)
+                    self.requests += 1
+                    self.answer(connection, request + b"\n")
 
     def send_forever(self, connection):
         try:
@@ -133,7 +149,7 @@ class ScriptedPeer:
         return ["--tcp", f"127.0.0.1:{self.port}"]
 
     def close(self):
-        self.server.close()
+        self.listener.close()
 
 
 class PtyPair:

@@ -14,7 +14,8 @@ import threading
 import time
 import unittest
 
-from e2e_support import HostTestCase, RunningHost, Sim, ascii_frame, configure_from_argv
+from e2e_support import (HostTestCase, LoopbackListener, RunningHost, Sim, ascii_frame,
+                         configure_from_argv)
 
 SOAK_S = 25
 WRITE_EVERY_S = 0.25
@@ -165,21 +166,13 @@ class NoisyLine:
 
     def __init__(self, sim_port):
         self.sim_port = sim_port
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.port = self.server.getsockname()[1]
-        threading.Thread(target=self.serve, daemon=True).start()
+        self.listener = LoopbackListener(self.serve)
+        self.port = self.listener.port
 
-    def serve(self):
-        while True:
-            try:
-                client, _ = self.server.accept()
-            except OSError:
-                return
-            sim = socket.create_connection(("127.0.0.1", self.sim_port))
-            threading.Thread(target=self.pump, args=(client, sim, False), daemon=True).start()
-            threading.Thread(target=self.pump, args=(sim, client, True), daemon=True).start()
+    def serve(self, client):
+        sim = socket.create_connection(("127.0.0.1", self.sim_port))
+        threading.Thread(target=self.pump, args=(client, sim, False), daemon=True).start()
+        threading.Thread(target=self.pump, args=(sim, client, True), daemon=True).start()
 
     @staticmethod
     def pump(source, sink, noisy):
@@ -206,7 +199,7 @@ class NoisyLine:
         return ["--tcp", f"127.0.0.1:{self.port}"]
 
     def close(self):
-        self.server.close()
+        self.listener.close()
 
 
 def seconds(text):

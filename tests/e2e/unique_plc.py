@@ -9,11 +9,10 @@ given a baud, either line keeps the pace of a serial line of that rate."""
 import os
 import random
 import select
-import socket
 import threading
 import time
 
-from e2e_support import ascii_frame
+from e2e_support import LoopbackListener, ascii_frame
 
 D0 = 0x1000  # where D0 lives
 VALUES_PER_REPLY = 128  # no block is longer: a value's low 7 bits are its place
@@ -230,54 +229,46 @@ class TcpLine:
         self.baud = baud
         self.close_after_reply = close_after_reply
         self.connections = 0
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.port = self.server.getsockname()[1]
-        threading.Thread(target=self.serve, daemon=True).start()
+        self.listener = LoopbackListener(self.serve)
+        self.port = self.listener.port
 
-    def serve(self):
-        while True:
-            try:
-                connection, _ = self.server.accept()
-            except OSError:
-                return
-            opened = time.monotonic()
-            self.connections += 1
-            lock = threading.Lock()
-            pace = Pace(self.baud)
+    def serve(self, connection):
+        opened = time.monotonic()
+        self.connections += 1
+        lock = threading.Lock()
+        pace = Pace(self.baud)
 
-            def send(data, paced=True, connection=connection, pace=pace):
-                with lock:
-                    if paced:
-                        pace.wait_to_send(data)
-                    try:
-                        connection.sendall(data)
-                    except OSError:
-                        pass
+        def send(data, paced=True):
+            with lock:
+                if paced:
+                    pace.wait_to_send(data)
+                try:
+                    connection.sendall(data)
+                except OSError:
+                    pass
 
-            with connection:
-                received = b""
-                while True:
-                    try:
-                        chunk = connection.recv(4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    frames, received = split_frames(received + chunk)
-                    for request in frames:
-                        with lock:
-                            pace.carried(request)
-                        self.plc.answer(send, request, opened)
-                    if frames and self.close_after_reply:
-                        break
+        with connection:
+            received = b""
+            while True:
+                try:
+                    chunk = connection.recv(4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                frames, received = split_frames(received + chunk)
+                for request in frames:
+                    with lock:
+                        pace.carried(request)
+                    self.plc.answer(send, request, opened)
+                if frames and self.close_after_reply:
+                    break
 
     def link(self):
         return ["--tcp", f"127.0.0.1:{self.port}"]
 
     def close(self):
-        self.server.close()
+        self.listener.close()
 
 
 class PtyLine:
