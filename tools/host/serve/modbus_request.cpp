@@ -198,7 +198,7 @@ QByteArray ReadAnswerPdu(const ModbusRequest &request, const QByteArray &values)
 
 QByteArray WriteAnswerPdu(const ModbusRequest &request, const QByteArray &pdu)
 {
-    if (request.function == kWriteSingleCoil || request.function == kWriteSingleRegister)
+    if (dvp::IsSingleWriteFunction(request.function))
         return pdu;
     QByteArray answer;
     answer.append(char(request.function));
