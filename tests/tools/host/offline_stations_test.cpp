@@ -6,6 +6,8 @@ namespace dvphost {
 namespace {
 
 constexpr int kStation = 5;
+// Of the station's one block, where its size does not matter.
+constexpr int kReplyLength = 19;
 
 // Takes the station off scan at 0 ms with a back-off of 1 s up to 4 s.
 OfflineStations TakenOffAtZero()
@@ -20,11 +22,32 @@ TEST(OfflineStationsTest, OnlyAnAbandonedJobTakesAStationOffScan)
     OfflineStations stations(OfflineSettings{});
     stations.noteUnanswered(kStation, false, 0); // a resend is still pending
     EXPECT_FALSE(stations.isOffline(kStation));
-    EXPECT_TRUE(stations.sends(kStation, 0));
+    EXPECT_TRUE(stations.sends(kStation, kReplyLength, 0));
     stations.noteUnanswered(kStation, true, 0);
     EXPECT_TRUE(stations.isOffline(kStation));
     EXPECT_FALSE(stations.isOffline(kStation + 1));
-    EXPECT_TRUE(stations.sends(kStation + 1, 0));
+    EXPECT_TRUE(stations.sends(kStation + 1, kReplyLength, 0));
+}
+
+TEST(OfflineStationsTest, AProbeGoesWithTheStationsSmallestBlock)
+{
+    // A large block (411 characters) and a small one (19), read in turn.
+    OfflineStations stations(OfflineSettings{1000, 4000});
+    EXPECT_TRUE(stations.sends(kStation, 19, 0));
+    EXPECT_TRUE(stations.sends(kStation, 411, 0));
+    stations.noteUnanswered(kStation, true, 0); // the large one, too slow
+    EXPECT_FALSE(stations.sends(kStation, 19, 999));
+    // Due: the large block is passed over, the small one probes.
+    EXPECT_FALSE(stations.sends(kStation, 411, 1000));
+    EXPECT_TRUE(stations.sends(kStation, 19, 1000));
+    stations.noteAnswered(kStation);
+    EXPECT_TRUE(stations.sends(kStation, 411, 1000));
+    // Where the small block no longer comes, the large one probes after a few.
+    stations.noteUnanswered(kStation, true, 1000);
+    int passedOver = 0;
+    while (!stations.sends(kStation, 411, 2000))
+        ASSERT_LT(++passedOver, 100);
+    EXPECT_GT(passedOver, 0);
 }
 
 TEST(OfflineStationsTest, ProbesOncePerIntervalDoublingUpToTheLongest)
@@ -37,11 +60,11 @@ TEST(OfflineStationsTest, ProbesOncePerIntervalDoublingUpToTheLongest)
     } probes[] = {{1000, 3000}, {3000, 7000}, {7000, 11000}, {11000, 15000}};
     for (const auto &p : probes) {
         SCOPED_TRACE(p.probeMs);
-        EXPECT_FALSE(stations.sends(kStation, p.probeMs - 1));
-        EXPECT_TRUE(stations.sends(kStation, p.probeMs));
+        EXPECT_FALSE(stations.sends(kStation, kReplyLength, p.probeMs - 1));
+        EXPECT_TRUE(stations.sends(kStation, kReplyLength, p.probeMs));
         stations.noteUnanswered(kStation, false, p.probeMs);
         EXPECT_EQ(stations.nextProbeMs(kStation), p.nextMs);
-        EXPECT_FALSE(stations.sends(kStation, p.probeMs));
+        EXPECT_FALSE(stations.sends(kStation, kReplyLength, p.probeMs));
     }
 }
 
@@ -62,7 +85,7 @@ TEST(OfflineStationsTest, AnAnswerPutsTheStationBackAndResetsTheBackOff)
     stations.noteUnanswered(kStation, true, 1000); // the first probe: next at 3000
     stations.noteAnswered(kStation);
     EXPECT_FALSE(stations.isOffline(kStation));
-    EXPECT_TRUE(stations.sends(kStation, 1001));
+    EXPECT_TRUE(stations.sends(kStation, kReplyLength, 1001));
     // Lost again: the back-off starts from its first interval.
     stations.noteUnanswered(kStation, true, 5000);
     EXPECT_EQ(stations.nextProbeMs(kStation), 6000);
@@ -78,8 +101,8 @@ TEST(OfflineStationsTest, ALinkOpenedAnewProbesAtOnceAndBeginsTheBackOffAfresh)
         stations.noteUnanswered(neverAnswered, false, probeMs);
     }
     stations.probeNow({kStation}, 9000);
-    EXPECT_TRUE(stations.sends(kStation, 9000));
-    EXPECT_FALSE(stations.sends(neverAnswered, 9000)); // its back-off goes on: 11000
+    EXPECT_TRUE(stations.sends(kStation, kReplyLength, 9000));
+    EXPECT_FALSE(stations.sends(neverAnswered, kReplyLength, 9000)); // its back-off goes on: 11000
     EXPECT_EQ(stations.nextProbeMs(neverAnswered), 11000);
     stations.noteUnanswered(kStation, false, 9000);
     EXPECT_EQ(stations.nextProbeMs(kStation), 10000);
@@ -92,7 +115,7 @@ TEST(OfflineStationsTest, ARetryOfZeroKeepsEveryStationOnScan)
     OfflineStations stations(OfflineSettings{0, 30000});
     stations.noteUnanswered(kStation, true, 0);
     EXPECT_FALSE(stations.isOffline(kStation));
-    EXPECT_TRUE(stations.sends(kStation, 0));
+    EXPECT_TRUE(stations.sends(kStation, kReplyLength, 0));
 }
 
 } // namespace

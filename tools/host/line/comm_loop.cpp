@@ -257,7 +257,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     const int frameAccessKind = frame.request.accessKind;
     // A broadcast is never answered: silence says nothing of a station.
     const bool expectsReply = replyLength != 0;
-    const bool onScan = !expectsReply || offline_.sends(sent.station, clock_.nowMs());
+    const bool onScan = !expectsReply || offline_.sends(sent.station, replyLength, clock_.nowMs());
     if (onScan) {
         line.learnEchoFor(
             sent.request,

@@ -4,10 +4,29 @@
 
 namespace dvphost {
 
-bool OfflineStations::sends(int station, qint64 nowMs) const
+namespace {
+
+// Due frames of an offline station passed over for a smaller one, at most.
+constexpr int kPassedOverAtMost = 8;
+
+} // namespace
+
+bool OfflineStations::sends(int station, int replyLength, qint64 nowMs)
 {
-    const auto found = backoff_.constFind(station);
-    return found == backoff_.constEnd() || nowMs >= found->nextProbeMs;
+    const auto smallest = smallestReply_.find(station);
+    if (smallest == smallestReply_.end() || replyLength < *smallest)
+        smallestReply_[station] = replyLength;
+    const auto found = backoff_.find(station);
+    if (found == backoff_.end())
+        return true;
+    if (nowMs < found->nextProbeMs)
+        return false;
+    if (replyLength > smallestReply_.value(station) && found->passedOver < kPassedOverAtMost) {
+        ++found->passedOver;
+        return false;
+    }
+    found->passedOver = 0;
+    return true;
 }
 
 qint64 OfflineStations::firstProbeMs() const

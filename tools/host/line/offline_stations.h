@@ -19,8 +19,11 @@ public:
     explicit OfflineStations(const OfflineSettings &settings) : settings_(settings) {}
 
     // False for an offline station whose probe is not due: its frame is
-    // answered without traffic. A due probe is sent.
-    bool sends(int station, qint64 nowMs) const;
+    // answered without traffic. A due probe goes with the station's
+    // smallest block (replyLength characters): one slow only on a large
+    // block comes back on its fast ones; a larger one is sent after a few
+    // passed over, where the smallest no longer comes.
+    bool sends(int station, int replyLength, qint64 nowMs);
     // What a frame sent for real to station came to.
     void noteAnswered(int station);
     void noteUnanswered(int station, bool jobAbandoned, qint64 nowMs);
@@ -40,10 +43,12 @@ private:
     struct Backoff {
         qint64 nextProbeMs = 0;
         int intervalMs = 0; // 0: begun afresh, the next wait is the first
+        int passedOver = 0; // due frames not the smallest, since the probe fell due
     };
 
     OfflineSettings settings_;
     QHash<int, Backoff> backoff_;
+    QHash<int, int> smallestReply_; // of every station's frames so far
 };
 
 } // namespace dvphost
