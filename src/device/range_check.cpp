@@ -8,9 +8,6 @@ namespace dvp {
 
 namespace {
 
-constexpr int kMaxGroupsPerRead = 2000 / 8;
-constexpr int kMaxRegistersPerRead = 125;
-constexpr int kMaxCountersPerRead = 255 / 4;
 constexpr int kHighestFrameStation = 255;
 
 bool Within(qint64 offset, qint64 count, int size)
@@ -29,9 +26,9 @@ qint64 ListElements(const VarRequest &request)
 int MaxReadUnits(int deviceType)
 {
     switch (ElementKindOf(deviceType)) {
-    case ElementKind::Bit: return kMaxGroupsPerRead;
-    case ElementKind::Word: return kMaxRegistersPerRead;
-    case ElementKind::DoubleWord: return kMaxCountersPerRead;
+    case ElementKind::Bit: return kMaxReadPoints / 8;
+    case ElementKind::Word: return kMaxReadRegisters;
+    case ElementKind::DoubleWord: return kMaxReadCounters32;
     case ElementKind::None: break;
     }
     return 0;
@@ -73,7 +70,7 @@ bool WriteRequestServable(const VarRequest &request)
     if (IsBitDevice(type))
         return request.count == 1 && Within(request.start, 1, ElementsOnPlc(type))
             && BitValuesServable(request.valueBytes, 1);
-    if (request.count < 1 || request.count > kMaxRegistersPerWrite)
+    if (request.count < 1 || request.count > kMaxWriteRegisters)
         return false;
     const int elements = ElementsOfHostCount(type, request.count);
     return elements >= 1 && Within(request.start, elements, ElementsOnPlc(type));

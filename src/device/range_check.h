@@ -5,12 +5,10 @@
 #pragma once
 
 #include "dvp_driver.h"
+#include "rules/function_codes.h"
 #include "rules/stations.h"
 
 namespace dvp {
-
-// Registers one Write Multiple Registers frame can carry.
-constexpr int kMaxRegistersPerWrite = 123;
 
 // Units of list form (8-point groups, words, counters) one read frame may ask
 // for: 2000 points, 125 registers, and the 32-bit counters whose 4 bytes each
@@ -42,7 +40,7 @@ bool ReadBlockServable(const VarRequest &request);
 // 16-bit words, two per counter), of the write kind, to a station a frame
 // carries. DevX is never writable; a bit write is one point, as its frame
 // is, from a value byte of 0 or 1 (none: 0); a word write holds 1 to
-// kMaxRegistersPerWrite words; a DevCV32 write at least one whole value (an
+// kMaxWriteRegisters words; a DevCV32 write at least one whole value (an
 // odd last word is dropped when it is queued).
 bool WriteRequestServable(const VarRequest &request);
 

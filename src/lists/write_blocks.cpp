@@ -59,7 +59,7 @@ RequestList CutWriteIntoRequests(const VarRequest &base, int offset, const QByte
         return {};
     if (IsBitDevice(type))
         return CutIntoBlocks(base, offset, values, {count, 1, 1, 1});
-    const int blockWords = std::clamp(maxBlockLength, 1, kMaxRegistersPerWrite);
+    const int blockWords = std::clamp(maxBlockLength, 1, kMaxWriteRegisters);
     // Each block carries whole 32-bit values, so it starts at a counter offset;
     // a PLC refuses half a value, so an odd last word is left out.
     if (ElementKindOf(type) == ElementKind::DoubleWord)

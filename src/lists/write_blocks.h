@@ -8,7 +8,7 @@
 namespace dvp {
 
 // `base` carries every field but start, count and valueBytes. Word blocks
-// hold min(maxBlockLength, kMaxRegistersPerWrite) words; a DevCV32 write is
+// hold min(maxBlockLength, kMaxWriteRegisters) words; a DevCV32 write is
 // cut on value boundaries (whole 2-word values, at least one a block, an odd
 // last word left out). Returns no request for DevX, a type outside 1 to 9, a
 // count below 1, or a DevCV32 write of less than one value. Missing value

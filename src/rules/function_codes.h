@@ -15,6 +15,14 @@ constexpr int kWriteSingleRegister = 0x06;
 constexpr int kWriteMultipleCoils = 0x0F;
 constexpr int kWriteMultipleRegisters = 0x10;
 
+// The most one request may name: a byte count holds 255 at most, and a
+// request or reply fits a PDU of 253 bytes.
+constexpr int kMaxReadPoints = 2000;
+constexpr int kMaxReadRegisters = 125;
+constexpr int kMaxReadCounters32 = 255 / 4; // 4 bytes each
+constexpr int kMaxWritePoints = 1968;
+constexpr int kMaxWriteRegisters = 123;
+
 // Set in the function code of an exception reply.
 constexpr int kExceptionFlag = 0x80;
 

@@ -1,6 +1,7 @@
 #include "tools/host/commands/host_options.h"
 
 #include "dvp_driver.h"
+#include "rules/function_codes.h"
 
 #include "tools/host/line/reply_fault.h"
 #include "tools/host/model/page_file.h"
@@ -66,7 +67,6 @@ const char kEpilogue[] =
     "(often on port 4001); it does not speak Modbus/TCP to the PLC. serve answers\n"
     "Modbus TCP clients (dvp-host serve --map: the PLC's Modbus addresses).\n";
 
-constexpr int kMaxBlockLength = 123; // registers one write frame carries
 constexpr int kLowestDataBits = 5;
 // Unless --max-wait says otherwise, a late station is waited for up to this
 // many time-outs.
@@ -325,7 +325,7 @@ QList<QCommandLineOption> KnownOptions()
          "N"},
         {"block",
          QString("Largest number of words, or of 8-point groups, in one request, 1 to %1")
-                 .arg(kMaxBlockLength)
+                 .arg(dvp::kMaxWriteRegisters)
              + DefaultNote(number(defaults.blockLength)),
          "N"},
         {"retries",
@@ -500,8 +500,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     if (!ReadLink(parser, options.link, error)
         || (parser.isSet("station")
             && !dvptools::ReadStation("station", parser.value("station"), options.station, error))
-        || !dvptools::ReadOptionalNumber(parser, "block", 1, kMaxBlockLength, options.blockLength,
-                                         error)
+        || !dvptools::ReadOptionalNumber(parser, "block", 1, dvp::kMaxWriteRegisters,
+                                         options.blockLength, error)
         || !dvptools::ReadOptionalNumber(parser, "retries", 0, 1000, options.retryLimit, error)
         || !ReadOffline(parser, options.offline, error)
         || !dvptools::ReadOptionalNumber(parser, "interval", 0, 86400000, options.intervalMs, error)

@@ -7,11 +7,6 @@ namespace dvphost {
 
 namespace {
 
-// The largest quantities one Modbus TCP frame carries.
-constexpr int kMaxReadPoints = 2000;
-constexpr int kMaxReadRegisters = 125;
-constexpr int kMaxWritePoints = 1968;
-constexpr int kMaxWriteRegisters = 123;
 constexpr int kCoilOn = 0xFF00;
 constexpr int kMaxUnicastStation = 247;
 constexpr int kDeviceItselfUnit = 255;
@@ -67,7 +62,8 @@ ModbusRequest ParseRead(ModbusRequest request, const QByteArray &pdu)
         return Refused(request, kIllegalDataValue);
     request.address = BigEndianWord(pdu, 1);
     request.quantity = BigEndianWord(pdu, 3);
-    const int most = IsRegisterFunction(request.function) ? kMaxReadRegisters : kMaxReadPoints;
+    const int most =
+        IsRegisterFunction(request.function) ? dvp::kMaxReadRegisters : dvp::kMaxReadPoints;
     if (request.quantity < 1 || request.quantity > most)
         return Refused(request, kIllegalDataValue);
     return Locate(request);
@@ -123,7 +119,7 @@ ModbusRequest ParseMultipleWrite(ModbusRequest request, const QByteArray &pdu)
     request.quantity = BigEndianWord(pdu, 3);
     const int byteCount = quint8(pdu[5]);
     const bool registers = request.function == kWriteMultipleRegisters;
-    const int most = registers ? kMaxWriteRegisters : kMaxWritePoints;
+    const int most = registers ? dvp::kMaxWriteRegisters : dvp::kMaxWritePoints;
     const int bytesWanted = registers ? 2 * request.quantity : (request.quantity + 7) / 8;
     if (request.quantity < 1 || request.quantity > most || byteCount != bytesWanted
         || pdu.size() != 6 + byteCount)
