@@ -1,26 +1,18 @@
 #include "tools/host/line/pass_cut.h"
 
+#include "support/request_builder.h"
+
 #include <gtest/gtest.h>
 
 namespace dvphost {
 namespace {
 
-VarRequest Block(int station, int deviceType, int start, int count)
-{
-    VarRequest block{};
-    block.station = station;
-    block.deviceType = deviceType;
-    block.start = start;
-    block.count = count;
-    return block;
-}
-
 TEST(PassCutTest, APassEndsBeforeTheFirstBlockItReadAlready)
 {
     // Blocks that differ in one field each, taken round three times.
-    const VarRequest blocks[] = {Block(1, DevD, 0, 10), Block(2, DevD, 0, 10),
-                                 Block(1, DevM, 0, 10), Block(1, DevD, 100, 10),
-                                 Block(1, DevD, 0, 11)};
+    const VarRequest blocks[] = {Request(DevD, 0, 10, 1), Request(DevD, 0, 10, 2),
+                                 Request(DevM, 0, 10, 1), Request(DevD, 100, 10, 1),
+                                 Request(DevD, 0, 11, 1)};
     PassCut cut;
     QString starts;
     for (int round = 0; round < 3; ++round) {
@@ -33,13 +25,13 @@ TEST(PassCutTest, APassEndsBeforeTheFirstBlockItReadAlready)
 TEST(PassCutTest, AListThatChangesStartsThePassAtTheFirstBlockSeenTwice)
 {
     PassCut cut;
-    EXPECT_FALSE(cut.startsNextPass(Block(1, DevD, 0, 10)));
-    EXPECT_FALSE(cut.startsNextPass(Block(1, DevD, 10, 10)));
+    EXPECT_FALSE(cut.startsNextPass(Request(DevD, 0, 10, 1)));
+    EXPECT_FALSE(cut.startsNextPass(Request(DevD, 10, 10, 1)));
     // A rebuilt list: new blocks join the running pass, a repeated one ends it.
-    EXPECT_FALSE(cut.startsNextPass(Block(1, DevD, 50, 10)));
-    EXPECT_TRUE(cut.startsNextPass(Block(1, DevD, 10, 10)));
-    EXPECT_FALSE(cut.startsNextPass(Block(1, DevD, 50, 10)));
-    EXPECT_TRUE(cut.startsNextPass(Block(1, DevD, 10, 10)));
+    EXPECT_FALSE(cut.startsNextPass(Request(DevD, 50, 10, 1)));
+    EXPECT_TRUE(cut.startsNextPass(Request(DevD, 10, 10, 1)));
+    EXPECT_FALSE(cut.startsNextPass(Request(DevD, 50, 10, 1)));
+    EXPECT_TRUE(cut.startsNextPass(Request(DevD, 10, 10, 1)));
 }
 
 } // namespace
