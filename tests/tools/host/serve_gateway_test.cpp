@@ -291,6 +291,30 @@ TEST_F(GatewayTest, AFailurePartWayEndsTheWriteWithTheFaultsCode)
     EXPECT_EQ(driver_.writes.size(), 2u) << "the rest is not sent";
 }
 
+// Silence and a station off scan as the gateway's target failing, a lost
+// link as its path gone, any reply refused as a device failure.
+TEST_F(GatewayTest, AFailedWriteIsAnsweredWithTheCodeOfHowFarItGot)
+{
+    const struct {
+        ReplyFault::Kind fault;
+        int code;
+    } cases[] = {
+        {ReplyFault::NoReply, 0x0B},     {ReplyFault::LateReply, 0x0B},
+        {ReplyFault::Offline, 0x0B},     {ReplyFault::LinkLost, 0x0A},
+        {ReplyFault::BadChecksum, 0x04}, {ReplyFault::WriteOtherValue, 0x04},
+        {ReplyFault::None, 0x04},
+    };
+    // A station of its own each, so that no case finds the station off scan.
+    int station = 0;
+    for (const auto &c : cases) {
+        ++station;
+        request(quint64(station), Bytes({0x06, 0x10, 0x00, 0x00, 7}), station);
+        writeExchanged(71, true, c.fault);
+        EXPECT_EQ(answers_[quint64(station)], Bytes({0x86, c.code}))
+            << FaultKey(c.fault).toStdString();
+    }
+}
+
 TEST_F(GatewayTest, WritesToAStationOffScanOrWhileTheLinkIsDownAreNotQueued)
 {
     Exchange offScan;
