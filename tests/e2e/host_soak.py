@@ -4,11 +4,12 @@ replies, exception replies; one of them slow, with replies around the
 time-out; one echoing every request, one sending every reply twice, one
 with replies late by up to three times the time-out, one whose every reply
 comes again up to 200 ms later, one behind a line that adds a byte before
-every reply and a NUL after it) while the test writes
+every reply and a NUL after it, one shared with another master) while the test writes
 new values into them all along. Every value a poll shows as good must be
 one the simulator held during that pass, of that very variable and element.
 Prints the counts of every line."""
 import datetime
+import random
 import socket
 import threading
 import time
@@ -159,13 +160,18 @@ class Writer:
         self.connection.close()
 
 
-class NoisyLine:
-    """A TCP port in front of the simulator whose replies come with a stray
-    byte before them and a NUL 2 ms after them, as from a transceiver that
-    glitches as it turns round."""
+class LineInFront:
+    """A TCP port in front of the simulator, with what a line adds to its
+    replies: "noisy", a stray byte before each and a NUL 2 ms after it, as
+    from a transceiver that glitches as it turns round; "two-master", before
+    some of them another master's read of D2000:2 and the simulator's reply to
+    it, of the shape of the replies to D100:2 and D200:2."""
 
-    def __init__(self, sim_port):
-        self.sim_port = sim_port
+    OTHER_REQUEST = ascii_frame([0x01, 0x03, 0x17, 0xD0, 0x00, 0x02])
+
+    def __init__(self, sim_port, kind):
+        self.sim_port, self.kind = sim_port, kind
+        self.random = random.Random(7)
         self.listener = LoopbackListener(self.serve)
         self.port = self.listener.port
 
@@ -174,22 +180,42 @@ class NoisyLine:
         threading.Thread(target=self.pump, args=(client, sim, False), daemon=True).start()
         threading.Thread(target=self.pump, args=(sim, client, True), daemon=True).start()
 
-    @staticmethod
-    def pump(source, sink, noisy):
+    def other_exchange(self):
+        """Another master's request and what the simulator answered it, if anything."""
+        with socket.create_connection(("127.0.0.1", self.sim_port)) as other:
+            other.sendall(self.OTHER_REQUEST)
+            other.settimeout(0.2)
+            received = b""
+            try:
+                while not received.endswith(b"\n"):
+                    chunk = other.recv(4096)
+                    if not chunk:
+                        break
+                    received += chunk
+            except OSError:
+                pass
+        return self.OTHER_REQUEST + received
+
+    def pump(self, source, sink, replies):
         pending = b""
         try:
             while True:
                 chunk = source.recv(4096)
                 if not chunk:
                     break
-                if not noisy:
+                if not replies:
                     sink.sendall(chunk)
                     continue
                 *frames, pending = (pending + chunk).split(b"\n")
                 for frame in frames:
-                    sink.sendall(b"\x7f" + frame + b"\n")
-                    time.sleep(0.002)
-                    sink.sendall(b"\x00")
+                    if self.kind == "noisy":
+                        sink.sendall(b"\x7f" + frame + b"\n")
+                        time.sleep(0.002)
+                        sink.sendall(b"\x00")
+                    elif self.random.random() < 0.3:
+                        sink.sendall(self.other_exchange() + frame + b"\n")
+                    else:
+                        sink.sendall(frame + b"\n")
         except OSError:
             pass
         for end in (source, sink):
@@ -225,8 +251,11 @@ class SoakTest(HostTestCase):
         # by its byte count, not by a quiet time.
         ("late-copy", ["--duplicate", "1:200"], [["--timeout", "100"]] * 2),
         ("noisy", [], [["--timeout", "100"]] * 2),
+        # Another master's exchanges of the same shape as two of the reads
+        # come by ahead of some replies.
+        ("two-master", [], [["--timeout", "100"]] * 2),
     ]
-    NOISY = {"noisy"}
+    IN_FRONT = {"noisy", "two-master"}
     # Every station stays on scan, so that every exchange counted went over
     # the line.
     POLL = ["--retries", "2", "--offline-retry", "0", "--json", "poll",
@@ -251,7 +280,7 @@ class SoakTest(HostTestCase):
         return checked, wrong, until
 
     def test_no_wrong_value_is_shown_as_good(self):
-        sims, writers, hosts, noisy = [], [], [], []
+        sims, writers, hosts, in_front = [], [], [], []
         try:
             for _, options, _ in self.LINES:
                 sim = Sim(*FAULTS, "--seed", str(len(sims) + 1), *options, log=False)
@@ -261,9 +290,9 @@ class SoakTest(HostTestCase):
             for sim, writer, (name, _, host_timings) in zip(sims, writers, self.LINES):
                 writer.start()
                 link = sim.link()
-                if name in self.NOISY:
-                    noisy.append(NoisyLine(sim.port))
-                    link = noisy[-1].link()
+                if name in self.IN_FRONT:
+                    in_front.append(LineInFront(sim.port, name))
+                    link = in_front[-1].link()
                 for timing in host_timings:
                     hosts.append((name, RunningHost(*link, *timing, *self.POLL), writer))
             time.sleep(SOAK_S)
@@ -276,7 +305,7 @@ class SoakTest(HostTestCase):
                 host.stop()
             for sim in sims:
                 sim.stop()
-            for line in noisy:
+            for line in in_front:
                 line.close()
 
         counts = {name: [0, 0, 0, []] for name, _, _ in self.LINES}  # exchanges, good, checked, wrong

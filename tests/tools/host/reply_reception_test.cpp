@@ -146,6 +146,28 @@ TEST(ReplyReceptionTest, AFrameThatAnswersAnEarlierRequestIsPassedOver)
     }
 }
 
+TEST(ReplyReceptionTest, TheReplyThatFollowsAnotherMastersRequestIsItsOwn)
+{
+    // Another master asks station 1 for D100 alone: its reply has the shape
+    // of the reply to D0, and comes right after its request.
+    const QByteArray otherRequest = Frame({0x01, 0x03, 0x10, 0x64, 0x00, 0x01});
+    const QByteArray otherReply = Frame({0x01, 0x03, 0x02, 0x00, 0x63});
+    const struct {
+        const char *name;
+        std::vector<Arrival> arrivals;
+        QByteArray reply;
+    } cases[] = {
+        {"its exchange, then the reply",
+         {{5, otherRequest}, {8, otherReply}, {20, kReadD0Reply}},
+         kReadD0Reply},
+        {"the reply, then its exchange", {{5, kReadD0Reply}, {8, otherRequest}}, kReadD0Reply},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Receive(c.arrivals, ReadOfD0()).reply, c.reply);
+    }
+}
+
 TEST(ReplyReceptionTest, NoReplyOutrunsTheLine)
 {
     // 17 + 15 characters at 9600 baud: 33.4 ms on the wire; 17 + 11 for the

@@ -107,10 +107,16 @@ bool ReplyReception::passOver(const Framed &framed)
     if (!frame.endsWith('\n') || frame == setup_.request)
         return false;
     QString why;
+    const ReplyShape shape = ShapeOfReply(frame);
     if (LooksLikeRequest(frame)) {
         sawAnotherMaster_ = true;
         why = QStringLiteral("another master's request");
-    } else if (setup_.earlier.contains(ShapeOfReply(frame))) {
+        // Its answer comes next on the line, before any other.
+        otherMastersAnswer_ = ShapeOfAnswer(frame);
+    } else if (otherMastersAnswer_.isValid() && shape == otherMastersAnswer_) {
+        why = QStringLiteral("another master's reply");
+        otherMastersAnswer_ = ReplyShape();
+    } else if (setup_.earlier.contains(shape)) {
         why = QStringLiteral("answers an earlier request");
         earlierAnswers_.append({frame, framed.atMs});
     } else if (framed.atMs < earliestEndMs(frame)) {

@@ -105,7 +105,8 @@ private:
     Discarded strays_;
     QList<HeardFrame> earlierAnswers_;
     bool sawAnotherMaster_ = false;
-    QByteArray early_; // the last frame too early for a reply
+    ReplyShape otherMastersAnswer_; // awaited: its request came by
+    QByteArray early_;              // the last frame too early for a reply
     bool outranTheRate_ = false;
 };
 
