@@ -266,6 +266,33 @@ TEST(LineExchangeTest, ARateTheRepliesOutrunIsDroppedAndSaidOnce)
     EXPECT_TRUE(line.takeNotices().isEmpty());
 }
 
+TEST(LineExchangeTest, ALineThatStopsKeepingItsRateIsDoubtedAfterTwoReceptions)
+{
+    // The first reply comes in time (a virtual port's stall); then replies come
+    // at once, sooner than 9600 baud carries them: passed over twice, the
+    // third is taken at the end of its wait and the rate is dropped.
+    VirtualLine peer;
+    peer.answers = {{{40, kReadD0Reply}},
+                    {{2, kReadD2Reply}},
+                    {{2, kReadD2Reply}},
+                    {{2, kReadD2Reply}},
+                    {{2, kReadD0Reply}}};
+    LineExchange line(peer, peer, LineRate{9600, 10}, true, QString());
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
+    EXPECT_TRUE(line.takeNotices().isEmpty());
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), QByteArray());
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), QByteArray());
+    qint64 sentAt = peer.now;
+    EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
+    EXPECT_EQ(peer.now - sentAt, kWaitMs);
+    EXPECT_EQ(line.takeNotices(),
+              QStringList{"replies come sooner than 9600 baud carries them (a virtual serial "
+                          "port?): they are no longer timed against it"});
+    sentAt = peer.now;
+    EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
+    EXPECT_EQ(peer.now - sentAt, 2);
+}
+
 TEST(LineExchangeTest, AnotherMasterIsSaidOnce)
 {
     const QByteArray otherRequest = Frame({0x02, 0x03, 0x10, 0x64, 0x00, 0x0A});

@@ -13,6 +13,9 @@ namespace {
 
 // ":" station function byte-count data LRC CR LF
 constexpr int kOnePointReplyLength = 13;
+// Receptions in a row with frames too early for a reply and no reply, on a
+// line whose rate a reply once proved, before the rate is doubted.
+constexpr int kTooEarlyToDoubt = 2;
 
 } // namespace
 
@@ -150,8 +153,18 @@ void LineExchange::noteAnotherMaster(bool seen)
 
 void LineExchange::noteRate(const ReplyReception &reception)
 {
-    if (rate_.baud <= 0 || reception.reply().isEmpty())
+    if (rate_.baud <= 0)
         return;
+    if (reception.reply().isEmpty()) {
+        // A reply in time proves the rate only until the line shows otherwise:
+        // a virtual port that stalled once delivers its replies late, then at
+        // once ever after. Try after try of frames too early, and nothing
+        // else, has the next one taken at the end of its wait.
+        if (rateProven_ && reception.sawTooEarly() && ++tooEarlyInARow_ >= kTooEarlyToDoubt)
+            rateProven_ = false;
+        return;
+    }
+    tooEarlyInARow_ = 0;
     if (!reception.outranTheRate()) {
         rateProven_ = true;
         return;

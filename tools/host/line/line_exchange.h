@@ -79,6 +79,7 @@ private:
     QByteArray pending_;  // received, not yet taken
     qint64 sentAtMs_ = 0; // of the last request
     bool rateProven_ = false;
+    int tooEarlyInARow_ = 0; // receptions with only frames too early, since the rate was proven
     bool anotherMasterSeen_ = false;
     QStringList notices_; // not taken yet
     QList<HeardFrame> earlierAnswers_;

@@ -121,6 +121,7 @@ bool ReplyReception::passOver(const Framed &framed)
         earlierAnswers_.append({frame, framed.atMs});
     } else if (framed.atMs < earliestEndMs(frame)) {
         why = QStringLiteral("too early for a reply");
+        sawTooEarly_ = true;
         if (!setup_.rateProven)
             early_ = frame;
     } else {

@@ -68,6 +68,8 @@ public:
     bool sawAnotherMaster() const { return sawAnotherMaster_; }
     // The reply taken came sooner than the line's rate allows.
     bool outranTheRate() const { return outranTheRate_; }
+    // A frame was passed over as complete sooner than the line's rate allows.
+    bool sawTooEarly() const { return sawTooEarly_; }
 
 private:
     enum class Phase { Reply, AfterEcho, BehindCopy, Done };
@@ -108,6 +110,7 @@ private:
     ReplyShape otherMastersAnswer_; // awaited: its request came by
     QByteArray early_;              // the last frame too early for a reply
     bool outranTheRate_ = false;
+    bool sawTooEarly_ = false;
 };
 
 } // namespace dvphost
