@@ -32,6 +32,11 @@ class Sim:
     def __init__(self, *options, serial=None, port=0, log=True, preexec_fn=None):
         self.log = None
         link = ["--serial", serial] if serial else ["--tcp", f"127.0.0.1:{port}"]
+        if serial:
+            # A pty keeps no pace: the simulator keeps its line's, as the
+            # serial port of a PLC would.
+            baud = options[options.index("--baud") + 1] if "--baud" in options else "9600"
+            link += ["--line-rate", baud]
         logging = ["--log"] if log else []
         self.process = subprocess.Popen([SIM, *link, *logging, *options], stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, preexec_fn=preexec_fn)

@@ -48,7 +48,9 @@ class OperationsTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, directory, ignore_errors=True)
         line = PtyPair(directory)
         self.addCleanup(line.stop)
-        plc = Process([SIM, "--serial", line.plc_end, "--baud", "115200", "--set", "D0=321"],
+        # A pty keeps no pace: the simulator keeps its line's, as a PLC's port would.
+        plc = Process([SIM, "--serial", line.plc_end, "--baud", "115200", "--line-rate", "115200",
+                       "--set", "D0=321"],
                       r"answering on")
         self.addCleanup(plc.stop)
         serve = start_serve(HOST, ["--serial", line.host_end, "--baud", "115200"], "D0:4")
