@@ -5,12 +5,15 @@ request: a repeater whose copies come 60 to 200 ms after each reply, with and
 without lost replies; an echoing adapter whose echo of the read that tells
 whether the line echoes came damaged. No value is shown as good that the PLC
 did not send for it, a copy costs no exchange, and no write is confirmed that
-the PLC did not take."""
+the PLC did not take; a PLC whose exception to one request comes after the
+host's time-out, ahead of the reply to the next request of the same station
+and function. An exception that may answer an earlier request fails no block
+or write that the PLC answered, and takes no station off scan."""
 import unittest
 
 from e2e_support import HostTestCase, configure_from_argv, run_host
 from host_line_faults import passes_of, wrong_in_passes
-from unique_plc import TcpLine, UniquePlc
+from unique_plc import D0, TcpLine, UniquePlc
 
 Y0 = 0x0500
 
@@ -42,6 +45,67 @@ class LateCopyTest(HostTestCase):
                 self.assertEqual(good, cycles * 12)
                 if not faults.get("drop"):
                     self.assertEqual(plc.requests, cycles * 3, err)
+
+
+class LateExceptionPlc(UniquePlc):
+    """Answers the first request for the address late with the exception code:
+    only once a request for another address comes, just ahead of its reply.
+    The late request is not taken; its resend is."""
+
+    def __init__(self, late, code, **faults):
+        super().__init__(**faults)
+        self.late = late
+        self.code = code
+        self.held = None
+        self.answered_late = False
+
+    def answer(self, send, request, connection_opened):
+        message = bytes.fromhex(request[1:-4].decode())
+        address = int.from_bytes(message[2:4], "big")
+        if address == self.late and not self.answered_late:
+            self.answered_late = True
+            with self.lock:
+                self.requests += 1
+            self.held = self.frame([message[0], message[1] | 0x80, self.code])
+            return
+        if self.held is not None and address != self.late:
+            send(self.held)
+            self.held = None
+        super().answer(send, request, connection_opened)
+
+
+class LateExceptionTest(HostTestCase):
+    def test_a_late_exception_fails_no_block_the_plc_answered(self):
+        # Reads go apart by their byte counts, with no hold after a missed try:
+        # the late exception comes in the exchange of the next block.
+        for code in (0x02, 0x0B):
+            with self.subTest(code=code):
+                plc = LateExceptionPlc(D0, code)
+                line = TcpLine(plc)
+                self.addCleanup(line.close)
+                out = self.assertHost([*line.link(), "--timeout", "200", "--retries", "1",
+                                       "read", "D0", "D100", "D200"])
+                shown = dict(line.split(" = ") for line in out.splitlines())
+                self.assertEqual(list(shown), ["D0", "D100", "D200"])
+                for name, value in shown.items():
+                    self.assertTrue(plc.word_sent(D0 + int(name[1:]), int(value)), name)
+
+    def test_a_copy_of_an_exception_fails_no_other_block(self):
+        cycles = 10
+        plc = UniquePlc(seed=5, copy_ms=(60, 200),
+                        exception=lambda address: 0x02 if address == D0 + 100 else None)
+        line = TcpLine(plc, baud=9600)
+        self.addCleanup(line.close)
+        code, out, err = run_host(*line.link(), "--line-rate", "9600", "--json", *POLL,
+                                  "--cycles", str(cycles))
+        self.assertEqual(code, 1, err)
+        passes = passes_of(out)
+        self.assertEqual(len(passes), cycles)
+        failed = [(p["pass"], v["variable"]) for p in passes for v in p["variables"] if not v["ok"]]
+        self.assertEqual(failed, [(p["pass"], "D100:4") for p in passes])
+        self.assertEqual(wrong_in_passes(plc, passes), ([], cycles * 8))
+        # The refused block is not resent: its exception is the PLC's answer.
+        self.assertEqual(plc.requests, cycles * 3, err)
 
 
 def clipped(echo):

@@ -2,6 +2,7 @@
 #include "tools/host/line/link_backoff.h"
 
 #include "tools/sim/plc_answer.h"
+#include "host_frames.h"
 #include "virtual_line.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ struct LineFaults {
     QHash<int, int> lateMs; // request -> when its reply comes, 20 ms otherwise
     int loseLinkAt = -1;    // the request at which the link breaks
     int failedReopens = 0;  // after the break
+    // request -> a frame that comes 5 ms after it, ahead of its reply
+    QHash<int, QByteArray> ahead;
 };
 
 LineFaults Lost(const QSet<int> &replies)
@@ -71,6 +74,8 @@ struct Timeline {
     QList<qint64> requestsAtMs;
     QList<qint64> opensAtMs;
     QStringList notices;
+    long long failedExchanges = 0;
+    long long offScanExchanges = 0;
 };
 
 // passes of the read list polled back to back against a PLC that answers
@@ -100,9 +105,12 @@ Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {
             plc[1].setValue(dvpsim::Area::D, d, uint32_t(requests));
         const QByteArray reply = dvpsim::Answer(plc, request);
         const int number = requests++;
-        if (faults.lostReplies.contains(number))
-            return VirtualLine::Answer{};
-        return VirtualLine::Answer{{faults.lateMs.value(number, 20), reply}};
+        VirtualLine::Answer answer;
+        if (faults.ahead.contains(number))
+            answer.push_back({5, faults.ahead.value(number)});
+        if (!faults.lostReplies.contains(number))
+            answer.push_back({faults.lateMs.value(number, 20), reply});
+        return answer;
     };
     // dvp-host's defaults.
     CommSettings settings;
@@ -117,20 +125,24 @@ Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {
     loop.start();
     // The loop runs on the line's time, as fast as it can: the waits here
     // are for its thread, and bounded only so that a fault cannot hang.
-    QStringList notices;
+    Timeline timeline;
     for (int done = 0; done < passes;) {
         CommEvent event;
         if (!loop.events().pop(event, 10000))
             break;
         if (event.kind == CommEvent::Notice)
-            notices.append(event.error);
+            timeline.notices.append(event.error);
         if (event.kind == CommEvent::PassDone) {
+            timeline.failedExchanges += event.pass.failedExchanges;
+            timeline.offScanExchanges += event.pass.offScanExchanges;
             ++done;
             loop.passConsumed();
         }
     }
     loop.stop();
-    return {line.writtenAtMs, line.opensAtMs, notices};
+    timeline.requestsAtMs = line.writtenAtMs;
+    timeline.opensAtMs = line.opensAtMs;
+    return timeline;
 }
 
 TEST(CommLoopTest, ALostReplyCostsItsTimeoutAndAGap)
@@ -155,6 +167,61 @@ TEST(CommLoopTest, AReplyLaterThanItsTimeOutTeachesTheStationsPace)
     ASSERT_EQ(timeline.requestsAtMs.size(), 41);
     EXPECT_EQ(timeline.requestsAtMs.mid(0, 4), (QList<qint64>{0, 20, 1050, 1070}));
     EXPECT_EQ(timeline.requestsAtMs.last(), 1050 + 38 * 20);
+}
+
+TEST(CommLoopTest, AnExceptionThatMayAnswerAnEarlierRequestEndsNoJobOnItsOwn)
+{
+    // Two passes; the first D100 finds an exception ahead of its reply.
+    const QList<ReadVarItem> blocks{Words("0", 2), Words("100", 2)};
+    const struct {
+        const char *name;
+        QSet<int> lost;
+        int d100; // the first D100's request
+        int code;
+        QList<qint64> requestsAtMs;
+        long long failed;
+        bool offScan;
+    } cases[] = {
+        // D0's first try lost: the exception may be its late answer, and is
+        // passed over for D100's reply. The lost try is the only failure.
+        {"after an unanswered try, illegal address",
+         {0},
+         2,
+         0x02,
+         {0, 1030, 1050, 1070, 1090},
+         1,
+         false},
+        {"after an unanswered try, the gateway's target failed",
+         {0},
+         2,
+         0x0B,
+         {0, 1030, 1050, 1070, 1090},
+         1,
+         false},
+        // D100's reply lost too: the exception, taken at the end of its wait,
+        // is a failed try, resent; the station stays on scan.
+        {"after an unanswered try, the exception alone",
+         {0, 2},
+         2,
+         0x0B,
+         {0, 1030, 1050, 2080, 2100, 2120},
+         2,
+         false},
+        // Nothing unanswered before: D100's own, taken at once and ending its
+        // job (the reply behind it falls in the settle), and for the
+        // gateway's word the station off scan.
+        {"nothing before, illegal address", {}, 1, 0x02, {0, 20, 70, 90}, 1, false},
+        {"nothing before, the gateway's target failed", {}, 1, 0x0B, {0, 20}, 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineFaults faults = Lost(c.lost);
+        faults.ahead = {{c.d100, test::Frame({0x01, 0x83, c.code})}};
+        const Timeline timeline = Poll(blocks, 2, faults);
+        EXPECT_EQ(timeline.requestsAtMs, c.requestsAtMs);
+        EXPECT_EQ(timeline.failedExchanges, c.failed);
+        EXPECT_EQ(timeline.offScanExchanges > 0, c.offScan);
+    }
 }
 
 TEST(CommLoopTest, AStationWhoseJobWentUnansweredIsProbedAfterItsBackOff)

@@ -222,6 +222,57 @@ TEST(ReplyAttributionTest, ARequestWithEveryByteCountAwaitedWaitsForOneToBeFree)
     EXPECT_EQ(later.request, block);
 }
 
+TEST(ReplyAttributionTest, AnExceptionMayAnswerAnotherRequestUnansweredOrItsCopy)
+{
+    const QByteArray d0 = ReadRegisters(0x1000, 1);
+    const QByteArray d100 = ReadRegisters(0x1064, 1);
+    const QByteArray refused = Frame({0x01, 0x83, 0x02});
+    enum Fate { Unanswered, Answered, Refused };
+    const struct {
+        const char *name;
+        QByteArray earlier; // sent at 0, before D0
+        Fate fate;
+        qint64 d0AtMs;
+        bool lineRepeats;
+        QList<ExceptionSource> sources;
+    } cases[] = {
+        {"another block unanswered", d100, Unanswered, 10, false, {{1, 0x03, {}}}},
+        {"another station's", ReadRegisters(0x1064, 1, 2), Unanswered, 10, false, {{2, 0x03, {}}}},
+        {"another block answered", d100, Answered, 10, false, {}},
+        {"unanswered longer ago than the longest wait",
+         d100,
+         Unanswered,
+         kLongestWaitMs + 1,
+         false,
+         {}},
+        {"another block refused, on a line that repeats",
+         d100,
+         Refused,
+         10,
+         true,
+         {{1, 0x03, refused}}},
+        {"another block refused, on a line that never brought a late answer",
+         d100,
+         Refused,
+         10,
+         false,
+         {}},
+        // The same request's answer, whichever try it came for.
+        {"an earlier try of the same block", d0, Unanswered, 10, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyAttribution attribution(kLongestWaitMs);
+        attribution.tag(c.earlier, ReplyLength(2), 0);
+        if (c.fate == Answered)
+            attribution.noteAnswered(RegistersReply(7, 1));
+        if (c.fate == Refused)
+            attribution.noteException(refused);
+        attribution.tag(d0, ReplyLength(2), c.d0AtMs);
+        EXPECT_EQ(attribution.exceptionSources(c.d0AtMs, c.lineRepeats), c.sources);
+    }
+}
+
 TEST(ReplyAttributionTest, WhatAReplyCarries)
 {
     const ReplyShape read{1, 0x03, 4, -1, -1};

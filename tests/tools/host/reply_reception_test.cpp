@@ -31,6 +31,7 @@ struct Received {
     qint64 discarded = 0;
     bool anotherMaster = false;
     bool outranTheRate = false;
+    bool exceptionInDoubt = false;
 };
 
 // What a reception sent at 0 takes of bytes arriving at their times: the
@@ -50,8 +51,9 @@ Received Receive(const std::vector<Arrival> &arrivals, const ReceptionSetup &set
             now = step.untilMs;
         }
     }
-    return {reception.reply(), now, reception.discarded().count, reception.sawAnotherMaster(),
-            reception.outranTheRate()};
+    return {reception.reply(),           now,
+            reception.discarded().count, reception.sawAnotherMaster(),
+            reception.outranTheRate(),   reception.exceptionInDoubt()};
 }
 
 // rateProven: a reply has come in time on this line before.
@@ -143,6 +145,91 @@ TEST(ReplyReceptionTest, AFrameThatAnswersAnEarlierRequestIsPassedOver)
         const Received received = Receive(c.arrivals, setup);
         EXPECT_EQ(received.reply, c.reply);
         EXPECT_EQ(received.doneMs, c.doneMs);
+    }
+}
+
+TEST(ReplyReceptionTest, AnExceptionThatMayAnswerAnEarlierRequestWaitsForTheReply)
+{
+    // D100 of station 1 went unanswered; D200 got illegal data address, and
+    // a copy of it may come.
+    const QByteArray busy = Frame({0x01, 0x83, 0x06});
+    const QByteArray otherStation = Frame({0x02, 0x83, 0x02});
+    const QByteArray otherMasterAsks = Frame({0x01, 0x03, 0x10, 0x64, 0x00, 0x0A});
+    const struct {
+        const char *name;
+        QList<ExceptionSource> sources;
+        std::vector<Arrival> arrivals;
+        QByteArray reply;
+        qint64 doneMs;
+        bool inDoubt;
+    } cases[] = {
+        {"the reply follows it",
+         {{1, 3, {}}},
+         {{10, busy}, {30, kReadD0Reply}},
+         kReadD0Reply,
+         30,
+         false},
+        {"so does the echo, then the reply",
+         {{1, 3, {}}},
+         {{5, busy}, {10, kReadD0}, {30, kReadD0Reply}},
+         kReadD0Reply,
+         30,
+         false},
+        {"nothing follows it", {{1, 3, {}}}, {{10, busy}}, busy, kWaitMs, true},
+        {"a reply cut short follows it",
+         {{1, 3, {}}},
+         {{10, busy}, {30, kReadD0Reply.left(7)}},
+         busy,
+         kWaitMs,
+         true},
+        {"two of them, nothing else",
+         {{1, 3, {}}},
+         {{10, busy}, {20, kException}},
+         kException,
+         kWaitMs,
+         true},
+        {"another frame follows it: that is the reply",
+         {{1, 3, {}}},
+         {{10, busy}, {30, Frame({0x02, 0x03, 0x02, 0x00, 0x01})}},
+         Frame({0x02, 0x03, 0x02, 0x00, 0x01}),
+         30,
+         false},
+        {"the copy of an earlier exception",
+         {{1, 3, kException}},
+         {{10, kException}, {30, kReadD0Reply}},
+         kReadD0Reply,
+         30,
+         false},
+        {"after another master's request of the station and function",
+         {},
+         {{5, otherMasterAsks}, {10, busy}, {30, kReadD0Reply}},
+         kReadD0Reply,
+         30,
+         false},
+        // Taken at once: no earlier request can have it.
+        {"no earlier request", {}, {{10, busy}, {30, kReadD0Reply}}, busy, 10, false},
+        {"the earlier request another station's",
+         {{1, 3, {}}},
+         {{10, otherStation}},
+         otherStation,
+         10,
+         false},
+        {"the earlier request a write", {{1, 0x10, {}}}, {{10, kException}}, kException, 10, false},
+        {"another code than the earlier one got",
+         {{1, 3, kException}},
+         {{10, busy}, {30, kReadD0Reply}},
+         busy,
+         10,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceptionSetup setup = ReadOfD0();
+        setup.exceptionSources = c.sources;
+        const Received received = Receive(c.arrivals, setup);
+        EXPECT_EQ(received.reply, c.reply);
+        EXPECT_EQ(received.doneMs, c.doneMs);
+        EXPECT_EQ(received.exceptionInDoubt, c.inDoubt);
     }
 }
 

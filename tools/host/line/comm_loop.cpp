@@ -281,8 +281,11 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             reportSending(sent.station, waitMs);
         sent.sentAtMs = clock_.nowMs();
         if (line.send(tagged.request)) {
-            const QByteArray reply = line.receive(tagged.request, tagged.replyLength, waitMs,
-                                                  attribution_.earlierShapes(clock_.nowMs()));
+            const qint64 nowMs = clock_.nowMs();
+            const QByteArray reply = line.receive(
+                tagged.request, tagged.replyLength, waitMs, attribution_.earlierShapes(nowMs),
+                attribution_.exceptionSources(nowMs, line.repeats()));
+            sent.exceptionInDoubt = line.exceptionInDoubt();
             for (const HeardFrame &earlier : line.earlierAnswers()) {
                 const EarlierAnswer answer = attribution_.noteEarlierAnswer(earlier);
                 if (answer.wasMissed)
@@ -300,12 +303,14 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     }
     // Judged once, and only where needed, as the driver judges it: before
     // DataCom a reply that may be the PLC's exception, whose answer a resend
-    // may not change (the job then ends at once); after it a refused reply.
+    // may not change (the job then ends at once, unless it may be an earlier
+    // request's); after it a refused reply.
     const dvp::FrameVariant variant = dvp::FrameVariantOf(info_.FrameVariant);
     const bool mayBeException = sent.reply.size() == dvp::kExceptionReplyLength;
     const ReplyFault early =
         mayBeException ? ClassifyReply(asked, variant, sent.reply) : ReplyFault();
-    if (early.kind == ReplyFault::PlcException && dvp::IsFinalException(early.exception))
+    const bool isException = early.kind == ReplyFault::PlcException;
+    if (isException && dvp::IsFinalException(early.exception) && !sent.exceptionInDoubt)
         info_.RetryCount = info_.RetryLimit;
     exchange_ = Exchange();
     const VarRequest *result = api_.dataCom(&sent.reply, int(sent.reply.size()));
@@ -327,6 +332,8 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     if (IsAccepted(exchange.status)) {
         info_.RetryCount = 0;
         attribution_.noteAnswered(sent.replyAsCame);
+    } else if (isException) {
+        attribution_.noteException(sent.replyAsCame);
     }
     exchange.jobEnded = IsFailure(result->status)
         || (IsAccepted(result->status) && info_.CompletedFrameCount >= info_.JobFrameCount);
@@ -355,7 +362,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             offline_.noteAnswered(sent.station);
         } else {
             const bool absent = IsNoReply(exchange.status)
-                || (exchange.fault.kind == ReplyFault::PlcException
+                || (exchange.fault.kind == ReplyFault::PlcException && !sent.exceptionInDoubt
                     && dvp::SaysStationAbsent(exchange.fault.exception));
             offline_.noteUnanswered(sent.station, exchange.jobEnded && absent, clock_.nowMs());
         }

@@ -99,6 +99,8 @@ private:
         QByteArray replyAsCame; // with the spare elements read around its block
         // Its reply is told from any other by what it carries.
         bool toldByContent = false;
+        // Its reply is an exception that may answer an earlier request.
+        bool exceptionInDoubt = false;
     };
 
     Exchange exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame);

@@ -63,7 +63,8 @@ bool LineExchange::send(const QByteArray &request)
 }
 
 QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int waitMs,
-                                 const QList<ReplyShape> &earlier)
+                                 const QList<ReplyShape> &earlier,
+                                 const QList<ExceptionSource> &exceptionSources)
 {
     ReceptionSetup setup;
     setup.request = request;
@@ -74,12 +75,14 @@ QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int
     setup.rate = rate_;
     setup.rateProven = rateProven_;
     setup.earlier = earlier;
+    setup.exceptionSources = exceptionSources;
     const qint64 now = clock_.nowMs();
     ReplyReception reception(setup, now, learning_);
     reception.feed(std::exchange(pending_, QByteArray()), now);
     drive(reception);
     pending_ = reception.takeLeftover();
     earlierAnswers_ = reception.earlierAnswers();
+    exceptionInDoubt_ = reception.exceptionInDoubt();
     for (const LineNote &note : reception.notes())
         log(note.event, note.frame);
     logDiscarded(reception.strays());

@@ -34,11 +34,16 @@ public:
     // within waitMs of now; an echo of the request is dropped on the way,
     // and so is a copy of an earlier reply (to another request) that a
     // reply follows. What came, possibly incomplete or empty.
-    // A frame that fits one of earlier is passed over (see ReplyAttribution).
+    // A frame that fits one of earlier is passed over, an exception that one
+    // of exceptionSources may have is held while the reply may come (see
+    // ReplyAttribution).
     QByteArray receive(const QByteArray &request, int replyLength, int waitMs,
-                       const QList<ReplyShape> &earlier = {});
+                       const QList<ReplyShape> &earlier = {},
+                       const QList<ExceptionSource> &exceptionSources = {});
     // The frames the last receive passed over as answers to earlier requests.
     const QList<HeardFrame> &earlierAnswers() const { return earlierAnswers_; }
+    // The last receive took an exception that may answer an earlier request.
+    bool exceptionInDoubt() const { return exceptionInDoubt_; }
     // A write of one point is answered with its own request, byte for
     // byte: before the first of them on a line not yet known to echo or
     // not, one read of the same point finds out.
@@ -83,6 +88,7 @@ private:
     bool anotherMasterSeen_ = false;
     QStringList notices_; // not taken yet
     QList<HeardFrame> earlierAnswers_;
+    bool exceptionInDoubt_ = false;
     // In the last receive: anything at all, and anything thrown away.
     bool heardAnything_ = false;
     bool heardDamage_ = false;

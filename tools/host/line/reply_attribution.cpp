@@ -143,18 +143,22 @@ QByteArray UntagReply(const TaggedRequest &tagged, const QByteArray &reply)
     return ':' + cut.toHex().toUpper() + "\r\n";
 }
 
+bool ReplyAttribution::isLive(size_t index, size_t before, qint64 nowMs) const
+{
+    const Sent &sent = sent_[index];
+    const qint64 ageMs = nowMs - sent.sentAtMs;
+    const bool recent = before - index <= size_t(kAlwaysApart);
+    return sent.shape.isValid()
+        && (recent || ageMs <= kLatenessMargin * lateSeenMs_
+            || (!sent.answered && ageMs <= longestWaitMs_));
+}
+
 QList<ReplyShape> ReplyAttribution::liveShapes(qint64 nowMs, size_t before) const
 {
     QList<ReplyShape> live;
     for (size_t i = 0; i < before; ++i) {
-        const Sent &sent = sent_[i];
-        const qint64 ageMs = nowMs - sent.sentAtMs;
-        const bool recent = before - i <= size_t(kAlwaysApart);
-        if (!sent.shape.isValid())
-            continue;
-        if (recent || ageMs <= kLatenessMargin * lateSeenMs_
-            || (!sent.answered && ageMs <= longestWaitMs_))
-            live.append(sent.shape);
+        if (isLive(i, before, nowMs))
+            live.append(sent_[i].shape);
     }
     return live;
 }
@@ -202,7 +206,7 @@ TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, 
     tagged.apart = tagged.shape.isValid() && !live.contains(tagged.shape);
     tagged.crowded = tagged.crowded && mayWait;
     if (!tagged.crowded)
-        sent_.push_back({tagged.shape, nowMs, false, {}});
+        sent_.push_back({tagged.shape, nowMs, false, {}, request, {}});
     return tagged;
 }
 
@@ -232,12 +236,42 @@ QList<ReplyShape> ReplyAttribution::earlierShapes(qint64 nowMs) const
     return live;
 }
 
+QList<ExceptionSource> ReplyAttribution::exceptionSources(qint64 nowMs, bool lineRepeats) const
+{
+    QList<ExceptionSource> sources;
+    if (sent_.empty())
+        return sources;
+    const size_t before = sent_.size() - 1;
+    const bool copiesCome = lineRepeats || lateSeenMs_ > 0;
+    for (size_t i = 0; i < before; ++i) {
+        const Sent &sent = sent_[i];
+        // A try of the same request before: its answer is this one's too.
+        if (sent.answered || sent.asked == sent_.back().asked || !isLive(i, before, nowMs))
+            continue;
+        const qint64 ageMs = nowMs - sent.sentAtMs;
+        const bool mayBeAnswered =
+            ageMs <= std::max<qint64>(longestWaitMs_, kLatenessMargin * lateSeenMs_);
+        if (sent.exception.isEmpty() ? !mayBeAnswered : !copiesCome)
+            continue;
+        const ExceptionSource source{sent.shape.station, sent.shape.function, sent.exception};
+        if (!sources.contains(source))
+            sources.append(source);
+    }
+    return sources;
+}
+
 void ReplyAttribution::noteAnswered(const QByteArray &reply)
 {
     if (sent_.empty())
         return;
     sent_.back().answered = true;
     sent_.back().reply = reply;
+}
+
+void ReplyAttribution::noteException(const QByteArray &exception)
+{
+    if (!sent_.empty())
+        sent_.back().exception = exception;
 }
 
 EarlierAnswer ReplyAttribution::noteEarlierAnswer(const HeardFrame &heard)

@@ -12,6 +12,18 @@
 // (frames that answered earlier requests, a copy's delay). Reads are tagged in
 // Modbus ASCII only; a block that fills its area leaves no room and goes as
 // asked.
+//
+// An exception reply carries its station and function only. One that an
+// earlier request of that station and function, of another block or write,
+// may still be answered with (it went unanswered less than the longest wait
+// ago, or, on a line that repeats replies or has brought late answers, got
+// this very exception, whose copy may come), or one after another master's
+// request of that station and function, is not taken at once: the request's
+// own reply is waited for within its wait, and passes the exception over. If
+// none comes the exception is taken as a failed try, resent, neither ending
+// the job at once nor taking the station off scan. Any other exception is
+// taken at once, as the answer; an earlier try of the same request is that
+// request.
 #pragma once
 
 #include <QByteArray>
@@ -43,6 +55,20 @@ struct ReplyShape {
 ReplyShape ShapeOfAnswer(const QByteArray &request);
 // The shape a whole frame with a good LRC carries as a reply.
 ReplyShape ShapeOfReply(const QByteArray &frame);
+
+// An earlier request that an exception reply may answer: its station and
+// function, and the exception it was answered with, if any (then only a copy
+// of it can come).
+struct ExceptionSource {
+    int station = -1;
+    int function = -1;
+    QByteArray exception; // empty: it went unanswered
+    bool operator==(const ExceptionSource &other) const
+    {
+        return station == other.station && function == other.function
+            && exception == other.exception;
+    }
+};
 
 // A frame and when its end came.
 struct HeardFrame {
@@ -102,8 +128,15 @@ public:
     // Shapes of the requests before the one in flight that may still be
     // answered.
     QList<ReplyShape> earlierShapes(qint64 nowMs) const;
+    // Requests before the one in flight, of other blocks or writes, that an
+    // exception may answer: those unanswered that may still be, and, on a
+    // line that repeats replies or has shown late answers, those answered
+    // with an exception whose copy may still come.
+    QList<ExceptionSource> exceptionSources(qint64 nowMs, bool lineRepeats) const;
     // The request in flight was answered with reply, as it came.
     void noteAnswered(const QByteArray &reply);
+    // The request in flight got exception, whole, taken for its answer.
+    void noteException(const QByteArray &exception);
     // A frame that answers an earlier request came: the line's lateness is
     // at least its age.
     EarlierAnswer noteEarlierAnswer(const HeardFrame &heard);
@@ -115,11 +148,14 @@ private:
         ReplyShape shape;
         qint64 sentAtMs = 0;
         bool answered = false;
-        QByteArray reply; // as it came, whose copy is itself
+        QByteArray reply;     // as it came, whose copy is itself
+        QByteArray asked;     // the driver's request, before any tag
+        QByteArray exception; // that it got, taken for its answer
     };
 
     // Of the requests before the one about to be sent (all of sent_).
     QList<ReplyShape> liveShapes(qint64 nowMs, size_t before) const;
+    bool isLive(size_t index, size_t before, qint64 nowMs) const;
 
     int longestWaitMs_;
     qint64 lateSeenMs_ = 0;

@@ -13,6 +13,14 @@ constexpr qint64 kCopyFollowMs = 100;
 // Replies equal to a recent one looked behind on a line that has shown no
 // copies.
 constexpr int kPlainLooks = 3;
+// Station, function with its high bit set, exception code.
+constexpr int kExceptionBytes = 3;
+constexpr int kExceptionBit = 0x80;
+
+bool IsWholeFrame(const QByteArray &frame)
+{
+    return frame.endsWith('\n');
+}
 
 } // namespace
 
@@ -132,13 +140,45 @@ bool ReplyReception::passOver(const Framed &framed)
     return true;
 }
 
+bool ReplyReception::mayAnswerEarlier(const QByteArray &frame) const
+{
+    const QByteArray message = MessageOf(frame);
+    if (message.size() != kExceptionBytes || !(quint8(message.at(1)) & kExceptionBit))
+        return false;
+    const int station = quint8(message.at(0));
+    const int function = quint8(message.at(1)) & ~kExceptionBit;
+    if (otherMastersAnswer_.station == station && otherMastersAnswer_.function == function)
+        return true;
+    for (const ExceptionSource &source : setup_.exceptionSources) {
+        if (source.station == station && source.function == function
+            && (source.exception.isEmpty() || source.exception == frame))
+            return true;
+    }
+    return false;
+}
+
+bool ReplyReception::hold(const Framed &framed)
+{
+    const bool awaitingReply = phase_ == Phase::Reply || phase_ == Phase::AfterEcho;
+    if (!awaitingReply || !IsWholeFrame(framed.frame) || !mayAnswerEarlier(framed.frame))
+        return false;
+    if (!held_.isEmpty()) {
+        notes_.append({QStringLiteral("may answer an earlier request"), held_});
+        discarded_.add(held_);
+    }
+    held_ = framed.frame;
+    // Another master's answer has come, if this was it.
+    otherMastersAnswer_ = ReplyShape();
+    return true;
+}
+
 LineStep ReplyReception::next(qint64 nowMs)
 {
     Framed framed;
     while (phase_ != Phase::Done) {
         if (!takeFrame(nowMs, framed))
             return LineStep::readUntil(waitEndMs());
-        if (passOver(framed))
+        if (passOver(framed) || hold(framed))
             continue;
         switch (phase_) {
         case Phase::Reply: onFirstFrame(std::move(framed), nowMs); break;
@@ -174,6 +214,20 @@ void ReplyReception::onFirstFrame(Framed framed, qint64 nowMs)
 
 void ReplyReception::consider(QByteArray frame, qint64 nowMs)
 {
+    if (!held_.isEmpty()) {
+        const bool nothingElse = !IsWholeFrame(frame);
+        notes_.append({nothingElse ? QStringLiteral("may answer an earlier request, taken: "
+                                                    "nothing else came")
+                                   : QStringLiteral("may answer an earlier request"),
+                       held_});
+        if (nothingElse) {
+            discarded_.add(frame);
+            exceptionInDoubt_ = true;
+            finish(std::exchange(held_, QByteArray()), nowMs);
+            return;
+        }
+        discarded_.add(std::exchange(held_, QByteArray()));
+    }
     // A copy is told from the same answer by what follows it: the reply,
     // soon (on a line known to repeat, one of another length is no reply to
     // this request at all: the reply is waited for). Looking costs a wait

@@ -4,7 +4,9 @@
 // dropped on the way, a copy of an earlier reply is told from the reply by
 // what follows it, and a frame that cannot answer the request (another
 // master's request, or one complete before the request and its reply could
-// have crossed the line) is passed over. It reads no clock and touches no
+// have crossed the line) is passed over. An exception that may answer an
+// earlier request is held while the request's own reply may still come. It
+// reads no clock and touches no
 // link: the caller feeds it what arrived and when, and asks it how long to
 // read on.
 #pragma once
@@ -42,6 +44,9 @@ struct ReceptionSetup {
     // What the answers of earlier requests that may still come carry: a
     // frame that fits one of them is passed over.
     QList<ReplyShape> earlier;
+    // Earlier requests an exception of their station and function may
+    // answer (see ReplyAttribution::exceptionSources).
+    QList<ExceptionSource> exceptionSources;
 };
 
 class ReplyReception {
@@ -70,6 +75,9 @@ public:
     bool outranTheRate() const { return outranTheRate_; }
     // A frame was passed over as complete sooner than the line's rate allows.
     bool sawTooEarly() const { return sawTooEarly_; }
+    // The reply taken is an exception that may answer an earlier request:
+    // nothing else came in the wait.
+    bool exceptionInDoubt() const { return exceptionInDoubt_; }
 
 private:
     enum class Phase { Reply, AfterEcho, BehindCopy, Done };
@@ -85,6 +93,10 @@ private:
     qint64 earliestEndMs(const QByteArray &frame) const;
     // A frame that cannot be the reply: passed over, said so in the log.
     bool passOver(const Framed &framed);
+    // An exception that may answer an earlier request: held, in case the
+    // reply comes.
+    bool mayAnswerEarlier(const QByteArray &frame) const;
+    bool hold(const Framed &framed);
     void onFirstFrame(Framed framed, qint64 nowMs);
     void consider(QByteArray frame, qint64 nowMs);
     void onBehindCopy(Framed framed, qint64 nowMs);
@@ -111,6 +123,8 @@ private:
     QByteArray early_;              // the last frame too early for a reply
     bool outranTheRate_ = false;
     bool sawTooEarly_ = false;
+    QByteArray held_; // an exception that may answer an earlier request
+    bool exceptionInDoubt_ = false;
 };
 
 } // namespace dvphost
