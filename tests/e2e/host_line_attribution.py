@@ -74,6 +74,22 @@ class LateExceptionPlc(UniquePlc):
         super().answer(send, request, connection_opened)
 
 
+class CopyAheadPlc(UniquePlc):
+    """Behind a repeater whose copy of each reply comes just ahead of the next
+    reply."""
+
+    def __init__(self, **faults):
+        super().__init__(**faults)
+        self.last = b""
+
+    def answer(self, send, request, connection_opened):
+        def after_copy(reply, paced=True):
+            send(self.last + reply, paced)
+            self.last = reply
+
+        super().answer(after_copy, request, connection_opened)
+
+
 class LateExceptionTest(HostTestCase):
     def test_a_late_exception_fails_no_block_the_plc_answered(self):
         # Reads go apart by their byte counts, with no hold after a missed try:
@@ -91,13 +107,15 @@ class LateExceptionTest(HostTestCase):
                     self.assertTrue(plc.word_sent(D0 + int(name[1:]), int(value)), name)
 
     def test_a_copy_of_an_exception_fails_no_other_block(self):
-        cycles = 10
-        plc = UniquePlc(seed=5, copy_ms=(60, 200),
-                        exception=lambda address: 0x02 if address == D0 + 100 else None)
-        line = TcpLine(plc, baud=9600)
+        # Each reply 150 ms after its request: the copy of D100's exception
+        # comes ahead of D2000's reply, too late to look like a copy by time.
+        cycles = 6
+        plc = CopyAheadPlc(delay_ms=(150, 150),
+                           exception=lambda address: 0x02 if address == D0 + 100 else None)
+        line = TcpLine(plc)
         self.addCleanup(line.close)
-        code, out, err = run_host(*line.link(), "--line-rate", "9600", "--json", *POLL,
-                                  "--cycles", str(cycles))
+        code, out, err = run_host(*line.link(), "--timeout", "400", "--json", *POLL, "--cycles",
+                                  str(cycles))
         self.assertEqual(code, 1, err)
         passes = passes_of(out)
         self.assertEqual(len(passes), cycles)
