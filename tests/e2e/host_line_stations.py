@@ -2,8 +2,10 @@
 """dvp-host against a scripted PLC whose every value is unique to the reply
 that carried it, on lines whose stations and links come and go in ways a
 time-out does not show: a gateway that answers exception 0B (its target
-failed to respond) for a dead station after its own wait, and a device
-server that closes the connection after every reply."""
+failed to respond) for a dead station after its own wait, a device server
+that closes the connection after every reply, and a station slow only on its
+large block."""
+import re
 import threading
 import time
 import unittest
@@ -28,6 +30,24 @@ class GatewayPlc(UniquePlc):
             self.dead_requests += 1
         function = int(request[3:5], 16)
         threading.Timer(0.5, send, args=(self.frame([2, function | 0x80, 0x0B]),)).start()
+
+
+class SlowLargeBlockPlc(UniquePlc):
+    """Reads of more than 50 registers are answered after 3.2 s, others at once."""
+
+    LATE_S = 3.2
+
+    def __init__(self):
+        super().__init__()
+        self.large_requests = 0
+
+    def answer(self, send, request, connection_opened):
+        if int(request[9:13], 16) <= 50:
+            super().answer(send, request, connection_opened)
+            return
+        with self.lock:
+            self.large_requests += 1
+        threading.Timer(self.LATE_S, send, args=(self.reply(request),)).start()
 
 
 class StationsTest(HostTestCase):
@@ -66,6 +86,29 @@ class StationsTest(HostTestCase):
         # back-off, each block read once.
         self.assertEqual(plc.requests, 20)
         self.assertLess(took_s, 5)
+
+    def test_a_station_slow_only_on_its_large_block(self):
+        plc = SlowLargeBlockPlc()
+        line = TcpLine(plc)
+        self.addCleanup(line.close)
+        code, out, err = run_host(*line.link(), "--timeout", "1000", "--max-wait", "5000",
+                                  "--retries", "1", "--block", "100", "--json", "poll",
+                                  "D0:4", "D100:4", "D200:100", "--interval", "0",
+                                  "--cycles", "3")
+        passes = passes_of(out)
+        self.assertEqual(len(passes), 3, err)
+        wrong, good = wrong_in_passes(plc, passes)
+        self.assertEqual(wrong, [])
+        read = [[v["ok"] for v in p["variables"]] for p in passes]
+        # The first pass learns the large block's pace from its late replies,
+        # heard after its last try; the station stays on scan, its small
+        # blocks read in every pass, the large one from then on.
+        self.assertEqual(read, [[True, True, False], [True, True, True], [True, True, True]],
+                         err)
+        self.assertEqual(plc.large_requests, 2 + 2)
+        late = re.search(r"station 1 answers its 100-register reads after (\d+\.\d) s", err)
+        self.assertIsNotNone(late, err)
+        self.assertAlmostEqual(float(late.group(1)), SlowLargeBlockPlc.LATE_S, delta=0.25)
 
 
 if __name__ == "__main__":

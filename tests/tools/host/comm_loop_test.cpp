@@ -61,7 +61,19 @@ struct LineFaults {
     int failedReopens = 0;  // after the break
     // request -> a frame that comes 5 ms after it, ahead of its reply
     QHash<int, QByteArray> ahead;
+    int largeReadMs = 20; // when the reply to a read of more than 50 elements comes
 };
+
+// What the driver is set to.
+struct DriverSettings {
+    int maxBlockLength = 32;
+    int retryLimit = 3;
+};
+
+int QuantityOf(const QByteArray &request)
+{
+    return request.mid(9, 4).toInt(nullptr, 16);
+}
 
 LineFaults Lost(const QSet<int> &replies)
 {
@@ -82,13 +94,14 @@ struct Timeline {
 // 20 ms after each request, with the faults asked for, on the line's own
 // virtual time; every reply carries a count of its own, so that none looks
 // like a copy of another.
-Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {})
+Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {},
+              const DriverSettings &driver = {})
 {
     const DriverApi api = DriverInTheTest();
     ComInfo info{};
-    info.MaxBlockLength = 32;
+    info.MaxBlockLength = driver.maxBlockLength;
     info.Station = 1;
-    info.RetryLimit = 3;
+    info.RetryLimit = driver.retryLimit;
     info.WriteMode = WriteModeQueued;
     api.setComInfo(&info);
     api.registerCallback(CommLoop::statusCallback(), 0);
@@ -108,8 +121,9 @@ Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {
         VirtualLine::Answer answer;
         if (faults.ahead.contains(number))
             answer.push_back({5, faults.ahead.value(number)});
+        const int usualMs = QuantityOf(request) > 50 ? faults.largeReadMs : 20;
         if (!faults.lostReplies.contains(number))
-            answer.push_back({faults.lateMs.value(number, 20), reply});
+            answer.push_back({faults.lateMs.value(number, usualMs), reply});
         return answer;
     };
     // dvp-host's defaults.
@@ -224,16 +238,60 @@ TEST(CommLoopTest, AnExceptionThatMayAnswerAnEarlierRequestEndsNoJobOnItsOwn)
     }
 }
 
+TEST(CommLoopTest, AStationLateOnlyOnItsLargeBlockWaitsLongForThatBlockAlone)
+{
+    const struct {
+        const char *name;
+        int largeReadMs;
+        QSet<int> lostReplies;
+        int retryLimit;
+        QString notice;
+        QList<qint64> requestsAtMs;
+    } cases[] = {
+        // D200's first try answered 2 s after its send, while its second was
+        // awaited; the third waits 3 s and is answered. D0's reply lost once
+        // the wait is learned costs the plain time-out; D200 is answered 2 s
+        // after its send.
+        {"learned while a resend is awaited",
+         2000,
+         {5},
+         3,
+         "station 1 answers its 100-register reads after 2 s; waiting up to 3 s for them",
+         {0, 20, 40, 1070, 2100, 4100, 5130, 5150, 5170, 7170, 7190, 7210}},
+        // Both tries answered 2.5 s after their own send, in the hold after
+        // the last, which ends 1 s after the second reply (3570): the wait
+        // learned is theirs, not the time since the last try, and the next
+        // pass goes to the station, whose D200 is answered in its wait.
+        {"learned after the last try",
+         2500,
+         {},
+         1,
+         "station 1 answers its 100-register reads after 2.5 s; waiting up to 3 s for them",
+         {0, 20, 40, 1070, 4570, 4590, 4610, 7110, 7130, 7150}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineFaults faults;
+        faults.largeReadMs = c.largeReadMs;
+        faults.lostReplies = c.lostReplies;
+        const Timeline timeline = Poll({Words("0", 2), Words("100", 2), Words("200", 100)}, 3,
+                                       faults, {100, c.retryLimit});
+        EXPECT_EQ(timeline.notices, QStringList{c.notice});
+        EXPECT_EQ(timeline.requestsAtMs, c.requestsAtMs);
+    }
+}
+
 TEST(CommLoopTest, AStationWhoseJobWentUnansweredIsProbedAfterItsBackOff)
 {
     const QList<ReadVarItem> blocks{Words("0", 2), Words("100", 2)};
     // Every try of D100 lost: three resends each a time-out and a gap
-    // apart, the last followed by a settle of 1 s (5110), in which a late
-    // reply would be named. Off scan, the next pass sends nothing, and the
-    // one after waits for the probe due 1 s later: D0, answered, puts the
-    // station back.
+    // apart, the last held until a reply as late as the longest wait would
+    // have come (3110 + 3030), in which a late reply would keep the station
+    // on scan. Off scan, the next pass sends nothing, and the one after
+    // waits for the probe due 1 s later: D0, answered, puts the station
+    // back.
     EXPECT_EQ(Poll(blocks, 3, Lost({1, 2, 3, 4})).requestsAtMs,
-              (QList<qint64>{0, 20, 1050, 2080, 3110, 5110 + 1000, 6130}));
+              (QList<qint64>{0, 20, 1050, 2080, 3110, 6140 + 1000, 7160}));
 }
 
 TEST(CommLoopTest, ALostLinkIsOpenedAgainAfterABackOffThatDoubles)

@@ -237,6 +237,28 @@ TEST(LineExchangeTest, ASettleCountsWhatItDiscardsAndKeepsOnlyItsStart)
     EXPECT_EQ(discarded.lineEndMs, 0);
 }
 
+TEST(LineExchangeTest, ASettleKeepsTheWholeFramesItThrewAwayWithTheirTimes)
+{
+    VirtualLine peer;
+    // Noise ahead of a frame, a frame in two pieces, a frame cut short by
+    // the next, a run without LF far longer than any frame.
+    peer.arriveAt(10, "\x00\x7F" + kReadD0Reply.left(9));
+    peer.arriveAt(40, kReadD0Reply.mid(9));
+    peer.arriveAt(60, kReadD2Reply.left(8) + kReadD2Reply);
+    peer.arriveAt(80, ':' + QByteArray(2000, '7') + "\r\n");
+    LineExchange line(peer, peer, LineRate{}, true, QString());
+    line.settle({100, 0, 1000});
+    const QList<HeardFrame> frames = line.settledFrames();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].frame, kReadD0Reply);
+    EXPECT_EQ(frames[0].atMs, 40);
+    EXPECT_EQ(frames[1].frame, kReadD2Reply);
+    EXPECT_EQ(frames[1].atMs, 60);
+    // Each settle keeps its own.
+    line.settle({100, 0, 1000});
+    EXPECT_TRUE(line.settledFrames().isEmpty());
+}
+
 TEST(LineExchangeTest, ALostLinkEndsAnExchangeWithWhatCame)
 {
     VirtualLine peer;
@@ -314,19 +336,73 @@ TEST(ReplyWaitTest, FramesTakeTheirTimeOnTheLine)
     EXPECT_EQ(WireTimeMs(139, LineRate{}), 0); // TCP without --line-rate
 }
 
-TEST(ReplyWaitTest, ALateStationIsWaitedForLongerWithinTheBound)
+TEST(ReplyWaitTest, ABlockIsMeasuredAndNamedByWhatItsRequestAsks)
 {
-    StationWaits waits(1000, 3000);
-    EXPECT_EQ(waits.waitMs(1), 1000);
-    EXPECT_EQ(waits.noteLate(1, 1300),
+    const struct {
+        const char *name;
+        QByteArray request;
+        int replyLength;
+        QString words;
+    } cases[] = {
+        {"registers read", Frame({1, 0x03, 0x10, 0xC8, 0x00, 0x64}), 411, "100-register reads"},
+        {"points read", Frame({1, 0x01, 0x05, 0x00, 0x00, 0x10}), 15, "16-point reads"},
+        {"inputs read", Frame({1, 0x02, 0x04, 0x00, 0x00, 0x08}), 13, "8-point reads"},
+        {"one point written", kWriteY0, 17, "1-point writes"},
+        {"one register written", Frame({1, 0x06, 0x10, 0x00, 0x00, 0x07}), 17, "1-register writes"},
+        {"registers written", kWriteD0, int(kWriteD0Reply.size()), "2-register writes"},
+        {"points written", Frame({1, 0x0F, 0x05, 0x00, 0x00, 0x0A, 0x02, 0xFF, 0x03}), 17,
+         "10-point writes"},
+        // Nothing to name: a function the driver never sends, a broken frame.
+        {"another function", Frame({1, 0x08, 0x00, 0x00, 0x12, 0x34}), 17, ""},
+        {"a bad LRC", QByteArray(":010310C800640F\r\n"), 411, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RequestBlock block = BlockOf(c.request, c.replyLength);
+        EXPECT_EQ(block.words, c.words);
+        EXPECT_EQ(block.characters, c.request.size() + c.replyLength);
+    }
+}
+
+TEST(ReplyWaitTest, ALateBlockAndLargerOnesAreWaitedForLongerWithinTheBound)
+{
+    const RequestBlock small = BlockOf(kReadD0, int(kReadD0Reply.size()));
+    const RequestBlock middle = BlockOf(kReadY0, int(kReadY0Reply.size()) + 40);
+    const RequestBlock large = BlockOf(Frame({1, 0x03, 0x10, 0xC8, 0x00, 0x64}), 411);
+    StationWaits waits(1000, 5000);
+    for (const RequestBlock &block : {large, small, middle})
+        waits.noteSent(1, block);
+    // Late only on its large block: its smaller ones keep the time-out.
+    EXPECT_EQ(waits.noteLate(1, large, 3200),
+              "station 1 answers its 100-register reads after 3.2 s; waiting up to 4.8 s for "
+              "them");
+    EXPECT_EQ(waits.waitMs(1, large), 4800);
+    EXPECT_EQ(waits.waitMs(1, middle), 1000);
+    EXPECT_EQ(waits.waitMs(1, small), 1000);
+    EXPECT_EQ(waits.waitMs(2, large), 1000);
+    // Its smallest block late: every block waits as long at least, the
+    // large one still longer.
+    EXPECT_EQ(waits.noteLate(1, small, 1300),
               QStringLiteral("station 1 answers after 1.3 s; waiting up to 2 s for it"));
-    EXPECT_EQ(waits.waitMs(1), 2000);
-    EXPECT_EQ(waits.waitMs(2), 1000);
+    EXPECT_EQ(waits.waitMs(1, small), 2000);
+    EXPECT_EQ(waits.waitMs(1, middle), 2000);
+    EXPECT_EQ(waits.waitMs(1, large), 4800);
+    EXPECT_EQ(waits.waitMs(1, RequestBlock{int(kReadD0.size()) + 11, ""}), 2000);
+    // One block sent, late: the station as a whole, a smaller block sent
+    // after it (a write's read-back) waits as long.
+    waits.noteSent(2, large);
+    EXPECT_EQ(waits.noteLate(2, large, 1300),
+              QStringLiteral("station 2 answers after 1.3 s; waiting up to 2 s for it"));
+    EXPECT_EQ(waits.waitMs(2, small), 2000);
+    // No later than its wait already is: nothing learned, nothing said.
+    EXPECT_EQ(waits.noteLate(1, middle, 1300), QString());
     // Said once; the wait still grows, up to the bound.
-    EXPECT_EQ(waits.noteLate(1, 2900), QString());
-    EXPECT_EQ(waits.waitMs(1), 3000);
-    EXPECT_EQ(waits.noteLate(1, 900), QString());
-    EXPECT_EQ(waits.waitMs(1), 3000);
+    EXPECT_EQ(waits.noteLate(1, small, 2900), QString());
+    EXPECT_EQ(waits.waitMs(1, middle), 4400);
+    EXPECT_EQ(waits.noteLate(1, large, 4000), QString());
+    EXPECT_EQ(waits.waitMs(1, large), 5000);
+    EXPECT_EQ(waits.noteLate(1, large, 900), QString());
+    EXPECT_EQ(waits.waitMs(1, large), 5000);
 }
 
 } // namespace

@@ -200,6 +200,42 @@ TEST(ReplyAttributionTest, ACopyIsAgedFromTheRequestWhoseReplyItRepeats)
     }
 }
 
+TEST(ReplyAttributionTest, ALateAnswerIsAgedFromTheTryItAnswers)
+{
+    const struct {
+        const char *name;
+        int quantity; // of the answer
+        qint64 atMs;
+        bool afterTheWait; // of the try in flight, which it may answer too
+        int station;
+        qint64 ageMs;
+    } cases[] = {
+        {"the first try's, while the last is awaited", 100, 3200, false, 1, 3200},
+        {"the first try's, after the last try's wait", 100, 3200, true, 1, 3200},
+        // Its own reply, passed over by no reception.
+        {"the last try's, while awaited", 101, 4230, false, -1, 0},
+        {"the last try's, after its wait", 101, 4230, true, 1, 3200},
+        {"of no try", 102, 4230, true, -1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyAttribution attribution(kLongestWaitMs);
+        // D200:100 sent at 0 and resent at 1030, its byte count apart.
+        const QByteArray block = ReadRegisters(0x10C8, 100);
+        attribution.tag(block, ReplyLength(200), 0);
+        ASSERT_EQ(attribution.tag(block, ReplyLength(200), 1030).request,
+                  ReadRegisters(0x10C8, 101));
+        const HeardFrame heard{RegistersReply(0, c.quantity), c.atMs};
+        const EarlierAnswer answer = c.afterTheWait ? attribution.noteLateAnswer(heard)
+                                                    : attribution.noteEarlierAnswer(heard);
+        EXPECT_EQ(answer.station, c.station);
+        EXPECT_EQ(answer.ageMs, c.ageMs);
+        EXPECT_EQ(answer.wasMissed, c.station >= 0);
+        // The block as the driver asked for it, whichever try is answered.
+        EXPECT_EQ(answer.block.words, c.station >= 0 ? "100-register reads" : "");
+    }
+}
+
 TEST(ReplyAttributionTest, ARequestWithEveryByteCountAwaitedWaitsForOneToBeFree)
 {
     // D0:124 has room for one spare register: 248 or 250 data bytes.

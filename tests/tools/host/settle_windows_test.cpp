@@ -31,6 +31,11 @@ TEST(SettleWindowsTest, AfterAFailureTheLineIsQuietLongerTheSurerALateReplyIs)
         {"a missed try told by content", {true, false, false, true}, {30, 0, 94}},
         // Still listened to, so that a late reply is named as such.
         {"a missed last try told by content", {true, false, true, true}, {1200, 0, 2434}},
+        // No later exchange with the station would hear its late reply.
+        {"a missed last try that takes its station off scan",
+         {true, false, true, true, true},
+         {1200, 1830, 3030}},
+        {"a refused last try that would", {false, false, true, true, true}, {1200, 0, 2434}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -171,14 +171,14 @@ ReplyFault CommLoop::offlineFault(int station) const
     return fault;
 }
 
-LineWaits CommLoop::waitsFor(int station) const
+LineWaits CommLoop::waitsFor(const Sent &sent) const
 {
-    return {settings_.settleMs, waits_.waitMs(station), waits_.longestMs()};
+    return {settings_.settleMs, waits_.waitMs(sent.station, sent.block), waits_.longestMs()};
 }
 
-void CommLoop::noteLate(int station, qint64 lateMs)
+void CommLoop::noteLate(int station, const RequestBlock &block, qint64 lateMs)
 {
-    notify(waits_.noteLate(station, int(lateMs)));
+    notify(waits_.noteLate(station, block, int(lateMs)));
 }
 
 void CommLoop::notify(const QString &sentence)
@@ -198,11 +198,13 @@ Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exc
     failed.exception = exchange.fault.kind == ReplyFault::PlcException;
     failed.lastTry = exchange.jobEnded;
     failed.toldByContent = sent.toldByContent;
+    failed.takesOffScan =
+        failed.lastTry && settings_.offline.retryMs > 0 && !offline_.isOffline(sent.station);
     const SentTry since{clock_.nowMs() - sent.sentAtMs, sent.wireMs};
-    const Discarded late = line.settle(SettleAfterFailure(failed, since, waitsFor(sent.station)));
-    if (failed.missed && late.lineEndMs >= 0) {
-        const qint64 lateMs = since.sinceSendMs + late.lineEndMs;
-        noteLate(sent.station, lateMs);
+    const Discarded late = line.settle(SettleAfterFailure(failed, since, waitsFor(sent)));
+    const qint64 lateMs =
+        failed.missed ? noteSettledAnswers(line, sent, late, since.sinceSendMs) : -1;
+    if (lateMs >= 0) {
         if (sent.reply.isEmpty()) {
             exchange.fault.kind = ReplyFault::LateReply;
             exchange.fault.lateMs = int(lateMs);
@@ -213,15 +215,36 @@ Discarded CommLoop::settleAfterFailure(LineExchange &line, const Sent &sent, Exc
     return late;
 }
 
+qint64 CommLoop::noteSettledAnswers(const LineExchange &line, const Sent &sent,
+                                    const Discarded &late, qint64 sinceSendMs)
+{
+    qint64 ownLateMs = -1;
+    bool placed = false;
+    for (const HeardFrame &frame : line.settledFrames()) {
+        const EarlierAnswer answer = attribution_.noteLateAnswer(frame);
+        placed = placed || answer.station >= 0;
+        if (!answer.wasMissed)
+            continue;
+        noteLate(answer.station, answer.block, answer.ageMs);
+        if (answer.station == sent.station && ownLateMs < 0)
+            ownLateMs = answer.ageMs;
+    }
+    // What fits no request sent is aged from this one's send.
+    if (!placed && late.lineEndMs >= 0) {
+        ownLateMs = sinceSendMs + late.lineEndMs;
+        noteLate(sent.station, sent.block, ownLateMs);
+    }
+    return ownLateMs;
+}
+
 void CommLoop::guardAfterReply(LineExchange &line, const Sent &sent)
 {
     const SentTry since{clock_.nowMs() - sent.sentAtMs, sent.wireMs};
     // A late reply or a copy that is told from the next reply by what it
     // carries needs no guard.
     if (!sent.toldByContent && missedTry_) {
-        const Discarded late = line.settle(GuardAfterMissedTry(since, waitsFor(sent.station)));
-        if (late.lineEndMs >= 0)
-            noteLate(sent.station, since.sinceSendMs + late.lineEndMs);
+        const Discarded late = line.settle(GuardAfterMissedTry(since, waitsFor(sent)));
+        noteSettledAnswers(line, sent, late, since.sinceSendMs);
     } else if (!sent.toldByContent && line.repeats()) {
         line.dropCopy(CopyGuard(since));
     }
@@ -257,11 +280,14 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     const int frameAccessKind = frame.request.accessKind;
     // A broadcast is never answered: silence says nothing of a station.
     const bool expectsReply = replyLength != 0;
+    sent.block = BlockOf(sent.request, replyLength);
+    if (expectsReply)
+        waits_.noteSent(sent.station, sent.block);
     const bool onScan = !expectsReply || offline_.sends(sent.station, replyLength, clock_.nowMs());
     if (onScan) {
         line.learnEchoFor(
             sent.request,
-            waits_.waitMs(sent.station)
+            waits_.waitMs(sent.station, sent.block)
                 + WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate));
         // Every byte count it could have is still awaited: it waits, the
         // line listened to, until one is free.
@@ -276,7 +302,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
         }
         sent.wireMs =
             WireTimeMs(int(tagged.request.size()) + qMax(tagged.replyLength, 0), settings_.rate);
-        const int waitMs = waits_.waitMs(sent.station) + sent.wireMs;
+        const int waitMs = waits_.waitMs(sent.station, sent.block) + sent.wireMs;
         if (settings_.reportEachExchange && expectsReply)
             reportSending(sent.station, waitMs);
         sent.sentAtMs = clock_.nowMs();
@@ -289,7 +315,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             for (const HeardFrame &earlier : line.earlierAnswers()) {
                 const EarlierAnswer answer = attribution_.noteEarlierAnswer(earlier);
                 if (answer.wasMissed)
-                    noteLate(answer.station, answer.ageMs);
+                    noteLate(answer.station, answer.block, answer.ageMs);
             }
             sent.toldByContent = tagged.apart;
             sent.reply = UntagReply(tagged, reply);
@@ -361,7 +387,9 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
                 offline_.probeNow(answering_, clock_.nowMs());
             offline_.noteAnswered(sent.station);
         } else {
-            const bool absent = IsNoReply(exchange.status)
+            // A station whose late reply came is there, its wait now grown.
+            const bool absent =
+                (IsNoReply(exchange.status) && exchange.fault.kind != ReplyFault::LateReply)
                 || (exchange.fault.kind == ReplyFault::PlcException && !sent.exceptionInDoubt
                     && dvp::SaysStationAbsent(exchange.fault.exception));
             offline_.noteUnanswered(sent.station, exchange.jobEnded && absent, clock_.nowMs());

@@ -93,6 +93,7 @@ private:
     struct Sent {
         QByteArray request;
         int station = 0;
+        RequestBlock block;
         int wireMs = 0; // the request's and the reply's time on the line
         qint64 sentAtMs = 0;
         QByteArray reply;       // as the driver asked for it
@@ -104,12 +105,16 @@ private:
     };
 
     Exchange exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame);
-    LineWaits waitsFor(int station) const;
-    void noteLate(int station, qint64 lateMs);
+    LineWaits waitsFor(const Sent &sent) const;
+    void noteLate(int station, const RequestBlock &block, qint64 lateMs);
     // A Notice event, unless sentence is empty.
     void notify(const QString &sentence);
     // What the line brought while settling after a reply missed or refused.
     Discarded settleAfterFailure(LineExchange &line, const Sent &sent, Exchange &exchange);
+    // The late answers a settle after sent threw away, each aged from its own
+    // request; how late sent's station answered, -1 where it did not.
+    qint64 noteSettledAnswers(const LineExchange &line, const Sent &sent, const Discarded &late,
+                              qint64 sinceSendMs);
     void guardAfterReply(LineExchange &line, const Sent &sent);
     // After each exchange sent for real: whether its reply was accepted,
     // whether any byte came back at all.

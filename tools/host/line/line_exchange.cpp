@@ -134,6 +134,7 @@ Discarded LineExchange::settle(const SettleWindow &window)
     drive(settle);
     logDiscarded(settle.discarded());
     noteAnotherMaster(HoldsRequest(settle.discarded().head));
+    settledFrames_ = settle.frames();
     return settle.discarded();
 }
 

@@ -56,6 +56,8 @@ public:
     bool readBackConfirms(const QByteArray &write, int waitMs);
     // Throws away what arrives until the window ends.
     Discarded settle(const SettleWindow &window);
+    // The whole frames the last settle threw away, each as its LF came.
+    const QList<HeardFrame> &settledFrames() const { return settledFrames_; }
     // On a line that repeats replies: throws away the last reply's copy,
     // returning once it has come, or once the window ends.
     Discarded dropCopy(const SettleWindow &window);
@@ -89,6 +91,7 @@ private:
     QStringList notices_; // not taken yet
     QList<HeardFrame> earlierAnswers_;
     bool exceptionInDoubt_ = false;
+    QList<HeardFrame> settledFrames_;
     // In the last receive: anything at all, and anything thrown away.
     bool heardAnything_ = false;
     bool heardDamage_ = false;

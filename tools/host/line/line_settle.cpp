@@ -1,6 +1,15 @@
 #include "tools/host/line/line_settle.h"
 
+#include <utility>
+
 namespace dvphost {
+
+namespace {
+
+// Longer than any Modbus ASCII frame: what runs on without LF is no frame.
+constexpr int kLongestFrame = 1024;
+
+} // namespace
 
 LineSettle::LineSettle(const QByteArray &pending, qint64 nowMs, const SettleWindow &window,
                        QByteArray untilBytes)
@@ -9,6 +18,21 @@ LineSettle::LineSettle(const QByteArray &pending, qint64 nowMs, const SettleWind
     if (pending.contains('\n'))
         discarded_.lineEndMs = 0;
     discarded_.add(pending);
+    collectFrames(pending, nowMs);
+}
+
+void LineSettle::collectFrames(const QByteArray &bytes, qint64 nowMs)
+{
+    for (const char c : bytes) {
+        if (c == ':')
+            frame_ = QByteArray(1, c);
+        else if (!frame_.isEmpty())
+            frame_.append(c);
+        if (c == '\n' && !frame_.isEmpty())
+            frames_.append({std::exchange(frame_, QByteArray()), nowMs});
+        if (frame_.size() > kLongestFrame)
+            frame_.clear();
+    }
 }
 
 void LineSettle::feed(const QByteArray &bytes, qint64 nowMs)
@@ -19,6 +43,7 @@ void LineSettle::feed(const QByteArray &bytes, qint64 nowMs)
     if (discarded_.lineEndMs < 0 && bytes.contains('\n'))
         discarded_.lineEndMs = lastByteMs_;
     discarded_.add(bytes);
+    collectFrames(bytes, nowMs);
     tail_ = (tail_ + bytes).right(2 * untilBytes_.size());
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/host/line/line_step.h"
+#include "tools/host/line/reply_attribution.h"
 #include "tools/host/line/settle_windows.h"
 #include "tools/host/link/link.h"
 
@@ -21,6 +22,9 @@ public:
 
     // Its lineEndMs counts from the settle's start.
     const Discarded &discarded() const { return discarded_; }
+    // The frames from ':' to LF among what was thrown away, each with the
+    // time its LF came: what they carry tells whose late answers they are.
+    const QList<HeardFrame> &frames() const { return frames_; }
 
 private:
     const qint64 startMs_;
@@ -30,6 +34,10 @@ private:
     qint64 lastByteMs_ = 0; // from the start
     bool lost_ = false;
     Discarded discarded_;
+    QByteArray frame_; // since the last ':', while no LF has ended it
+    QList<HeardFrame> frames_;
+
+    void collectFrames(const QByteArray &bytes, qint64 nowMs);
 };
 
 } // namespace dvphost

@@ -206,7 +206,8 @@ TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, 
     tagged.apart = tagged.shape.isValid() && !live.contains(tagged.shape);
     tagged.crowded = tagged.crowded && mayWait;
     if (!tagged.crowded)
-        sent_.push_back({tagged.shape, nowMs, false, {}, request, {}});
+        sent_.push_back(
+            {tagged.shape, BlockOf(request, replyLength), nowMs, false, {}, request, {}});
     return tagged;
 }
 
@@ -276,12 +277,22 @@ void ReplyAttribution::noteException(const QByteArray &exception)
 
 EarlierAnswer ReplyAttribution::noteEarlierAnswer(const HeardFrame &heard)
 {
+    return noteAnswerOf(heard, 1);
+}
+
+EarlierAnswer ReplyAttribution::noteLateAnswer(const HeardFrame &heard)
+{
+    return noteAnswerOf(heard, 0);
+}
+
+EarlierAnswer ReplyAttribution::noteAnswerOf(const HeardFrame &heard, size_t skipped)
+{
     const ReplyShape shape = ShapeOfReply(heard.frame);
     // Whose answer it is: the request whose reply it repeats byte for byte
     // (a copy), else the latest unanswered one it fits, else the latest it
     // fits.
     const Sent *whose = nullptr;
-    for (auto it = sent_.rbegin() + (sent_.empty() ? 0 : 1); it != sent_.rend(); ++it) {
+    for (auto it = sent_.rbegin() + std::min(skipped, sent_.size()); it != sent_.rend(); ++it) {
         if (it->shape != shape)
             continue;
         if (it->reply == heard.frame) {
@@ -293,7 +304,8 @@ EarlierAnswer ReplyAttribution::noteEarlierAnswer(const HeardFrame &heard)
     }
     if (!whose)
         return {};
-    const EarlierAnswer answer{shape.station, heard.atMs - whose->sentAtMs, !whose->answered};
+    const EarlierAnswer answer{shape.station, whose->block, heard.atMs - whose->sentAtMs,
+                               !whose->answered};
     for (Sent &sent : sent_) {
         if (&sent == whose)
             sent.answered = true;

@@ -26,6 +26,8 @@
 // request.
 #pragma once
 
+#include "tools/host/line/request_block.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -76,10 +78,12 @@ struct HeardFrame {
     qint64 atMs = 0;
 };
 
-// An answer to an earlier request: whose, how long after its send, and
-// whether that request had gone unanswered (its station is late).
+// An answer to an earlier request: whose, of which block, how long after
+// its send, and whether that request had gone unanswered (its station is
+// late).
 struct EarlierAnswer {
     int station = -1;
+    RequestBlock block; // as the driver asked for it
     qint64 ageMs = 0;
     bool wasMissed = false;
 };
@@ -140,12 +144,16 @@ public:
     // A frame that answers an earlier request came: the line's lateness is
     // at least its age.
     EarlierAnswer noteEarlierAnswer(const HeardFrame &heard);
+    // A frame that came after the wait of the request in flight, which may
+    // be its own late answer as well as an earlier request's.
+    EarlierAnswer noteLateAnswer(const HeardFrame &heard);
     // How late answers to earlier requests have come on this line.
     qint64 lateSeenMs() const { return lateSeenMs_; }
 
 private:
     struct Sent {
         ReplyShape shape;
+        RequestBlock block;
         qint64 sentAtMs = 0;
         bool answered = false;
         QByteArray reply;     // as it came, whose copy is itself
@@ -156,6 +164,8 @@ private:
     // Of the requests before the one about to be sent (all of sent_).
     QList<ReplyShape> liveShapes(qint64 nowMs, size_t before) const;
     bool isLive(size_t index, size_t before, qint64 nowMs) const;
+    // The answer heard is to one of the requests before the last `skipped`.
+    EarlierAnswer noteAnswerOf(const HeardFrame &heard, size_t skipped);
 
     int longestWaitMs_;
     qint64 lateSeenMs_ = 0;

@@ -30,20 +30,49 @@ StationWaits::StationWaits(int timeoutMs, int longestMs)
 {
 }
 
-QString StationWaits::noteLate(int station, int lateMs)
+int StationWaits::waitMs(int station, const RequestBlock &block) const
 {
-    const int current = waitMs(station);
+    int waitMs = timeoutMs_;
+    const auto learned = stations_.constFind(station);
+    if (learned == stations_.cend())
+        return waitMs;
+    for (auto it = learned->waitMs.cbegin();
+         it != learned->waitMs.cend() && it.key() <= block.characters; ++it)
+        waitMs = qMax(waitMs, it.value());
+    return waitMs;
+}
+
+void StationWaits::noteSent(int station, const RequestBlock &block)
+{
+    int &smallest = stations_[station].smallestCharacters;
+    if (smallest < 0 || block.characters < smallest)
+        smallest = block.characters;
+}
+
+QString StationWaits::noteLate(int station, const RequestBlock &block, int lateMs)
+{
+    const int current = waitMs(station, block);
     const int steps = (lateMs * 3 / 2 + kWaitStepMs - 1) / kWaitStepMs;
     const int wanted = qMin(longestMs_, steps * kWaitStepMs);
     if (wanted <= current)
         return QString();
-    const bool first = !waits_.contains(station);
-    waits_.insert(station, wanted);
+    Learned &learned = stations_[station];
+    // Late on the smallest block it was sent, the station is late as a
+    // whole: a smaller block sent later (a write's read-back) waits as long.
+    const bool smallerSent =
+        learned.smallestCharacters >= 0 && learned.smallestCharacters < block.characters;
+    const int fromCharacters = smallerSent ? block.characters : 0;
+    const bool first = !learned.waitMs.contains(fromCharacters);
+    learned.waitMs.insert(fromCharacters, wanted);
     if (!first)
         return QString();
-    return QString("station %1 answers after %2; waiting up to %3 for it")
+    if (!smallerSent || block.words.isEmpty())
+        return QString("station %1 answers after %2; waiting up to %3 for it")
+            .arg(station)
+            .arg(Seconds(lateMs), Seconds(wanted));
+    return QString("station %1 answers its %2 after %3; waiting up to %4 for them")
         .arg(station)
-        .arg(Seconds(lateMs), Seconds(wanted));
+        .arg(block.words, Seconds(lateMs), Seconds(wanted));
 }
 
 } // namespace dvphost

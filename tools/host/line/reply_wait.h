@@ -1,9 +1,12 @@
 // How long a request waits for its reply: the time-out, the time the
-// request and the reply take on a slow line, and for a station that has
-// answered after its time-out, longer.
+// request and the reply take on a slow line, and for a block of a station
+// that has answered it after its time-out, longer.
 #pragma once
 
+#include "tools/host/line/request_block.h"
+
 #include <QHash>
+#include <QMap>
 #include <QString>
 
 namespace dvphost {
@@ -25,17 +28,29 @@ public:
     // longestMs: the bound of every wait, never below timeoutMs.
     StationWaits(int timeoutMs, int longestMs);
 
-    int waitMs(int station) const { return waits_.value(station, timeoutMs_); }
+    // The longest wait learned for the station's blocks of this size or
+    // smaller (a larger block takes no less), else the time-out.
+    int waitMs(int station, const RequestBlock &block) const;
     int longestMs() const { return longestMs_; }
-    // A reply of station came lateMs after its request, past its wait:
-    // the wait grows to half as long again, within the bound. The sentence
-    // that says so, the first time for a station; empty otherwise.
-    QString noteLate(int station, int lateMs);
+    // A block goes to station: a late block is late alone (and named so)
+    // when the station has been sent smaller ones.
+    void noteSent(int station, const RequestBlock &block);
+    // A reply of station to block came lateMs after its request, past its
+    // wait: the wait of that block and larger, or of every block where it
+    // is the smallest sent, grows to half as long again, within the bound.
+    // The sentence that says so, the first time for a station's block;
+    // empty otherwise.
+    QString noteLate(int station, const RequestBlock &block, int lateMs);
 
 private:
+    struct Learned {
+        int smallestCharacters = -1; // of the blocks sent to it
+        QMap<int, int> waitMs;       // from blocks of these characters on -> wait
+    };
+
     int timeoutMs_;
     int longestMs_;
-    QHash<int, int> waits_; // stations that answered late
+    QHash<int, Learned> stations_;
 };
 
 } // namespace dvphost

@@ -23,8 +23,11 @@ SettleWindow SettleAfterFailure(const FailedTry &failed, const SentTry &sent,
     window.quietMs = gapOnly ? kCopyGapMs : qMax(waits.settleMs, waits.stationWaitMs);
     // After a job's last try the line is quiet only once the slowest reply
     // would have come: the next job's request is another. Not after a probe,
-    // which would make a dead station cost that much in every probe.
-    if (failed.lastTry && failed.missed && !failed.toldByContent)
+    // which would make a dead station cost that much in every probe. A reply
+    // told by what it carries may come in a later exchange, unless none is
+    // sent to its station: then a late reply heard keeps it on scan.
+    const bool lateReplyMatters = !failed.toldByContent || failed.takesOffScan;
+    if (failed.lastTry && failed.missed && lateReplyMatters)
         window.leastMs = int(HoldMs(waits, sent.wireMs) - sent.sinceSendMs);
     window.limitMs = qMax(2 * window.quietMs + sent.wireMs, window.leastMs + window.quietMs);
     return window;

@@ -39,6 +39,9 @@ struct FailedTry {
     // Its late reply, or what follows a refused one, is told from the next
     // request's reply by what it carries.
     bool toldByContent = false;
+    // Missed, it takes its station off scan: whether the station answers
+    // late is to be heard first.
+    bool takesOffScan = false;
 };
 
 SettleWindow SettleAfterFailure(const FailedTry &failed, const SentTry &sent,
