@@ -304,8 +304,9 @@ QList<QCommandLineOption> KnownOptions()
              + DefaultNote("as long as the --timeout"),
          "MS"},
         {"max-wait",
-         "A station whose replies come after the --timeout is waited for longer, up "
-         "to MS; after a request's last try the line stays quiet until then"
+         "A block whose replies come after the --timeout is waited for longer, and "
+         "so are its station's larger blocks, up to MS; after a request's last try "
+         "the line stays quiet until then"
              + DefaultNote(QString("%1 x the --timeout").arg(kLongestWaitTimeouts)),
          "MS"},
         {"line-rate",
