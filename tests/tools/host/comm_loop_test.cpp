@@ -154,6 +154,14 @@ Timeline Poll(QList<ReadVarItem> items, int passes, const LineFaults &faults = {
         }
     }
     loop.stop();
+    // The driver is the process's own: the job whose frame the loop held
+    // when it stopped ends unanswered, so that the next poll starts with its
+    // own list.
+    QList<ReadVarItem> none;
+    api.reCreateReadVarList(&none);
+    QByteArray nothing;
+    while (api.comCommunication())
+        api.dataCom(&nothing, 0);
     timeline.requestsAtMs = line.writtenAtMs;
     timeline.opensAtMs = line.opensAtMs;
     return timeline;
@@ -240,8 +248,10 @@ TEST(CommLoopTest, AnExceptionThatMayAnswerAnEarlierRequestEndsNoJobOnItsOwn)
 
 TEST(CommLoopTest, AStationLateOnlyOnItsLargeBlockWaitsLongForThatBlockAlone)
 {
+    const QList<ReadVarItem> largeLast{Words("0", 2), Words("100", 2), Words("200", 100)};
     const struct {
         const char *name;
+        QList<ReadVarItem> blocks;
         int largeReadMs;
         QSet<int> lostReplies;
         int retryLimit;
@@ -253,6 +263,7 @@ TEST(CommLoopTest, AStationLateOnlyOnItsLargeBlockWaitsLongForThatBlockAlone)
         // the wait is learned costs the plain time-out; D200 is answered 2 s
         // after its send.
         {"learned while a resend is awaited",
+         largeLast,
          2000,
          {5},
          3,
@@ -263,19 +274,29 @@ TEST(CommLoopTest, AStationLateOnlyOnItsLargeBlockWaitsLongForThatBlockAlone)
         // learned is theirs, not the time since the last try, and the next
         // pass goes to the station, whose D200 is answered in its wait.
         {"learned after the last try",
+         largeLast,
          2500,
          {},
          1,
          "station 1 answers its 100-register reads after 2.5 s; waiting up to 3 s for them",
          {0, 20, 40, 1070, 4570, 4590, 4610, 7110, 7130, 7150}},
+        // Late on the only block it was sent yet, the station is late as a
+        // whole, until D200 is answered at once: then the lateness is
+        // D0's, and D200's lost reply costs the plain time-out.
+        {"the large block first",
+         {Words("0", 100), Words("200", 2), Words("300", 2)},
+         2000,
+         {6},
+         3,
+         "station 1 answers after 2 s; waiting up to 3 s for it",
+         {0, 1030, 2060, 4060, 4080, 4100, 6100, 7130, 7150, 7170, 9170, 9190}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LineFaults faults;
         faults.largeReadMs = c.largeReadMs;
         faults.lostReplies = c.lostReplies;
-        const Timeline timeline = Poll({Words("0", 2), Words("100", 2), Words("200", 100)}, 3,
-                                       faults, {100, c.retryLimit});
+        const Timeline timeline = Poll(c.blocks, 3, faults, {100, c.retryLimit});
         EXPECT_EQ(timeline.notices, QStringList{c.notice});
         EXPECT_EQ(timeline.requestsAtMs, c.requestsAtMs);
     }

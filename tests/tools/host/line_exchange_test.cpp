@@ -394,6 +394,17 @@ TEST(ReplyWaitTest, ALateBlockAndLargerOnesAreWaitedForLongerWithinTheBound)
     EXPECT_EQ(waits.noteLate(2, large, 1300),
               QStringLiteral("station 2 answers after 1.3 s; waiting up to 2 s for it"));
     EXPECT_EQ(waits.waitMs(2, small), 2000);
+    // Until a smaller block is answered within the time-out: then the
+    // lateness was the large block's.
+    waits.noteSent(2, small);
+    waits.noteAnswered(2, middle, 1001);
+    EXPECT_EQ(waits.waitMs(2, small), 2000);
+    waits.noteAnswered(2, large, 20);
+    EXPECT_EQ(waits.waitMs(2, small), 2000);
+    waits.noteAnswered(2, small, 20);
+    EXPECT_EQ(waits.waitMs(2, small), 1000);
+    EXPECT_EQ(waits.waitMs(2, middle), 1000);
+    EXPECT_EQ(waits.waitMs(2, large), 2000);
     // No later than its wait already is: nothing learned, nothing said.
     EXPECT_EQ(waits.noteLate(1, middle, 1300), QString());
     // Said once; the wait still grows, up to the bound.

@@ -311,6 +311,7 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             const QByteArray reply = line.receive(
                 tagged.request, tagged.replyLength, waitMs, attribution_.earlierShapes(nowMs),
                 attribution_.exceptionSources(nowMs, line.repeats()));
+            sent.repliedAtMs = clock_.nowMs();
             sent.exceptionInDoubt = line.exceptionInDoubt();
             for (const HeardFrame &earlier : line.earlierAnswers()) {
                 const EarlierAnswer answer = attribution_.noteEarlierAnswer(earlier);
@@ -358,6 +359,9 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     if (IsAccepted(exchange.status)) {
         info_.RetryCount = 0;
         attribution_.noteAnswered(sent.replyAsCame);
+        if (onScan && expectsReply)
+            waits_.noteAnswered(sent.station, sent.block,
+                                sent.repliedAtMs - sent.sentAtMs - sent.wireMs);
     } else if (isException) {
         attribution_.noteException(sent.replyAsCame);
     }

@@ -96,6 +96,7 @@ private:
         RequestBlock block;
         int wireMs = 0; // the request's and the reply's time on the line
         qint64 sentAtMs = 0;
+        qint64 repliedAtMs = 0;
         QByteArray reply;       // as the driver asked for it
         QByteArray replyAsCame; // with the spare elements read around its block
         // Its reply is told from any other by what it carries.

@@ -63,6 +63,9 @@ QString StationWaits::noteLate(int station, const RequestBlock &block, int lateM
         learned.smallestCharacters >= 0 && learned.smallestCharacters < block.characters;
     const int fromCharacters = smallerSent ? block.characters : 0;
     const bool first = !learned.waitMs.contains(fromCharacters);
+    if (!smallerSent)
+        learned.wholeFromCharacters =
+            first ? block.characters : qMin(learned.wholeFromCharacters, block.characters);
     learned.waitMs.insert(fromCharacters, wanted);
     if (!first)
         return QString();
@@ -73,6 +76,20 @@ QString StationWaits::noteLate(int station, const RequestBlock &block, int lateM
     return QString("station %1 answers its %2 after %3; waiting up to %4 for them")
         .arg(station)
         .arg(block.words, Seconds(lateMs), Seconds(wanted));
+}
+
+void StationWaits::noteAnswered(int station, const RequestBlock &block, qint64 ageMs)
+{
+    const auto learned = stations_.find(station);
+    if (learned == stations_.end() || ageMs > timeoutMs_)
+        return;
+    const auto whole = learned->waitMs.find(0);
+    if (whole == learned->waitMs.end() || block.characters >= learned->wholeFromCharacters)
+        return;
+    const int wholeMs = *whole;
+    learned->waitMs.erase(whole);
+    int &larger = learned->waitMs[learned->wholeFromCharacters];
+    larger = qMax(larger, wholeMs);
 }
 
 } // namespace dvphost

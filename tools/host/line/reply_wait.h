@@ -41,11 +41,18 @@ public:
     // The sentence that says so, the first time for a station's block;
     // empty otherwise.
     QString noteLate(int station, const RequestBlock &block, int lateMs);
+    // A reply of station to block came ageMs after its request. Within the
+    // time-out, from a block smaller than the one that made the whole
+    // station late, it shows that lateness to be the larger block's.
+    void noteAnswered(int station, const RequestBlock &block, qint64 ageMs);
 
 private:
     struct Learned {
         int smallestCharacters = -1; // of the blocks sent to it
         QMap<int, int> waitMs;       // from blocks of these characters on -> wait
+        // Of the smallest block that made the station late as a whole (the
+        // wait from 0 characters on).
+        int wholeFromCharacters = 0;
     };
 
     int timeoutMs_;
