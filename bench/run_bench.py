@@ -5,7 +5,7 @@ goal, as a Markdown report: the machine, then one row per measure.
     run_bench.py BUILD_DIR [ROW...]
 
 ROW names the rows to run (exchange, store, rebuild, host, sim, paced, dead_station, line,
-serve;
+lost_reply, first_passes, serve;
 all of them when none is named): a row is a function of its own in ROWS.
 BUILD_DIR holds libdvpdriver.so, dvp-host, dvp-sim and bench/. Instructions
 are counted with valgrind (callgrind) and system calls with strace when they
@@ -515,6 +515,43 @@ def lost_reply_row(build, report):
                "≥ 0.9× the model", share >= 0.9)
 
 
+def logged_characters(log):
+    """Characters of the frames a dvp-host --log sent and received."""
+    frames = re.findall(r" (?:->|<-) (\S+)$", log, re.M)
+    return sum(len(frame.replace("\\r", "\r").replace("\\n", "\n")) for frame in frames)
+
+
+def first_passes(build, port, page, passes, *options):
+    """The first passes of a dvp-host poll against the wire time of every
+    character it sent and received in them."""
+    command = [build.path("dvp-host"), "--tcp", f"127.0.0.1:{port}", *options, "--log",
+               "--json", "poll", *page, "--interval", "0", "--cycles", str(passes)]
+    done = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    records = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+    if len(records) != passes or exchanges_of(records) != passes * len(page):
+        raise RuntimeError(f"dvp-host poll: {done.stdout} {done.stderr}")
+    pass_s = sum(record["scanMs"] for record in records) / 1000
+    return pass_s / (logged_characters(done.stderr) * BITS_PER_CHAR / 115200)
+
+
+def first_passes_row(build, report):
+    progress("the first passes over blocks alike")
+    # Blank memory: the three blocks are answered alike, each reply equal to
+    # one of the last 100 ms, which may be its copy until a reply behind one
+    # could no longer come.
+    page = ["D0:4", "D100:4", "D2000:4"]
+    runs = 1 if SMOKE else 7
+    with sim(build, "--line-rate", "115200") as server:
+        paced = Spread([first_passes(build, server.port, page, 3, "--line-rate", "115200")
+                        for _ in range(runs)])
+        unpaced = Spread([first_passes(build, server.port, page, 3) for _ in range(runs)])
+    report.row("the first three passes of `dvp-host --line-rate 115200 poll D0:4 D100:4 D2000:4` "
+               "against `dvp-sim --line-rate 115200`, blank memory",
+               f"{paced.text(lambda v: ratio(v, 3))} of the wire time of the characters sent and "
+               f"received; without `--line-rate` {unpaced.text(lambda v: ratio(v, 3))}",
+               "≤ 1.05×", paced.median <= 1.05)
+
+
 def modbus_load(build, port, clients, seconds, blocks):
     """dvp-modbus-load: {requests, errors, seconds, median_us, p99_us}."""
     done = subprocess.run([build.path("bench", "dvp-modbus-load"), str(port), str(clients),
@@ -607,7 +644,7 @@ def serve_row(build, report):
 
 
 ROWS = [exchange_row, store_row, rebuild_row, host_row, sim_row, paced_row, dead_station_row,
-        line_row, lost_reply_row, serve_row]
+        line_row, lost_reply_row, first_passes_row, serve_row]
 
 
 def run(build, names=()):

@@ -136,7 +136,9 @@
 //   line not yet known, one read of the same point finds out; when that
 //   read's echo comes damaged, such a write is confirmed only by reading the
 //   point back. A copy of an earlier reply is told by its byte count, as a
-//   late reply is.
+//   late reply is; one of the byte count in flight, by a reply that follows
+//   it before a reply behind a copy would have begun to come (the request
+//   carried, twice the slowest response seen, a character).
 // - Reconnecting. A lost link (a TCP peer that closes, a serial adapter
 //   pulled) is not the driver's to notice: pass what came for the frame on
 //   the wire (usually nothing), reopen the link, and go on calling

@@ -96,14 +96,15 @@ TEST(LineExchangeTest, AWriteOfOnePointLearnsFirstWhetherTheLineEchoes)
 TEST(LineExchangeTest, ACopyOfAnEarlierReplyIsNotTheNextReply)
 {
     VirtualLine peer;
-    // The copy of D0's reply comes after the next request has gone out.
-    peer.answers = {{{5, kReadD0Reply}}, {{20, kReadD0Reply}, {40, kReadD2Reply}}};
+    // The copy of D0's reply comes after the next request has gone out, and
+    // the reply behind it as soon as the station answered D0.
+    peer.answers = {{{5, kReadD0Reply}}, {{3, kReadD0Reply}, {8, kReadD2Reply}}};
     LineExchange line(peer, peer, LineRate{}, true, QString());
     EXPECT_EQ(SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply)), kReadD0Reply);
     EXPECT_FALSE(line.repeats());
     EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD2Reply)), kReadD2Reply);
     EXPECT_TRUE(line.repeats());
-    EXPECT_EQ(peer.now, 5 + 40);
+    EXPECT_EQ(peer.now, 5 + 8);
 }
 
 TEST(LineExchangeTest, OnALineThatRepeatsACopyOfAnotherLengthWaitsForTheReply)
@@ -125,18 +126,34 @@ TEST(LineExchangeTest, OnALineThatRepeatsACopyOfAnotherLengthWaitsForTheReply)
 
 TEST(LineExchangeTest, TheSameAnswerToAnotherRequestCostsALookOnAFewRepliesOnly)
 {
-    VirtualLine peer;
-    for (int i = 0; i < 5; ++i)
-        peer.answers.push_back({{5, kReadD0Reply}});
-    LineExchange line(peer, peer, LineRate{}, true, QString());
-    SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply));
-    // Taken once nothing followed within the look, three times; then at once.
-    for (qint64 costMs : {5 + 100, 5 + 100, 5 + 100, 5}) {
-        const qint64 sentAt = peer.now;
-        EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD0Reply)), kReadD0Reply);
-        EXPECT_EQ(peer.now - sentAt, costMs);
+    // Without a rate, a reply behind a copy would come within twice the
+    // 5 ms the station took: the look waits that long, three times, then
+    // no more. At 9600 baud it would have begun before the frame ended
+    // (17.7 ms for the request, 1 ms of response, then 37.5 ms for both):
+    // taken as it comes, every time.
+    const struct {
+        const char *name;
+        LineRate rate;
+        qint64 replyMs;
+        std::vector<qint64> costsMs;
+    } lines[] = {
+        {"without a rate", LineRate{}, 5, {15, 15, 15, 5, 5}},
+        {"at 9600 baud", LineRate{9600, 10}, 38, {38, 38, 38, 38, 38}},
+    };
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.name);
+        VirtualLine peer;
+        for (int i = 0; i < 6; ++i)
+            peer.answers.push_back({{l.replyMs, kReadD0Reply}});
+        LineExchange line(peer, peer, l.rate, true, QString());
+        SendAndReceive(line, kReadD0, LengthOf(kReadD0Reply));
+        for (qint64 costMs : l.costsMs) {
+            const qint64 sentAt = peer.now;
+            EXPECT_EQ(SendAndReceive(line, kReadD2, LengthOf(kReadD0Reply)), kReadD0Reply);
+            EXPECT_EQ(peer.now - sentAt, costMs);
+        }
+        EXPECT_FALSE(line.repeats());
     }
-    EXPECT_FALSE(line.repeats());
 }
 
 TEST(LineExchangeTest, AnIncompleteReplyIsWhatCameByTheEndOfTheWait)

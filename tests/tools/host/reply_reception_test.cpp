@@ -37,9 +37,9 @@ struct Received {
 // What a reception sent at 0 takes of bytes arriving at their times: the
 // machine fed as the driver feeds it, the clock moved to each arrival or to
 // the end of each wait.
-Received Receive(const std::vector<Arrival> &arrivals, const ReceptionSetup &setup)
+Received Receive(const std::vector<Arrival> &arrivals, const ReceptionSetup &setup,
+                 LineLearning &learning)
 {
-    LineLearning learning;
     ReplyReception reception(setup, 0, learning);
     qint64 now = 0;
     size_t next = 0;
@@ -54,6 +54,12 @@ Received Receive(const std::vector<Arrival> &arrivals, const ReceptionSetup &set
     return {reception.reply(),           now,
             reception.discarded().count, reception.sawAnotherMaster(),
             reception.outranTheRate(),   reception.exceptionInDoubt()};
+}
+
+Received Receive(const std::vector<Arrival> &arrivals, const ReceptionSetup &setup)
+{
+    LineLearning learning;
+    return Receive(arrivals, setup, learning);
 }
 
 // rateProven: a reply has come in time on this line before.
@@ -297,6 +303,100 @@ TEST(ReplyReceptionTest, ALineThatNeverKeptItsRateHasAnEarlyReplyTakenWhenNothin
     const Received followed = Receive({{12, kReadD0Reply}, {40, kException}}, unproven);
     EXPECT_EQ(followed.reply, kException);
     EXPECT_FALSE(followed.outranTheRate);
+}
+
+TEST(ReplyReceptionTest, AFrameEqualToARecentReplyIsLookedBehindUntilAReplyWouldHaveBegun)
+{
+    // At 9600 baud the request takes 17.7 ms and a character 1.04 ms; a
+    // station seen answering within 30 ms begins a reply by 17.7 + 2 * 30
+    // ms, whose first character has come by 79 ms.
+    const LineRate rate{9600, 10};
+    const QByteArray copy = kReadD0Reply; // of the last reply, D0 = 1
+    const QByteArray reply = Frame({0x01, 0x03, 0x02, 0x00, 0x02});
+    const struct {
+        const char *name;
+        qint64 slowestResponseUs;
+        bool repeats;
+        std::vector<Arrival> arrivals;
+        QByteArray reply;
+        qint64 doneMs;
+        bool copySeen;
+    } cases[] = {
+        {"a copy, then a reply begun within the look",
+         30000,
+         false,
+         {{40, copy}, {50, reply.left(1)}, {63, reply.mid(1)}},
+         reply,
+         63,
+         true},
+        {"alone, before a reply would have begun", 30000, false, {{63, copy}}, copy, 79, false},
+        {"alone, after a reply would have begun", 30000, false, {{85, copy}}, copy, 85, false},
+        // A reply that begins later is no reply behind a copy: the look
+        // ends without it.
+        {"a reply begun after the look", 30000, false, {{40, copy}, {85, reply}}, copy, 79, false},
+        // Without a response seen, or on a line that has shown copies, the
+        // look lasts as long as a copy's reply may take.
+        {"no response seen yet", -1, false, {{63, copy}}, copy, 63 + 100, false},
+        {"a line known to repeat", 30000, true, {{63, copy}}, copy, 63 + 100, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineLearning learning;
+        learning.noteReply(copy, 0);
+        learning.slowestResponseUs = c.slowestResponseUs;
+        learning.repeats = c.repeats;
+        const Received received = Receive(c.arrivals, ReadOfD0(rate), learning);
+        EXPECT_EQ(received.reply, c.reply);
+        EXPECT_EQ(received.doneMs, c.doneMs);
+        EXPECT_EQ(learning.repeats, c.copySeen);
+    }
+}
+
+TEST(ReplyReceptionTest, AnotherRequestsReplyAgainIsACopyWhateverFollowsIt)
+{
+    // Equal to the last reply, to a read of two registers: no answer to a
+    // read of one, however long the reply behind it takes.
+    const QByteArray twoRegisters = Frame({0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x06});
+    const struct {
+        const char *name;
+        std::vector<Arrival> arrivals;
+        QByteArray reply;
+    } cases[] = {
+        {"then the reply, late", {{40, twoRegisters}, {300, kReadD0Reply}}, kReadD0Reply},
+        {"and nothing after it", {{40, twoRegisters}}, QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineLearning learning;
+        learning.noteReply(twoRegisters, 0);
+        learning.slowestResponseUs = 1000;
+        EXPECT_EQ(Receive(c.arrivals, ReadOfD0(LineRate{9600, 10}), learning).reply, c.reply);
+        EXPECT_TRUE(learning.repeats);
+    }
+}
+
+TEST(ReplyReceptionTest, AWholeReplyInTimeTellsHowSlowlyTheStationAnswers)
+{
+    // 17 + 15 characters at 9600 baud: 33.3 ms on the wire.
+    const struct {
+        const char *name;
+        LineRate rate;
+        bool rateProven;
+        std::vector<Arrival> arrivals;
+        qint64 slowestResponseUs; // from -1
+    } cases[] = {
+        {"at a rate", {9600, 10}, true, {{40, kReadD0Reply}}, 40000 - 33334},
+        {"without a rate", {}, true, {{40, kReadD0Reply}}, 40000},
+        {"in the millisecond it could come", {9600, 10}, true, {{33, kReadD0Reply}}, 0},
+        {"incomplete at the wait's end", {}, true, {{40, kReadD0Reply.left(9)}}, -1},
+        {"sooner than the rate allows", {9600, 10}, false, {{12, kReadD0Reply}}, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineLearning learning;
+        Receive(c.arrivals, ReadOfD0(c.rate, c.rateProven), learning);
+        EXPECT_EQ(learning.slowestResponseUs, c.slowestResponseUs);
+    }
 }
 
 TEST(ReplyReceptionTest, AnotherMastersRequestIsNoReplyAndIsNoticed)

@@ -1,6 +1,6 @@
 // What the line has shown of itself, across exchanges: whether it echoes
-// requests, whether it repeats replies, and the replies of late, whose
-// copies may still come.
+// requests, whether it repeats replies, the replies of late, whose copies
+// may still come, and how slowly its stations answer.
 #pragma once
 
 #include <QByteArray>
@@ -23,8 +23,9 @@ struct LineLearning {
 
     Echo echo = Echo::Unknown;
     bool repeats = false;
-    int plainLooks = 0;          // looks behind a repeated reply that found no copy
-    std::deque<Answered> recent; // newest last
+    int plainLooks = 0;            // looks behind a repeated reply that found no copy
+    std::deque<Answered> recent;   // newest last
+    qint64 slowestResponseUs = -1; // of the whole replies taken in time; -1: none yet
 
     bool isRecentReply(const QByteArray &frame, qint64 nowMs) const;
     // Forgets the replies too old to be copied; reply empty: no reply came.

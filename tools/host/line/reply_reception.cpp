@@ -1,6 +1,9 @@
 #include "tools/host/line/reply_reception.h"
 
+#include "tools/host/line/copy_look.h"
 #include "tools/host/line/line_frames.h"
+
+#include <algorithm>
 
 namespace dvphost {
 
@@ -8,10 +11,9 @@ namespace {
 
 // No ASCII frame is longer; what runs on without LF is cut here.
 constexpr int kLongestFrame = 1024;
-// How long a frame that may be a copy waits for a reply to follow it.
-constexpr qint64 kCopyFollowMs = 100;
-// Replies equal to a recent one looked behind on a line that has shown no
-// copies.
+// Looks behind replies equal to a recent one that waited and found no copy,
+// on a line that has shown none: a station whose response swings would
+// have every one of them wait.
 constexpr int kPlainLooks = 3;
 // Station, function with its high bit set, exception code.
 constexpr int kExceptionBytes = 3;
@@ -26,7 +28,8 @@ bool IsWholeFrame(const QByteArray &frame)
 
 ReplyReception::ReplyReception(const ReceptionSetup &setup, qint64 nowMs, LineLearning &learning)
     : setup_(setup), deadlineMs_(nowMs + setup.waitMs),
-      stripEcho_(setup.stripEcho && IsAsciiFrame(setup.request)), learning_(learning)
+      stripEcho_(setup.stripEcho && IsAsciiFrame(setup.request)),
+      answer_(ShapeOfAnswer(setup.request)), learning_(learning)
 {
 }
 
@@ -127,6 +130,12 @@ bool ReplyReception::passOver(const Framed &framed)
     } else if (setup_.earlier.contains(shape)) {
         why = QStringLiteral("answers an earlier request");
         earlierAnswers_.append({frame, framed.atMs});
+    } else if (shape.isValid() && answer_.isValid() && shape != answer_
+               && learning_.isRecentReply(frame, framed.atMs)) {
+        // Another request's reply again, which cannot answer this one: a
+        // copy, whatever follows it.
+        why = QStringLiteral("copy");
+        learning_.repeats = true;
     } else if (framed.atMs < earliestEndMs(frame)) {
         why = QStringLiteral("too early for a reply");
         sawTooEarly_ = true;
@@ -182,7 +191,7 @@ LineStep ReplyReception::next(qint64 nowMs)
             continue;
         switch (phase_) {
         case Phase::Reply: onFirstFrame(std::move(framed), nowMs); break;
-        case Phase::AfterEcho: consider(std::move(framed.frame), nowMs); break;
+        case Phase::AfterEcho: consider(std::move(framed), nowMs); break;
         case Phase::BehindCopy: onBehindCopy(std::move(framed), nowMs); break;
         case Phase::Done: break;
         }
@@ -209,11 +218,12 @@ void ReplyReception::onFirstFrame(Framed framed, qint64 nowMs)
             && ShapeOfReply(framed.frame) == ShapeOfAnswer(setup_.request))
             learning_.echo = LineLearning::Echo::Plain;
     }
-    consider(std::move(framed.frame), nowMs);
+    consider(std::move(framed), nowMs);
 }
 
-void ReplyReception::consider(QByteArray frame, qint64 nowMs)
+void ReplyReception::consider(Framed framed, qint64 nowMs)
 {
+    const QByteArray &frame = framed.frame;
     if (!held_.isEmpty()) {
         const bool nothingElse = !IsWholeFrame(frame);
         notes_.append({nothingElse ? QStringLiteral("may answer an earlier request, taken: "
@@ -228,19 +238,29 @@ void ReplyReception::consider(QByteArray frame, qint64 nowMs)
         }
         discarded_.add(std::exchange(held_, QByteArray()));
     }
-    // A copy is told from the same answer by what follows it: the reply,
-    // soon (on a line known to repeat, one of another length is no reply to
-    // this request at all: the reply is waited for). Looking costs a wait
-    // whenever requests are answered alike (a PLC's blank memory): a line
-    // that has shown no copies is looked at a few times only.
+    // A copy is told from the same answer by what follows it: the reply
+    // (on a line known to repeat, one of another length is no reply to this
+    // request at all: the reply is waited for). Before the line has shown a
+    // copy, the look lasts until such a reply would have begun to arrive,
+    // mostly past once the frame has come whole; a line whose looks kept
+    // waiting for nothing is looked at a few times only.
     if (frame.isEmpty() || !learning_.isRecentReply(frame, nowMs)
         || (!learning_.repeats && learning_.plainLooks >= kPlainLooks)) {
-        finish(std::move(frame), nowMs);
+        take(std::move(framed), nowMs);
         return;
     }
+    qint64 lookEndMs = framed.atMs + kCopyFollowMs;
+    if (!learning_.repeats) {
+        lookEndMs = CopyLookEndMs({setup_.sentAtMs, int(setup_.request.size()), setup_.rate,
+                                   learning_.slowestResponseUs, framed.atMs});
+        if (lookEndMs <= nowMs) {
+            take(std::move(framed), nowMs);
+            return;
+        }
+    }
     const bool waitOut = learning_.repeats && frame.size() != setup_.replyLength;
-    firstByteEndMs_ = waitOut ? -1 : nowMs + kCopyFollowMs;
-    candidate_ = std::move(frame);
+    firstByteEndMs_ = waitOut ? -1 : lookEndMs;
+    candidate_ = std::move(framed);
     phase_ = Phase::BehindCopy;
 }
 
@@ -248,12 +268,23 @@ void ReplyReception::onBehindCopy(Framed framed, qint64 nowMs)
 {
     if (framed.frame.isEmpty()) {
         learning_.plainLooks += learning_.repeats ? 0 : 1;
-        finish(std::move(candidate_), nowMs);
+        take(std::move(candidate_), nowMs);
         return;
     }
-    notes_.append({QStringLiteral("copy"), candidate_});
+    notes_.append({QStringLiteral("copy"), candidate_.frame});
     learning_.repeats = true;
-    consider(std::move(framed.frame), nowMs);
+    consider(std::move(framed), nowMs);
+}
+
+void ReplyReception::take(Framed framed, qint64 nowMs)
+{
+    if (IsWholeFrame(framed.frame) && !outranTheRate_) {
+        const int characters = int(setup_.request.size() + framed.frame.size());
+        learning_.slowestResponseUs =
+            std::max(learning_.slowestResponseUs,
+                     ResponseUs(setup_.sentAtMs, framed.atMs, characters, setup_.rate));
+    }
+    finish(std::move(framed.frame), nowMs);
 }
 
 void ReplyReception::finish(QByteArray frame, qint64 nowMs)

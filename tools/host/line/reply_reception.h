@@ -2,13 +2,12 @@
 // ':' and end at LF: what comes between frames, and a frame cut short by the
 // start of another, is thrown away counted. The echo of the request is
 // dropped on the way, a copy of an earlier reply is told from the reply by
-// what follows it, and a frame that cannot answer the request (another
-// master's request, or one complete before the request and its reply could
-// have crossed the line) is passed over. An exception that may answer an
-// earlier request is held while the request's own reply may still come. It
-// reads no clock and touches no
-// link: the caller feeds it what arrived and when, and asks it how long to
-// read on.
+// what follows it (see copy_look.h), and a frame that cannot answer the
+// request (another master's request, or one complete before the request and
+// its reply could have crossed the line) is passed over. An exception that
+// may answer an earlier request is held while the request's own reply may
+// still come. It reads no clock and touches no link: the caller feeds it
+// what arrived and when, and asks it how long to read on.
 #pragma once
 
 #include "tools/host/line/line_learning.h"
@@ -98,18 +97,22 @@ private:
     bool mayAnswerEarlier(const QByteArray &frame) const;
     bool hold(const Framed &framed);
     void onFirstFrame(Framed framed, qint64 nowMs);
-    void consider(QByteArray frame, qint64 nowMs);
+    void consider(Framed framed, qint64 nowMs);
     void onBehindCopy(Framed framed, qint64 nowMs);
+    // The frame is the reply: a whole one in time shows how soon the
+    // station answers.
+    void take(Framed framed, qint64 nowMs);
     void finish(QByteArray frame, qint64 nowMs);
 
     const ReceptionSetup setup_;
     const qint64 deadlineMs_;
     const bool stripEcho_;
+    const ReplyShape answer_; // of the request
     LineLearning &learning_;
     Phase phase_ = Phase::Reply;
     QByteArray partial_;         // a frame begun, or nothing
     QList<Framed> frames_;       // complete, not yet taken
-    QByteArray candidate_;       // BehindCopy: the frame that may be a copy
+    Framed candidate_;           // BehindCopy: the frame that may be a copy
     qint64 firstByteEndMs_ = -1; // BehindCopy: by when a reply must begin to follow it
     bool lost_ = false;
     QByteArray reply_;

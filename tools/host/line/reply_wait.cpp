@@ -9,12 +9,17 @@ constexpr int kWaitStepMs = 100;
 
 } // namespace
 
-int WireTimeMs(int characters, const LineRate &rate)
+qint64 WireTimeUs(int characters, const LineRate &rate)
 {
     if (rate.baud <= 0 || characters <= 0)
         return 0;
     const qint64 bits = qint64(characters) * rate.bitsPerCharacter;
-    return int((bits * 1000 + rate.baud - 1) / rate.baud);
+    return (bits * 1000000 + rate.baud - 1) / rate.baud;
+}
+
+int WireTimeMs(int characters, const LineRate &rate)
+{
+    return int((WireTimeUs(characters, rate) + 999) / 1000);
 }
 
 QString Seconds(int ms)

@@ -17,8 +17,10 @@ struct LineRate {
     int bitsPerCharacter = 10; // start, data, parity and stop bits
 };
 
-// Milliseconds that characters take on the line, rounded up.
+// Milliseconds and microseconds that characters take on the line, rounded
+// up.
 int WireTimeMs(int characters, const LineRate &rate);
+qint64 WireTimeUs(int characters, const LineRate &rate);
 
 // "1.3 s", "2 s".
 QString Seconds(int ms);
