@@ -3,15 +3,16 @@
 that carried it, on lines whose stations and links come and go in ways a
 time-out does not show: a gateway that answers exception 0B (its target
 failed to respond) for a dead station after its own wait, a device server
-that closes the connection after every reply, and a station slow only on its
-large block."""
+that closes the connection after every reply, a station slow only on its
+large block and one that never answers it."""
 import re
+import shutil
 import threading
 import time
 import unittest
 
-from e2e_support import HostTestCase, configure_from_argv, run_host
-from host_line_faults import passes_of, wrong_in_passes
+from e2e_support import configure_from_argv, run_host
+from host_line_faults import LineCase, passes_of, wrong_in_passes
 from unique_plc import TcpLine, UniquePlc
 
 
@@ -33,12 +34,12 @@ class GatewayPlc(UniquePlc):
 
 
 class SlowLargeBlockPlc(UniquePlc):
-    """Reads of more than 50 registers are answered after 3.2 s, others at once."""
+    """Reads of more than 50 registers are answered after late_s (None: never),
+    others at once."""
 
-    LATE_S = 3.2
-
-    def __init__(self):
+    def __init__(self, late_s):
         super().__init__()
+        self.late_s = late_s
         self.large_requests = 0
 
     def answer(self, send, request, connection_opened):
@@ -47,10 +48,11 @@ class SlowLargeBlockPlc(UniquePlc):
             return
         with self.lock:
             self.large_requests += 1
-        threading.Timer(self.LATE_S, send, args=(self.reply(request),)).start()
+        if self.late_s is not None:
+            threading.Timer(self.late_s, send, args=(self.reply(request),)).start()
 
 
-class StationsTest(HostTestCase):
+class StationsTest(LineCase):
     def test_a_station_the_gateway_calls_absent_goes_off_scan(self):
         plc = GatewayPlc()
         line = TcpLine(plc)
@@ -88,7 +90,7 @@ class StationsTest(HostTestCase):
         self.assertLess(took_s, 5)
 
     def test_a_station_slow_only_on_its_large_block(self):
-        plc = SlowLargeBlockPlc()
+        plc = SlowLargeBlockPlc(late_s=3.2)
         line = TcpLine(plc)
         self.addCleanup(line.close)
         code, out, err = run_host(*line.link(), "--timeout", "1000", "--max-wait", "5000",
@@ -108,7 +110,31 @@ class StationsTest(HostTestCase):
         self.assertEqual(plc.large_requests, 2 + 2)
         late = re.search(r"station 1 answers its 100-register reads after (\d+\.\d) s", err)
         self.assertIsNotNone(late, err)
-        self.assertAlmostEqual(float(late.group(1)), SlowLargeBlockPlc.LATE_S, delta=0.25)
+        self.assertAlmostEqual(float(late.group(1)), plc.late_s, delta=0.25)
+
+    def test_a_station_that_never_answers_its_large_block_is_probed_with_a_small_one(self):
+        # On a serial line: a TCP connection on which no station answers any
+        # more is opened anew, its stations probed at once.
+        if not shutil.which("socat"):
+            self.skipTest("socat makes the serial line")
+        plc = SlowLargeBlockPlc(late_s=None)
+        link = self.start("pty", plc)
+        code, out, err = run_host(*link, "--timeout", "300", "--max-wait", "600",
+                                  "--retries", "1", "--offline-retry", "500", "--block", "100",
+                                  "--json", "poll", "D0:100", "D200:4", "D300:4",
+                                  "--interval", "0", "--cycles", "8")
+        passes = passes_of(out)
+        self.assertEqual(len(passes), 8, err)
+        wrong, good = wrong_in_passes(plc, passes)
+        self.assertEqual(wrong, [])
+        # Off scan after each failed job of D0:100; the pass after sends
+        # nothing, the next waits for the probe half a second later, which
+        # goes with D200, answered: the small blocks come back on every
+        # probe, and the large block is sent only on scan, two tries each.
+        read = [[v["ok"] for v in p["variables"]] for p in passes]
+        off, back = [False, False, False], [False, True, True]
+        self.assertEqual(read, [off, off, back, off, off, back, off, off], err)
+        self.assertEqual(plc.large_requests, 3 * 2)
 
 
 if __name__ == "__main__":
