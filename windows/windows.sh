@@ -137,8 +137,8 @@ windows_runtime_dlls() {
 
 # windows_wine: a wine prefix of this run's own, removed at its end (the tests
 # map COM ports in it, and the end stops its server: other runs on the machine
-# keep theirs), a server kept up for the tests' many short processes, and the
-# search path for the Qt and runtime DLLs.
+# keep theirs), a server and a desktop kept up for the tests' many short
+# processes, and the search path for the Qt and runtime DLLs.
 windows_wine() {
   mkdir -p "$DVP_CACHE"
   WINEPREFIX="$(mktemp -d "$DVP_CACHE/wine.XXXXXX")"
@@ -156,6 +156,21 @@ windows_wine() {
   wineserver -p </dev/null >/dev/null 2>&1 || { echo "dvp.sh: wineserver did not start" >&2; return 1; }
   wineboot -i </dev/null >/dev/null 2>&1
   wine explorer.exe /desktop </dev/null >/dev/null 2>&1
+  windows_desktop_keeper
+}
+
+# windows_desktop_keeper: a program that waits in the prefix until the run's
+# end stops the server. Wine closes the desktop some 11 s after the last
+# program that uses it ends, and then the next Qt program starts it again:
+# that program waits 10 s before it runs on (no display), and the desktop
+# holds the program's standard error until it closes, so a test waits 11 s
+# more for its end. A build longer than that between the prefix and the
+# tests made every simulator of the end-to-end tests start and stop 20 s
+# late. cmd.exe reads a FIFO in the prefix, opened for writing too: it never
+# sees an end of input.
+windows_desktop_keeper() {
+  mkfifo "$WINEPREFIX/desktop-keeper"
+  wine cmd.exe <>"$WINEPREFIX/desktop-keeper" >/dev/null 2>&1 &
 }
 
 # Names in a DLL's export table, and the DLLs it imports from.
