@@ -22,19 +22,28 @@ Y0 = 0x0500
 POLL = ["poll", "D0:4", "D100:4", "D2000:4", "--interval", "0"]
 
 
+# Three blocks alike and one of another size: a request alike goes out as
+# asked three requests on, when its reply may be taken for a copy's.
+POLL_MIXED = ["poll", "D0:4", "D100:4", "D2000:4", "D300:10", "--interval", "0"]
+
+
 class LateCopyTest(HostTestCase):
-    def test_copies_60_to_200_ms_late_are_never_taken(self):
+    def test_copies_60_to_400_ms_late_are_never_taken(self):
         cases = [
-            ("copies 60-200 ms late", dict(copy_ms=(60, 200)), 20),
-            ("copies 60-200 ms late, 5 % lost", dict(copy_ms=(60, 200), drop=0.05), 10),
-            ("copies 60-90 ms late, 5 % lost", dict(copy_ms=(60, 90), drop=0.05), 10),
+            ("copies 60-200 ms late", dict(copy_ms=(60, 200)), POLL, 20),
+            ("copies 60-200 ms late, 5 % lost", dict(copy_ms=(60, 200), drop=0.05), POLL, 10),
+            ("copies 60-90 ms late, 5 % lost", dict(copy_ms=(60, 90), drop=0.05), POLL, 10),
+            # The first copy on the line, later than a reply comes, where the
+            # reply was lost.
+            ("copies 250-400 ms late, 10 % lost, blocks of two sizes",
+             dict(copy_ms=(250, 400), drop=0.10, seed=1), POLL_MIXED, 10),
         ]
-        for name, faults, cycles in cases:
+        for name, faults, poll, cycles in cases:
             with self.subTest(line=name):
-                plc = UniquePlc(seed=11, **faults)
+                plc = UniquePlc(**{"seed": 11, **faults})
                 line = TcpLine(plc, baud=9600)
                 self.addCleanup(line.close)
-                code, out, err = run_host(*line.link(), "--line-rate", "9600", "--json", *POLL,
+                code, out, err = run_host(*line.link(), "--line-rate", "9600", "--json", *poll,
                                           "--cycles", str(cycles))
                 self.assertEqual(code, 0, err)
                 passes = passes_of(out)
@@ -42,7 +51,8 @@ class LateCopyTest(HostTestCase):
                 self.assertEqual(len(passes), cycles)
                 self.assertEqual(wrong, [])
                 # Every block is read in every pass; a lost reply is read again.
-                self.assertEqual(good, cycles * 12)
+                words = sum(int(block.split(":")[1]) for block in poll[1:] if ":" in block)
+                self.assertEqual(good, cycles * words)
                 if not faults.get("drop"):
                     self.assertEqual(plc.requests, cycles * 3, err)
 

@@ -32,6 +32,7 @@ struct Received {
     bool anotherMaster = false;
     bool outranTheRate = false;
     bool exceptionInDoubt = false;
+    qsizetype earlierAnswers = 0; // frames passed over as answers to earlier requests
 };
 
 // What a reception sent at 0 takes of bytes arriving at their times: the
@@ -51,9 +52,13 @@ Received Receive(const std::vector<Arrival> &arrivals, const ReceptionSetup &set
             now = step.untilMs;
         }
     }
-    return {reception.reply(),           now,
-            reception.discarded().count, reception.sawAnotherMaster(),
-            reception.outranTheRate(),   reception.exceptionInDoubt()};
+    return {reception.reply(),
+            now,
+            reception.discarded().count,
+            reception.sawAnotherMaster(),
+            reception.outranTheRate(),
+            reception.exceptionInDoubt(),
+            reception.earlierAnswers().size()};
 }
 
 Received Receive(const std::vector<Arrival> &arrivals, const ReceptionSetup &setup)
@@ -121,8 +126,8 @@ TEST(ReplyReceptionTest, AFrameThatAnswersAnEarlierRequestIsPassedOver)
     // The read in flight asks for D0 alone; an earlier one asked for two
     // registers, and a write of D10 went before.
     ReceptionSetup setup = ReadOfD0();
-    setup.earlier = {ShapeOfAnswer(Frame({0x01, 0x03, 0x10, 0x64, 0x00, 0x02})),
-                     ShapeOfAnswer(Frame({0x01, 0x06, 0x10, 0x0A, 0x00, 0x07}))};
+    setup.earlier.shapes = {ShapeOfAnswer(Frame({0x01, 0x03, 0x10, 0x64, 0x00, 0x02})),
+                            ShapeOfAnswer(Frame({0x01, 0x06, 0x10, 0x0A, 0x00, 0x07}))};
     const QByteArray twoRegisters = Frame({0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x06});
     const QByteArray writeReply = Frame({0x01, 0x06, 0x10, 0x0A, 0x00, 0x07});
     const struct {
@@ -231,7 +236,7 @@ TEST(ReplyReceptionTest, AnExceptionThatMayAnswerAnEarlierRequestWaitsForTheRepl
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ReceptionSetup setup = ReadOfD0();
-        setup.exceptionSources = c.sources;
+        setup.earlier.exceptionSources = c.sources;
         const Received received = Receive(c.arrivals, setup);
         EXPECT_EQ(received.reply, c.reply);
         EXPECT_EQ(received.doneMs, c.doneMs);
@@ -368,10 +373,57 @@ TEST(ReplyReceptionTest, AnotherRequestsReplyAgainIsACopyWhateverFollowsIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LineLearning learning;
-        learning.noteReply(twoRegisters, 0);
+        learning.noteReply(twoRegisters, 0, true);
         learning.slowestResponseUs = 1000;
         EXPECT_EQ(Receive(c.arrivals, ReadOfD0(LineRate{9600, 10}), learning).reply, c.reply);
         EXPECT_TRUE(learning.repeats);
+    }
+}
+
+TEST(ReplyReceptionTest, AFrameRefusedBeforeIsNoCopyWhenItComesAgain)
+{
+    // A peer that answers every try with the same wrong frame: the resend's
+    // reply is that frame again, to be refused in words, not passed over.
+    const QByteArray otherStation = Frame({0x03, 0x03, 0x02, 0x00, 0x05});
+    LineLearning learning;
+    learning.noteReply(otherStation, 0, false);
+    learning.slowestResponseUs = 1000;
+    EXPECT_EQ(Receive({{40, otherStation}}, ReadOfD0(LineRate{9600, 10}), learning).reply,
+              otherStation);
+    EXPECT_FALSE(learning.repeats);
+}
+
+TEST(ReplyReceptionTest, AnEarlierReplyAgainLaterThanTheStationsPaceIsItsCopy)
+{
+    // A read of D0 at 9600 baud: request and reply take 33.3 ms on the wire,
+    // the station has answered within 5 ms, so its reply has come by 44 ms.
+    // D100's reply of before has the same shape and other values.
+    const QByteArray earlierReply = Frame({0x01, 0x03, 0x02, 0x00, 0x07});
+    const struct {
+        const char *name;
+        qint64 slowestResponseUs;
+        std::vector<Arrival> arrivals;
+        QByteArray reply;
+        bool passedOver;
+    } cases[] = {
+        {"in time: the reply", 5000, {{40, earlierReply}}, earlierReply, false},
+        {"late, alone: no reply", 5000, {{80, earlierReply}}, QByteArray(), true},
+        {"late, then the reply",
+         5000,
+         {{80, earlierReply}, {120, kReadD0Reply}},
+         kReadD0Reply,
+         true},
+        {"no pace shown yet: the reply", -1, {{80, earlierReply}}, earlierReply, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceptionSetup setup = ReadOfD0(LineRate{9600, 10});
+        setup.earlier.repliesAlike = {earlierReply};
+        LineLearning learning;
+        learning.slowestResponseUs = c.slowestResponseUs;
+        const Received received = Receive(c.arrivals, setup, learning);
+        EXPECT_EQ(received.reply, c.reply);
+        EXPECT_EQ(received.earlierAnswers, c.passedOver ? 1 : 0);
     }
 }
 

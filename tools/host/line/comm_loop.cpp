@@ -307,10 +307,9 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
             reportSending(sent.station, waitMs);
         sent.sentAtMs = clock_.nowMs();
         if (line.send(tagged.request)) {
-            const qint64 nowMs = clock_.nowMs();
-            const QByteArray reply = line.receive(
-                tagged.request, tagged.replyLength, waitMs, attribution_.earlierShapes(nowMs),
-                attribution_.exceptionSources(nowMs, line.repeats()));
+            const QByteArray reply =
+                line.receive(tagged.request, tagged.replyLength, waitMs,
+                             attribution_.earlier(clock_.nowMs(), line.repeats()));
             sent.repliedAtMs = clock_.nowMs();
             sent.exceptionInDoubt = line.exceptionInDoubt();
             for (const HeardFrame &earlier : line.earlierAnswers()) {

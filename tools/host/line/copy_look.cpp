@@ -19,6 +19,14 @@ qint64 ResponseUs(qint64 sentAtMs, qint64 endMs, int characters, const LineRate 
     return std::max<qint64>(0, (endMs - sentAtMs) * 1000 - WireTimeUs(characters, rate));
 }
 
+qint64 ReplyDueByMs(qint64 sentAtMs, int characters, const LineRate &rate, qint64 slowestResponseUs)
+{
+    if (slowestResponseUs < 0)
+        return -1;
+    const qint64 responseUs = std::max(kClockSlackUs, kResponseMargin * slowestResponseUs);
+    return sentAtMs + (WireTimeUs(characters, rate) + responseUs + 999) / 1000;
+}
+
 qint64 CopyLookEndMs(const CopyLook &look)
 {
     const qint64 latestMs = look.frameAtMs + kCopyFollowMs;

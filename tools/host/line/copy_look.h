@@ -35,4 +35,10 @@ struct CopyLook {
 // begun to arrive.
 qint64 CopyLookEndMs(const CopyLook &look);
 
+// By when the reply to a request sent at sentAtMs has come whole, of
+// `characters` with the request, at the pace the line's stations have shown
+// (slowestResponseUs, with the same margin); -1 with none shown yet.
+qint64 ReplyDueByMs(qint64 sentAtMs, int characters, const LineRate &rate,
+                    qint64 slowestResponseUs);
+
 } // namespace dvphost

@@ -63,8 +63,7 @@ bool LineExchange::send(const QByteArray &request)
 }
 
 QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int waitMs,
-                                 const QList<ReplyShape> &earlier,
-                                 const QList<ExceptionSource> &exceptionSources)
+                                 const EarlierRequests &earlier)
 {
     ReceptionSetup setup;
     setup.request = request;
@@ -75,7 +74,6 @@ QByteArray LineExchange::receive(const QByteArray &request, int replyLength, int
     setup.rate = rate_;
     setup.rateProven = rateProven_;
     setup.earlier = earlier;
-    setup.exceptionSources = exceptionSources;
     const qint64 now = clock_.nowMs();
     ReplyReception reception(setup, now, learning_);
     reception.feed(std::exchange(pending_, QByteArray()), now);
@@ -120,7 +118,8 @@ bool LineExchange::readBackConfirms(const QByteArray &write, int waitMs)
     if (!send(probe))
         return false;
     // The write's own reply, behind its echo, may come yet.
-    const QByteArray reply = receive(probe, kOnePointReplyLength, waitMs, {ShapeOfReply(write)});
+    const QByteArray reply =
+        receive(probe, kOnePointReplyLength, waitMs, {{ShapeOfReply(write)}, {}, {}});
     const bool confirmed = HoldsWrittenPoint(reply, write);
     log(confirmed ? QStringLiteral("write confirmed by reading it back")
                   : QStringLiteral("write not confirmed by reading it back"),

@@ -34,12 +34,10 @@ public:
     // within waitMs of now; an echo of the request is dropped on the way,
     // and so is a copy of an earlier reply (to another request) that a
     // reply follows. What came, possibly incomplete or empty.
-    // A frame that fits one of earlier is passed over, an exception that one
-    // of exceptionSources may have is held while the reply may come (see
-    // ReplyAttribution).
+    // What came for the requests of earlier is passed over or held (see
+    // ReceptionSetup).
     QByteArray receive(const QByteArray &request, int replyLength, int waitMs,
-                       const QList<ReplyShape> &earlier = {},
-                       const QList<ExceptionSource> &exceptionSources = {});
+                       const EarlierRequests &earlier = {});
     // The frames the last receive passed over as answers to earlier requests.
     const QList<HeardFrame> &earlierAnswers() const { return earlierAnswers_; }
     // The last receive took an exception that may answer an earlier request.

@@ -18,13 +18,23 @@ bool LineLearning::isRecentReply(const QByteArray &frame, qint64 nowMs) const
     return false;
 }
 
-void LineLearning::noteReply(const QByteArray &reply, qint64 nowMs)
+bool LineLearning::isRecentAnswer(const QByteArray &frame, qint64 nowMs) const
+{
+    for (const Answered &answered : recent) {
+        if (answered.fitsItsRequest && answered.reply == frame
+            && nowMs - answered.atMs <= kCopyAgeMs)
+            return true;
+    }
+    return false;
+}
+
+void LineLearning::noteReply(const QByteArray &reply, qint64 nowMs, bool fitsItsRequest)
 {
     while (!recent.empty()
            && (recent.size() >= kRecentReplies || nowMs - recent.front().atMs > kCopyAgeMs))
         recent.pop_front();
     if (!reply.isEmpty())
-        recent.push_back({reply, nowMs});
+        recent.push_back({reply, nowMs, fitsItsRequest});
 }
 
 } // namespace dvphost

@@ -15,7 +15,8 @@ struct LineLearning {
     enum class Echo { Unknown, Echoes, Plain, Unsure };
     struct Answered {
         QByteArray reply;
-        qint64 atMs = 0; // when it came
+        qint64 atMs = 0;             // when it came
+        bool fitsItsRequest = false; // of the shape of its request's answer
     };
 
     // A frame equal to a reply that came this recently may be its copy.
@@ -28,8 +29,12 @@ struct LineLearning {
     qint64 slowestResponseUs = -1; // of the whole replies taken in time; -1: none yet
 
     bool isRecentReply(const QByteArray &frame, qint64 nowMs) const;
+    // The same, of a reply that fitted the request it was taken for: a
+    // frame refused again, as a peer that answers every try alike sends
+    // it, is not one.
+    bool isRecentAnswer(const QByteArray &frame, qint64 nowMs) const;
     // Forgets the replies too old to be copied; reply empty: no reply came.
-    void noteReply(const QByteArray &reply, qint64 nowMs);
+    void noteReply(const QByteArray &reply, qint64 nowMs, bool fitsItsRequest = false);
 };
 
 } // namespace dvphost

@@ -261,6 +261,25 @@ QList<ExceptionSource> ReplyAttribution::exceptionSources(qint64 nowMs, bool lin
     return sources;
 }
 
+EarlierRequests ReplyAttribution::earlier(qint64 nowMs, bool lineRepeats) const
+{
+    EarlierRequests earlier{earlierShapes(nowMs), exceptionSources(nowMs, lineRepeats), {}};
+    if (sent_.empty())
+        return earlier;
+    const ReplyShape &inFlight = sent_.back().shape;
+    for (auto it = sent_.begin(); it + 1 != sent_.end(); ++it) {
+        const bool sameAnswer = inFlight.isValid() && it->shape == inFlight;
+        const bool sameCaller =
+            it->shape.station == inFlight.station && it->shape.function == inFlight.function;
+        const QByteArray &alike = sameAnswer && !it->reply.isEmpty() ? it->reply
+            : sameCaller                                             ? it->exception
+                                                                     : QByteArray();
+        if (!alike.isEmpty() && !earlier.repliesAlike.contains(alike))
+            earlier.repliesAlike.append(alike);
+    }
+    return earlier;
+}
+
 void ReplyAttribution::noteAnswered(const QByteArray &reply)
 {
     if (sent_.empty())
@@ -288,23 +307,23 @@ EarlierAnswer ReplyAttribution::noteLateAnswer(const HeardFrame &heard)
 EarlierAnswer ReplyAttribution::noteAnswerOf(const HeardFrame &heard, size_t skipped)
 {
     const ReplyShape shape = ShapeOfReply(heard.frame);
-    // Whose answer it is: the request whose reply it repeats byte for byte
-    // (a copy), else the latest unanswered one it fits, else the latest it
-    // fits.
+    // Whose answer it is: the request whose reply or exception it repeats
+    // byte for byte (a copy), else the latest unanswered one it fits, else
+    // the latest it fits.
     const Sent *whose = nullptr;
     for (auto it = sent_.rbegin() + std::min(skipped, sent_.size()); it != sent_.rend(); ++it) {
-        if (it->shape != shape)
-            continue;
-        if (it->reply == heard.frame) {
+        if (it->reply == heard.frame || it->exception == heard.frame) {
             whose = &*it;
             break;
         }
+        if (it->shape != shape || !shape.isValid())
+            continue;
         if (!whose || (whose->answered && !it->answered))
             whose = &*it;
     }
     if (!whose)
         return {};
-    const EarlierAnswer answer{shape.station, whose->block, heard.atMs - whose->sentAtMs,
+    const EarlierAnswer answer{whose->shape.station, whose->block, heard.atMs - whose->sentAtMs,
                                !whose->answered};
     for (Sent &sent : sent_) {
         if (&sent == whose)

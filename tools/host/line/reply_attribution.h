@@ -72,6 +72,15 @@ struct ExceptionSource {
     }
 };
 
+// What a reception is told of the requests before the one in flight.
+struct EarlierRequests {
+    QList<ReplyShape> shapes; // of the answers that may still come
+    QList<ExceptionSource> exceptionSources;
+    // The replies and exceptions they were answered with that have the
+    // shape of the answer in flight: one of them again may be its copy.
+    QList<QByteArray> repliesAlike;
+};
+
 // A frame and when its end came.
 struct HeardFrame {
     QByteArray frame;
@@ -137,6 +146,8 @@ public:
     // line that repeats replies or has shown late answers, those answered
     // with an exception whose copy may still come.
     QList<ExceptionSource> exceptionSources(qint64 nowMs, bool lineRepeats) const;
+    // All of it, for the reception of the reply in flight.
+    EarlierRequests earlier(qint64 nowMs, bool lineRepeats) const;
     // The request in flight was answered with reply, as it came.
     void noteAnswered(const QByteArray &reply);
     // The request in flight got exception, whole, taken for its answer.

@@ -127,11 +127,14 @@ bool ReplyReception::passOver(const Framed &framed)
     } else if (otherMastersAnswer_.isValid() && shape == otherMastersAnswer_) {
         why = QStringLiteral("another master's reply");
         otherMastersAnswer_ = ReplyShape();
-    } else if (setup_.earlier.contains(shape)) {
+    } else if (setup_.earlier.shapes.contains(shape)) {
         why = QStringLiteral("answers an earlier request");
         earlierAnswers_.append({frame, framed.atMs});
+    } else if (isLateCopy(framed)) {
+        why = QStringLiteral("copy of an earlier reply, later than a reply comes");
+        earlierAnswers_.append({frame, framed.atMs});
     } else if (shape.isValid() && answer_.isValid() && shape != answer_
-               && learning_.isRecentReply(frame, framed.atMs)) {
+               && learning_.isRecentAnswer(frame, framed.atMs)) {
         // Another request's reply again, which cannot answer this one: a
         // copy, whatever follows it.
         why = QStringLiteral("copy");
@@ -149,6 +152,25 @@ bool ReplyReception::passOver(const Framed &framed)
     return true;
 }
 
+int ReplyReception::lineCharactersAhead() const
+{
+    const bool echoes = stripEcho_ && learning_.echo == LineLearning::Echo::Echoes;
+    return int(setup_.request.size()) * (echoes ? 2 : 1);
+}
+
+bool ReplyReception::isLateCopy(const Framed &framed) const
+{
+    // The same reply twice is no proof: blocks of equal memory are answered
+    // alike. A reply comes at the pace the stations have shown, though; the
+    // same frame later than that is the earlier one's, come again.
+    if (!setup_.earlier.repliesAlike.contains(framed.frame))
+        return false;
+    const int characters = lineCharactersAhead() + int(framed.frame.size());
+    const qint64 dueByMs =
+        ReplyDueByMs(setup_.sentAtMs, characters, setup_.rate, learning_.slowestResponseUs);
+    return dueByMs >= 0 && framed.atMs > dueByMs;
+}
+
 bool ReplyReception::mayAnswerEarlier(const QByteArray &frame) const
 {
     const QByteArray message = MessageOf(frame);
@@ -158,7 +180,7 @@ bool ReplyReception::mayAnswerEarlier(const QByteArray &frame) const
     const int function = quint8(message.at(1)) & ~kExceptionBit;
     if (otherMastersAnswer_.station == station && otherMastersAnswer_.function == function)
         return true;
-    for (const ExceptionSource &source : setup_.exceptionSources) {
+    for (const ExceptionSource &source : setup_.earlier.exceptionSources) {
         if (source.station == station && source.function == function
             && (source.exception.isEmpty() || source.exception == frame))
             return true;
@@ -210,6 +232,7 @@ void ReplyReception::onFirstFrame(Framed framed, qint64 nowMs)
             learning_.echo = LineLearning::Echo::Echoes;
             notes_.append({QStringLiteral("echo"), framed.frame});
             phase_ = Phase::AfterEcho;
+            echoDropped_ = true;
             return;
         }
         // A reply to the request, not its echo, teaches that the line does
@@ -241,17 +264,20 @@ void ReplyReception::consider(Framed framed, qint64 nowMs)
     // A copy is told from the same answer by what follows it: the reply
     // (on a line known to repeat, one of another length is no reply to this
     // request at all: the reply is waited for). Before the line has shown a
-    // copy, the look lasts until such a reply would have begun to arrive,
+    // copy, a frame equal to any reply of a request alike is looked behind,
+    // and the look lasts until such a reply would have begun to arrive,
     // mostly past once the frame has come whole; a line whose looks kept
     // waiting for nothing is looked at a few times only.
-    if (frame.isEmpty() || !learning_.isRecentReply(frame, nowMs)
+    const bool repeated = learning_.isRecentReply(frame, nowMs)
+        || (!learning_.repeats && setup_.earlier.repliesAlike.contains(frame));
+    if (frame.isEmpty() || !repeated
         || (!learning_.repeats && learning_.plainLooks >= kPlainLooks)) {
         take(std::move(framed), nowMs);
         return;
     }
     qint64 lookEndMs = framed.atMs + kCopyFollowMs;
     if (!learning_.repeats) {
-        lookEndMs = CopyLookEndMs({setup_.sentAtMs, int(setup_.request.size()), setup_.rate,
+        lookEndMs = CopyLookEndMs({setup_.sentAtMs, lineCharactersAhead(), setup_.rate,
                                    learning_.slowestResponseUs, framed.atMs});
         if (lookEndMs <= nowMs) {
             take(std::move(framed), nowMs);
@@ -279,7 +305,9 @@ void ReplyReception::onBehindCopy(Framed framed, qint64 nowMs)
 void ReplyReception::take(Framed framed, qint64 nowMs)
 {
     if (IsWholeFrame(framed.frame) && !outranTheRate_) {
-        const int characters = int(setup_.request.size() + framed.frame.size());
+        // The echo held the line as long as the request did.
+        const int echoed = echoDropped_ ? int(setup_.request.size()) : 0;
+        const int characters = int(setup_.request.size()) + echoed + int(framed.frame.size());
         learning_.slowestResponseUs =
             std::max(learning_.slowestResponseUs,
                      ResponseUs(setup_.sentAtMs, framed.atMs, characters, setup_.rate));
@@ -293,7 +321,7 @@ void ReplyReception::finish(QByteArray frame, qint64 nowMs)
         excess_ = frame.mid(setup_.replyLength);
         frame.truncate(setup_.replyLength);
     }
-    learning_.noteReply(frame, nowMs);
+    learning_.noteReply(frame, nowMs, ShapeOfReply(frame) == answer_);
     reply_ = std::move(frame);
     phase_ = Phase::Done;
 }

@@ -40,12 +40,12 @@ struct ReceptionSetup {
     // frame too early is still taken if nothing else comes (a virtual
     // serial port's replies keep no rate).
     bool rateProven = false;
-    // What the answers of earlier requests that may still come carry: a
-    // frame that fits one of them is passed over.
-    QList<ReplyShape> earlier;
-    // Earlier requests an exception of their station and function may
-    // answer (see ReplyAttribution::exceptionSources).
-    QList<ExceptionSource> exceptionSources;
+    // The requests before: a frame that fits the answer of one that may
+    // still come is passed over, an exception one of them may have is held
+    // while the reply may come (see ReplyAttribution::exceptionSources), and
+    // a frame equal to a reply one of them had, whole later than the
+    // request's own reply comes at the stations' pace, is that reply's copy.
+    EarlierRequests earlier;
 };
 
 class ReplyReception {
@@ -94,6 +94,11 @@ private:
     bool passOver(const Framed &framed);
     // An exception that may answer an earlier request: held, in case the
     // reply comes.
+    // What the line carries before a reply can begin: the request, and its
+    // echo where the line echoes.
+    int lineCharactersAhead() const;
+    // An earlier request's reply again, later than this one's comes.
+    bool isLateCopy(const Framed &framed) const;
     bool mayAnswerEarlier(const QByteArray &frame) const;
     bool hold(const Framed &framed);
     void onFirstFrame(Framed framed, qint64 nowMs);
@@ -115,6 +120,7 @@ private:
     Framed candidate_;           // BehindCopy: the frame that may be a copy
     qint64 firstByteEndMs_ = -1; // BehindCopy: by when a reply must begin to follow it
     bool lost_ = false;
+    bool echoDropped_ = false;
     QByteArray reply_;
     QByteArray excess_; // of the frame taken, past the reply's length
     QList<LineNote> notes_;
