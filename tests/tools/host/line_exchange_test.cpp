@@ -376,7 +376,7 @@ TEST(ReplyWaitTest, ABlockIsMeasuredAndNamedByWhatItsRequestAsks)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const RequestBlock block = BlockOf(c.request, c.replyLength);
-        EXPECT_EQ(block.words, c.words);
+        EXPECT_EQ(WordsOf(block), c.words);
         EXPECT_EQ(block.characters, c.request.size() + c.replyLength);
     }
 }
@@ -404,7 +404,7 @@ TEST(ReplyWaitTest, ALateBlockAndLargerOnesAreWaitedForLongerWithinTheBound)
     EXPECT_EQ(waits.waitMs(1, small), 2000);
     EXPECT_EQ(waits.waitMs(1, middle), 2000);
     EXPECT_EQ(waits.waitMs(1, large), 4800);
-    EXPECT_EQ(waits.waitMs(1, RequestBlock{int(kReadD0.size()) + 11, ""}), 2000);
+    EXPECT_EQ(waits.waitMs(1, RequestBlock{int(kReadD0.size()) + 11}), 2000);
     // One block sent, late: the station as a whole, a smaller block sent
     // after it (a write's read-back) waits as long.
     waits.noteSent(2, large);

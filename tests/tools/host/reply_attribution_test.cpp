@@ -253,7 +253,7 @@ TEST(ReplyAttributionTest, ALateAnswerIsAgedFromTheTryItAnswers)
         EXPECT_EQ(answer.ageMs, c.ageMs);
         EXPECT_EQ(answer.wasMissed, c.station >= 0);
         // The block as the driver asked for it, whichever try is answered.
-        EXPECT_EQ(answer.block.words, c.station >= 0 ? "100-register reads" : "");
+        EXPECT_EQ(WordsOf(answer.block), c.station >= 0 ? "100-register reads" : "");
     }
 }
 

@@ -74,13 +74,14 @@ QString StationWaits::noteLate(int station, const RequestBlock &block, int lateM
     learned.waitMs.insert(fromCharacters, wanted);
     if (!first)
         return QString();
-    if (!smallerSent || block.words.isEmpty())
+    const QString words = WordsOf(block);
+    if (!smallerSent || words.isEmpty())
         return QString("station %1 answers after %2; waiting up to %3 for it")
             .arg(station)
             .arg(Seconds(lateMs), Seconds(wanted));
     return QString("station %1 answers its %2 after %3; waiting up to %4 for them")
         .arg(station)
-        .arg(block.words, Seconds(lateMs), Seconds(wanted));
+        .arg(words, Seconds(lateMs), Seconds(wanted));
 }
 
 void StationWaits::noteAnswered(int station, const RequestBlock &block, qint64 ageMs)

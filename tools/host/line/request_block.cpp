@@ -16,27 +16,33 @@ bool CountsPoints(int function)
         || function == dvp::kWriteSingleCoil || function == dvp::kWriteMultipleCoils;
 }
 
-QString WordsOf(const QByteArray &message)
-{
-    if (message.size() < kHeadBytes)
-        return QString();
-    const int function = quint8(message.at(1));
-    const bool read = dvp::IsReadFunction(function);
-    if (!read && !dvp::IsWriteFunction(function))
-        return QString();
-    const int elements = dvp::IsSingleWriteFunction(function)
-        ? 1
-        : quint8(message.at(4)) << 8 | quint8(message.at(5));
-    return QString("%1-%2 %3")
-        .arg(elements)
-        .arg(CountsPoints(function) ? "point" : "register", read ? "reads" : "writes");
-}
-
 } // namespace
 
 RequestBlock BlockOf(const QByteArray &requestFrame, int replyLength)
 {
-    return {int(requestFrame.size()) + qMax(replyLength, 0), WordsOf(MessageOf(requestFrame))};
+    RequestBlock block;
+    block.characters = int(requestFrame.size()) + qMax(replyLength, 0);
+    const QByteArray message = MessageOf(requestFrame);
+    if (message.size() < kHeadBytes)
+        return block;
+    const int function = quint8(message.at(1));
+    if (!dvp::IsReadFunction(function) && !dvp::IsWriteFunction(function))
+        return block;
+    block.function = function;
+    block.elements = dvp::IsSingleWriteFunction(function)
+        ? 1
+        : quint8(message.at(4)) << 8 | quint8(message.at(5));
+    return block;
+}
+
+QString WordsOf(const RequestBlock &block)
+{
+    if (block.function < 0)
+        return QString();
+    return QString("%1-%2 %3")
+        .arg(block.elements)
+        .arg(CountsPoints(block.function) ? "point" : "register",
+             dvp::IsReadFunction(block.function) ? "reads" : "writes");
 }
 
 } // namespace dvphost

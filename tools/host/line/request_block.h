@@ -12,11 +12,14 @@ struct RequestBlock {
     // Of the request and its reply as the driver built them: what the
     // station must take in and give out, the measure blocks are ordered by.
     int characters = 0;
-    QString words; // "100-register reads"; empty for a frame that names no block
+    int function = -1; // a read or write function; -1 for a frame that names no block
+    int elements = 0;
 };
 
 // requestFrame: Modbus ASCII, as the driver built it; replyLength: the
 // characters of its reply.
 RequestBlock BlockOf(const QByteArray &requestFrame, int replyLength);
+// "100-register reads"; empty for a frame that names no block.
+QString WordsOf(const RequestBlock &block);
 
 } // namespace dvphost
