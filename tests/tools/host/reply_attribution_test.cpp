@@ -200,25 +200,37 @@ TEST(ReplyAttributionTest, ACopyIsAgedFromTheRequestWhoseReplyItRepeats)
     }
 }
 
-TEST(ReplyAttributionTest, TheRepliesAlikeAreThoseOfTheShapeInFlightAndItsExceptions)
+TEST(ReplyAttributionTest, TheRepliesAlikeAreThoseOfOtherRequestsOfTheShapeInFlight)
 {
     const QByteArray d0 = Frame({0x01, 0x03, 0x02, 0x00, 0x01});
     const QByteArray refused = Frame({0x01, 0x83, 0x02});
     const QByteArray d300 = Frame({0x01, 0x03, 0x06, 0, 3, 0, 4, 0, 5});
-    ReplyAttribution attribution(kLongestWaitMs);
-    attribution.tag(ReadRegisters(0x1000, 1), ReplyLength(2), 0);
-    attribution.noteAnswered(d0);
-    attribution.tag(ReadRegisters(0x1064, 2), ReplyLength(4), 10);
-    attribution.noteException(refused);
-    attribution.tag(ReadRegisters(0x112C, 3), ReplyLength(6), 20);
-    attribution.noteAnswered(d300);
-    // D2000, of D0's shape, three requests after it: sent as asked.
-    EXPECT_FALSE(attribution.tag(ReadRegisters(0x17D0, 1), ReplyLength(2), 30).padded);
-    EXPECT_EQ(attribution.earlier(30, false).repliesAlike, (QList<QByteArray>{d0, refused}));
-    // The exception again is aged from the request it answered.
-    const EarlierAnswer answer = attribution.noteEarlierAnswer({refused, 110});
-    EXPECT_EQ(answer.ageMs, 100);
-    EXPECT_EQ(answer.station, 1);
+    const struct {
+        const char *name;
+        QByteArray inFlight;
+        QList<QByteArray> alike;
+    } cases[] = {
+        {"another block of D0's shape", ReadRegisters(0x17D0, 1), {d0, refused}},
+        // Its own reply again carries its own elements' values.
+        {"D0 again", ReadRegisters(0x1000, 1), {refused}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplyAttribution attribution(kLongestWaitMs);
+        attribution.tag(ReadRegisters(0x1000, 1), ReplyLength(2), 0);
+        attribution.noteAnswered(d0);
+        attribution.tag(ReadRegisters(0x1064, 2), ReplyLength(4), 10);
+        attribution.noteException(refused);
+        attribution.tag(ReadRegisters(0x112C, 3), ReplyLength(6), 20);
+        attribution.noteAnswered(d300);
+        // Three requests after D0: sent as asked.
+        EXPECT_FALSE(attribution.tag(c.inFlight, ReplyLength(2), 30).padded);
+        EXPECT_EQ(attribution.earlier(30, false).repliesAlike, c.alike);
+        // The exception again is aged from the request it answered.
+        const EarlierAnswer answer = attribution.noteEarlierAnswer({refused, 110});
+        EXPECT_EQ(answer.ageMs, 100);
+        EXPECT_EQ(answer.station, 1);
+    }
 }
 
 TEST(ReplyAttributionTest, ALateAnswerIsAgedFromTheTryItAnswers)

@@ -396,7 +396,8 @@ TEST(ReplyReceptionTest, AFrameRefusedBeforeIsNoCopyWhenItComesAgain)
 TEST(ReplyReceptionTest, AnEarlierReplyAgainLaterThanTheStationsPaceIsItsCopy)
 {
     // A read of D0 at 9600 baud: request and reply take 33.3 ms on the wire,
-    // the station has answered within 5 ms, so its reply has come by 44 ms.
+    // the station has answered within 5 ms, so its reply has come by 44 ms,
+    // 64 ms with what a loaded host may take to read it.
     // D100's reply of before has the same shape and other values.
     const QByteArray earlierReply = Frame({0x01, 0x03, 0x02, 0x00, 0x07});
     const struct {
@@ -406,7 +407,7 @@ TEST(ReplyReceptionTest, AnEarlierReplyAgainLaterThanTheStationsPaceIsItsCopy)
         QByteArray reply;
         bool passedOver;
     } cases[] = {
-        {"in time: the reply", 5000, {{40, earlierReply}}, earlierReply, false},
+        {"in time: the reply", 5000, {{60, earlierReply}}, earlierReply, false},
         {"late, alone: no reply", 5000, {{80, earlierReply}}, QByteArray(), true},
         {"late, then the reply",
          5000,

@@ -11,6 +11,9 @@ constexpr qint64 kResponseMargin = 2;
 // The clock counts whole milliseconds: a response seen as 0 may be nearly
 // one.
 constexpr qint64 kClockSlackUs = 1000;
+// A reply is judged late only past what a loaded host takes to read it:
+// a frame taken for a copy costs a resend.
+constexpr qint64 kSchedulingSlackMs = 20;
 
 } // namespace
 
@@ -24,7 +27,7 @@ qint64 ReplyDueByMs(qint64 sentAtMs, int characters, const LineRate &rate, qint6
     if (slowestResponseUs < 0)
         return -1;
     const qint64 responseUs = std::max(kClockSlackUs, kResponseMargin * slowestResponseUs);
-    return sentAtMs + (WireTimeUs(characters, rate) + responseUs + 999) / 1000;
+    return sentAtMs + kSchedulingSlackMs + (WireTimeUs(characters, rate) + responseUs + 999) / 1000;
 }
 
 qint64 CopyLookEndMs(const CopyLook &look)

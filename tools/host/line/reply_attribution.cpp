@@ -268,6 +268,11 @@ EarlierRequests ReplyAttribution::earlier(qint64 nowMs, bool lineRepeats) const
         return earlier;
     const ReplyShape &inFlight = sent_.back().shape;
     for (auto it = sent_.begin(); it + 1 != sent_.end(); ++it) {
+        // The same request before, an earlier pass or try: what it got
+        // again carries the same elements' own values, and a slow station
+        // answers a resend alike.
+        if (it->asked == sent_.back().asked)
+            continue;
         const bool sameAnswer = inFlight.isValid() && it->shape == inFlight;
         const bool sameCaller =
             it->shape.station == inFlight.station && it->shape.function == inFlight.function;

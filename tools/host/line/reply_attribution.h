@@ -76,8 +76,9 @@ struct ExceptionSource {
 struct EarlierRequests {
     QList<ReplyShape> shapes; // of the answers that may still come
     QList<ExceptionSource> exceptionSources;
-    // The replies and exceptions they were answered with that have the
-    // shape of the answer in flight: one of them again may be its copy.
+    // The replies and exceptions that other blocks or writes were answered
+    // with, of the shape of the answer in flight: one of them again may be
+    // its copy.
     QList<QByteArray> repliesAlike;
 };
 
