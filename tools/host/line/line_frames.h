@@ -6,6 +6,9 @@
 
 namespace dvphost {
 
+// No ASCII frame is longer; what runs on without LF is cut here.
+constexpr int kLongestFrame = 1024;
+
 bool IsAsciiFrame(const QByteArray &frame);
 // The message bytes of a Modbus ASCII frame whose LRC holds, the LRC
 // dropped; empty for any other frame.

@@ -1,15 +1,10 @@
 #include "tools/host/line/line_settle.h"
 
+#include "tools/host/line/line_frames.h"
+
 #include <utility>
 
 namespace dvphost {
-
-namespace {
-
-// Longer than any Modbus ASCII frame: what runs on without LF is no frame.
-constexpr int kLongestFrame = 1024;
-
-} // namespace
 
 LineSettle::LineSettle(const QByteArray &pending, qint64 nowMs, const SettleWindow &window,
                        QByteArray untilBytes)

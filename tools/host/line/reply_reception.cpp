@@ -9,8 +9,6 @@ namespace dvphost {
 
 namespace {
 
-// No ASCII frame is longer; what runs on without LF is cut here.
-constexpr int kLongestFrame = 1024;
 // Looks behind replies equal to a recent one that waited and found no copy,
 // on a line that has shown none: a station whose response swings would
 // have every one of them wait.
