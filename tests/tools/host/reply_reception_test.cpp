@@ -443,6 +443,13 @@ TEST(ReplyReceptionTest, AWholeReplyInTimeTellsHowSlowlyTheStationAnswers)
         {"in the millisecond it could come", {9600, 10}, true, {{33, kReadD0Reply}}, 0},
         {"incomplete at the wait's end", {}, true, {{40, kReadD0Reply.left(9)}}, -1},
         {"sooner than the rate allows", {9600, 10}, false, {{12, kReadD0Reply}}, -1},
+        // What came ahead of it held the line: 17 + 17 + 15 and 17 + 5 + 15.
+        {"behind its echo", {9600, 10}, true, {{35, kReadD0}, {60, kReadD0Reply}}, 60000 - 51042},
+        {"behind bytes outside frames",
+         {9600, 10},
+         true,
+         {{20, QByteArray(5, '\0')}, {45, kReadD0Reply}},
+         45000 - 38542},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

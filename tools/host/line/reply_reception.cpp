@@ -33,6 +33,7 @@ ReplyReception::ReplyReception(const ReceptionSetup &setup, qint64 nowMs, LineLe
 
 void ReplyReception::feed(const QByteArray &bytes, qint64 nowMs)
 {
+    fed_ += bytes.size();
     partial_.append(bytes);
     cutFrames(nowMs);
 }
@@ -62,7 +63,7 @@ void ReplyReception::cutFrames(qint64 nowMs)
         else if (kLongestFrame <= cutShortAt)
             end = kLongestFrame;
         if (end > 0 && end <= partial_.size()) {
-            frames_.append({partial_.left(end), nowMs});
+            frames_.append({partial_.left(end), nowMs, fed_ - (partial_.size() - end)});
             partial_.remove(0, end);
         } else if (restart > 0) {
             // Another frame began before this one ended: a clipped echo, a
@@ -93,10 +94,10 @@ bool ReplyReception::takeFrame(qint64 nowMs, Framed &framed)
         return false;
     if (partial_.isEmpty() && !early_.isEmpty() && phase_ != Phase::BehindCopy) {
         outranTheRate_ = true;
-        framed = {std::exchange(early_, QByteArray()), nowMs};
+        framed = {std::exchange(early_, QByteArray()), nowMs, fed_};
         return true;
     }
-    framed = {std::exchange(partial_, QByteArray()), nowMs};
+    framed = {std::exchange(partial_, QByteArray()), nowMs, fed_};
     return true;
 }
 
@@ -163,7 +164,8 @@ bool ReplyReception::isLateCopy(const Framed &framed) const
     // same frame later than that is the earlier one's, come again.
     if (!setup_.earlier.repliesAlike.contains(framed.frame))
         return false;
-    const int characters = lineCharactersAhead() + int(framed.frame.size());
+    // Whatever came before it held the line too: an echo, another's copy.
+    const int characters = int(setup_.request.size() + framed.carried);
     const qint64 dueByMs =
         ReplyDueByMs(setup_.sentAtMs, characters, setup_.rate, learning_.slowestResponseUs);
     return dueByMs >= 0 && framed.atMs > dueByMs;
@@ -230,7 +232,6 @@ void ReplyReception::onFirstFrame(Framed framed, qint64 nowMs)
             learning_.echo = LineLearning::Echo::Echoes;
             notes_.append({QStringLiteral("echo"), framed.frame});
             phase_ = Phase::AfterEcho;
-            echoDropped_ = true;
             return;
         }
         // A reply to the request, not its echo, teaches that the line does
@@ -303,9 +304,8 @@ void ReplyReception::onBehindCopy(Framed framed, qint64 nowMs)
 void ReplyReception::take(Framed framed, qint64 nowMs)
 {
     if (IsWholeFrame(framed.frame) && !outranTheRate_) {
-        // The echo held the line as long as the request did.
-        const int echoed = echoDropped_ ? int(setup_.request.size()) : 0;
-        const int characters = int(setup_.request.size()) + echoed + int(framed.frame.size());
+        // Whatever came before it held the line too: an echo, another's copy.
+        const int characters = int(setup_.request.size() + framed.carried);
         learning_.slowestResponseUs =
             std::max(learning_.slowestResponseUs,
                      ResponseUs(setup_.sentAtMs, framed.atMs, characters, setup_.rate));

@@ -82,7 +82,8 @@ private:
     enum class Phase { Reply, AfterEcho, BehindCopy, Done };
     struct Framed {
         QByteArray frame;
-        qint64 atMs = 0; // when its end came
+        qint64 atMs = 0;    // when its end came
+        qint64 carried = 0; // characters the line carried by then, since the request
     };
 
     void cutFrames(qint64 nowMs);
@@ -120,7 +121,7 @@ private:
     Framed candidate_;           // BehindCopy: the frame that may be a copy
     qint64 firstByteEndMs_ = -1; // BehindCopy: by when a reply must begin to follow it
     bool lost_ = false;
-    bool echoDropped_ = false;
+    qint64 fed_ = 0; // characters fed so far
     QByteArray reply_;
     QByteArray excess_; // of the frame taken, past the reply's length
     QList<LineNote> notes_;
