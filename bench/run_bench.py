@@ -407,10 +407,14 @@ def sim_row(build, report):
 
 
 def paced_pass(build, baud, few, many, page):
-    """(a pass against the wire time of its frames, frames per pass)."""
+    """(a pass against the wire time of its frames, spare elements included,
+    frames per pass)."""
     with sim(build, "--line-rate", str(baud)) as server:
         pass_s, frames, _ = poll_rate(build, server.port, page, few, many)
-    wire_s = frames * (REQUEST_CHARS + REPLY_CHARS) * BITS_PER_CHAR / baud
+        logged = subprocess.run([build.path("dvp-host"), "--tcp", f"127.0.0.1:{server.port}",
+                                 "--log", "poll", *page, "--interval", "0", "--cycles",
+                                 str(many)], capture_output=True, text=True, timeout=600)
+    wire_s = logged_characters(logged.stderr) / many * BITS_PER_CHAR / baud
     return pass_s / wire_s, frames
 
 
@@ -422,7 +426,8 @@ def paced_row(build, report):
     paced = {baud: Spread([r for r, _ in runs]) for baud, runs in turns.items()}
     report.row("poll pass against `dvp-sim --line-rate 115200` / 9600",
                f"{paced[115200].text(lambda v: ratio(v, 3))} / "
-               f"{paced[9600].text(lambda v: ratio(v, 3))} of the wire time of the frames sent",
+               f"{paced[9600].text(lambda v: ratio(v, 3))} of the wire time of the characters sent "
+               "and received",
                "≤ 1.02× at both", max(p.median for p in paced.values()) <= 1.02)
 
     per_pass = max(frames for _, frames in turns[115200])
@@ -430,7 +435,7 @@ def paced_row(build, report):
     shown = "n/a" if host_frames is None else f"{host_frames:.2f}"
     report.row("frames per pass",
                f"{per_pass:.2f} frames for 8 blocks ({100 * (per_pass / 8 - 1):+.1f} % "
-               f"characters); {shown} for 100 blocks",
+               f"frames); {shown} for 100 blocks",
                "exactly one read of every block per pass",
                abs(per_pass - 8) < 1e-9 and host_frames is not None
                and abs(host_frames - 100) < 1e-9)

@@ -233,6 +233,23 @@ TEST(ReplyAttributionTest, TheRepliesAlikeAreThoseOfOtherRequestsOfTheShapeInFli
     }
 }
 
+TEST(ReplyAttributionTest, OfManyRequestsSinceTheUnansweredAndTheLatestAreKept)
+{
+    // A fast line: 300 requests answered within the longest wait of a lost one.
+    ReplyAttribution attribution(kLongestWaitMs);
+    const QByteArray lost = ReadRegisters(0x17D0, 7);
+    attribution.tag(lost, ReplyLength(14), 0);
+    for (int i = 1; i <= 300; ++i) {
+        attribution.tag(ReadRegisters(0x1064, 2), ReplyLength(4), i);
+        attribution.noteAnswered(RegistersReply(i, 2));
+    }
+    EXPECT_TRUE(attribution.earlierShapes(301).contains(ShapeOfAnswer(lost)));
+    // A copy of a recent reply is aged from its request; of the first, long
+    // forgotten, from the latest request it fits.
+    EXPECT_EQ(attribution.noteEarlierAnswer({RegistersReply(290, 2), 301}).ageMs, 11);
+    EXPECT_LT(attribution.noteEarlierAnswer({RegistersReply(1, 2), 301}).ageMs, 300);
+}
+
 TEST(ReplyAttributionTest, ALateAnswerIsAgedFromTheTryItAnswers)
 {
     const struct {

@@ -18,6 +18,10 @@ constexpr int kPointsPerByte = 8;
 // Answers later than any seen yet come too (a copy behind a late reply):
 // requests stay live for this many times the lateness seen.
 constexpr int kLatenessMargin = 2;
+// Requests kept, beyond those that may still be answered, for a copy of
+// their replies to be known: on a fast line the longest wait holds
+// thousands, and every request looks through them.
+constexpr size_t kKeptAnswered = 64;
 
 int WordAt(const QByteArray &message, int at)
 {
@@ -166,9 +170,7 @@ QList<ReplyShape> ReplyAttribution::liveShapes(qint64 nowMs, size_t before) cons
 TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, qint64 nowMs,
                                     bool mayWait)
 {
-    const qint64 keptMs = std::max<qint64>(kLatenessMargin * lateSeenMs_, longestWaitMs_);
-    while (sent_.size() > size_t(kAlwaysApart) && nowMs - sent_.front().sentAtMs > keptMs)
-        sent_.pop_front();
+    forget(nowMs);
     TaggedRequest tagged;
     tagged.request = request;
     tagged.replyLength = replyLength;
@@ -209,6 +211,24 @@ TaggedRequest ReplyAttribution::tag(const QByteArray &request, int replyLength, 
         sent_.push_back(
             {tagged.shape, BlockOf(request, replyLength), nowMs, false, {}, request, {}});
     return tagged;
+}
+
+void ReplyAttribution::forget(qint64 nowMs)
+{
+    const qint64 keptMs = std::max<qint64>(kLatenessMargin * lateSeenMs_, longestWaitMs_);
+    while (sent_.size() > size_t(kAlwaysApart) && nowMs - sent_.front().sentAtMs > keptMs)
+        sent_.pop_front();
+    // Now and then, not at every request: the latest stay, and those that
+    // may still be answered.
+    if (sent_.size() <= 2 * kKeptAnswered)
+        return;
+    const size_t count = sent_.size();
+    std::deque<Sent> kept;
+    for (size_t i = 0; i < count; ++i) {
+        if (count - i <= kKeptAnswered || isLive(i, count, nowMs))
+            kept.push_back(std::move(sent_[i]));
+    }
+    sent_.swap(kept);
 }
 
 qint64 ReplyAttribution::nextFreeingMs(qint64 nowMs) const

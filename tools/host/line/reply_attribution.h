@@ -176,6 +176,8 @@ private:
     // Of the requests before the one about to be sent (all of sent_).
     QList<ReplyShape> liveShapes(qint64 nowMs, size_t before) const;
     bool isLive(size_t index, size_t before, qint64 nowMs) const;
+    // Drops the requests that can no longer be answered, but the latest.
+    void forget(qint64 nowMs);
     // The answer heard is to one of the requests before the last `skipped`.
     EarlierAnswer noteAnswerOf(const HeardFrame &heard, size_t skipped);
 
