@@ -268,6 +268,70 @@ void CommLoop::noteHearing(Link &link, int station, bool answered, bool heard)
         link.giveUp(QStringLiteral("no reply from any station"));
 }
 
+void CommLoop::exchangeOnLine(LineExchange &line, Link &link, Sent &sent, int replyLength)
+{
+    line.learnEchoFor(
+        sent.request,
+        waits_.waitMs(sent.station, sent.block)
+            + WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate));
+    // Every byte count it could have is still awaited: it waits, the line
+    // listened to, until one is free.
+    TaggedRequest tagged = attribution_.tag(sent.request, replyLength, clock_.nowMs(), true);
+    while (tagged.crowded) {
+        const qint64 freeAtMs = attribution_.nextFreeingMs(clock_.nowMs());
+        const qint64 waitMs = freeAtMs - clock_.nowMs();
+        const bool mayWait = freeAtMs >= 0 && waitMs > 0 && link.lossReason().isEmpty();
+        if (mayWait)
+            line.settle({0, int(waitMs), int(waitMs)});
+        tagged = attribution_.tag(sent.request, replyLength, clock_.nowMs(), mayWait);
+    }
+    sent.wireMs =
+        WireTimeMs(int(tagged.request.size()) + qMax(tagged.replyLength, 0), settings_.rate);
+    const int waitMs = waits_.waitMs(sent.station, sent.block) + sent.wireMs;
+    if (settings_.reportEachExchange && replyLength != 0)
+        reportSending(sent.station, waitMs);
+    sent.sentAtMs = clock_.nowMs();
+    if (line.send(tagged.request)) {
+        const QByteArray reply = line.receive(tagged.request, tagged.replyLength, waitMs,
+                                              attribution_.earlier(clock_.nowMs(), line.repeats()));
+        sent.repliedAtMs = clock_.nowMs();
+        sent.exceptionInDoubt = line.exceptionInDoubt();
+        for (const HeardFrame &earlier : line.earlierAnswers()) {
+            const EarlierAnswer answer = attribution_.noteEarlierAnswer(earlier);
+            if (answer.wasMissed)
+                noteLate(answer.station, answer.block, answer.ageMs);
+        }
+        sent.toldByContent = tagged.apart;
+        sent.reply = UntagReply(tagged, reply);
+        // Its own echo may be all that came: only the point read back
+        // confirms it.
+        if (line.echoUnsure() && RepliedWithItself(sent.request) && reply == sent.request
+            && !line.readBackConfirms(sent.request, waitMs))
+            sent.reply.clear();
+        sent.replyAsCame = reply;
+    }
+}
+
+void CommLoop::noteStation(Link &link, const Sent &sent, const Exchange &exchange, bool heard)
+{
+    if (IsAccepted(exchange.status)) {
+        // A station back after an outage says the line may be back: the others
+        // off scan that answered before are asked now rather than at the end
+        // of their back-off; one that never answered waits.
+        if (offline_.isOffline(sent.station))
+            offline_.probeNow(answering_, clock_.nowMs());
+        offline_.noteAnswered(sent.station);
+    } else {
+        // A station whose late reply came is there, its wait now grown.
+        const bool absent =
+            (IsNoReply(exchange.status) && exchange.fault.kind != ReplyFault::LateReply)
+            || (exchange.fault.kind == ReplyFault::PlcException && !sent.exceptionInDoubt
+                && dvp::SaysStationAbsent(exchange.fault.exception));
+        offline_.noteUnanswered(sent.station, exchange.jobEnded && absent, clock_.nowMs());
+    }
+    noteHearing(link, sent.station, IsAccepted(exchange.status), heard);
+}
+
 Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame)
 {
     // The entry dies inside DataCom: take what the exchange needs first.
@@ -284,49 +348,8 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
     if (expectsReply)
         waits_.noteSent(sent.station, sent.block);
     const bool onScan = !expectsReply || offline_.sends(sent.station, replyLength, clock_.nowMs());
-    if (onScan) {
-        line.learnEchoFor(
-            sent.request,
-            waits_.waitMs(sent.station, sent.block)
-                + WireTimeMs(int(sent.request.size()) + qMax(replyLength, 0), settings_.rate));
-        // Every byte count it could have is still awaited: it waits, the
-        // line listened to, until one is free.
-        TaggedRequest tagged = attribution_.tag(sent.request, replyLength, clock_.nowMs(), true);
-        while (tagged.crowded) {
-            const qint64 freeAtMs = attribution_.nextFreeingMs(clock_.nowMs());
-            const qint64 waitMs = freeAtMs - clock_.nowMs();
-            const bool mayWait = freeAtMs >= 0 && waitMs > 0 && link.lossReason().isEmpty();
-            if (mayWait)
-                line.settle({0, int(waitMs), int(waitMs)});
-            tagged = attribution_.tag(sent.request, replyLength, clock_.nowMs(), mayWait);
-        }
-        sent.wireMs =
-            WireTimeMs(int(tagged.request.size()) + qMax(tagged.replyLength, 0), settings_.rate);
-        const int waitMs = waits_.waitMs(sent.station, sent.block) + sent.wireMs;
-        if (settings_.reportEachExchange && expectsReply)
-            reportSending(sent.station, waitMs);
-        sent.sentAtMs = clock_.nowMs();
-        if (line.send(tagged.request)) {
-            const QByteArray reply =
-                line.receive(tagged.request, tagged.replyLength, waitMs,
-                             attribution_.earlier(clock_.nowMs(), line.repeats()));
-            sent.repliedAtMs = clock_.nowMs();
-            sent.exceptionInDoubt = line.exceptionInDoubt();
-            for (const HeardFrame &earlier : line.earlierAnswers()) {
-                const EarlierAnswer answer = attribution_.noteEarlierAnswer(earlier);
-                if (answer.wasMissed)
-                    noteLate(answer.station, answer.block, answer.ageMs);
-            }
-            sent.toldByContent = tagged.apart;
-            sent.reply = UntagReply(tagged, reply);
-            // Its own echo may be all that came: only the point read back
-            // confirms it.
-            if (line.echoUnsure() && RepliedWithItself(sent.request) && reply == sent.request
-                && !line.readBackConfirms(sent.request, waitMs))
-                sent.reply.clear();
-            sent.replyAsCame = reply;
-        }
-    }
+    if (onScan)
+        exchangeOnLine(line, link, sent, replyLength);
     // Judged once, and only where needed, as the driver judges it: before
     // DataCom a reply that may be the PLC's exception, whose answer a resend
     // may not change (the job then ends at once, unless it may be an earlier
@@ -381,24 +404,8 @@ Exchange CommLoop::exchangeFrame(LineExchange &line, Link &link, const ComFrame 
         exchange.fault.reason = loss;
     }
     // After the settle: the back-off counts from the end of the exchange.
-    if (onScan && expectsReply && loss.isEmpty()) {
-        if (IsAccepted(exchange.status)) {
-            // A station back after an outage says the line may be back: the
-            // others off scan that answered before are asked now rather than
-            // at the end of their back-off; one that never answered waits.
-            if (offline_.isOffline(sent.station))
-                offline_.probeNow(answering_, clock_.nowMs());
-            offline_.noteAnswered(sent.station);
-        } else {
-            // A station whose late reply came is there, its wait now grown.
-            const bool absent =
-                (IsNoReply(exchange.status) && exchange.fault.kind != ReplyFault::LateReply)
-                || (exchange.fault.kind == ReplyFault::PlcException && !sent.exceptionInDoubt
-                    && dvp::SaysStationAbsent(exchange.fault.exception));
-            offline_.noteUnanswered(sent.station, exchange.jobEnded && absent, clock_.nowMs());
-        }
-        noteHearing(link, sent.station, IsAccepted(exchange.status), heard);
-    }
+    if (onScan && expectsReply && loss.isEmpty())
+        noteStation(link, sent, exchange, heard);
     for (const QString &notice : line.takeNotices())
         notify(notice);
     // A job's end, sent or answered off scan, leaves no try of it to wait for.

@@ -106,6 +106,11 @@ private:
     };
 
     Exchange exchangeFrame(LineExchange &line, Link &link, const ComFrame &frame);
+    // Sends sent's request, set apart from the earlier ones, and takes its
+    // reply as the driver is to see it.
+    void exchangeOnLine(LineExchange &line, Link &link, Sent &sent, int replyLength);
+    // What the exchange says of its station: on scan or off, heard or not.
+    void noteStation(Link &link, const Sent &sent, const Exchange &exchange, bool heard);
     LineWaits waitsFor(const Sent &sent) const;
     void noteLate(int station, const RequestBlock &block, qint64 lateMs);
     // A Notice event, unless sentence is empty.
